@@ -1,0 +1,42 @@
+# make demo   install into ./lib and run the demo
+# make test   R CMD check --as-cran, then the hostile-compiler-flags rebuilds
+R ?= R
+RSCRIPT ?= Rscript
+LIB := $(CURDIR)/lib
+BUILD := $(CURDIR)/build
+
+.PHONY: demo test deps install clean
+
+demo: install
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla tools/demo.R
+
+install:
+	mkdir -p "$(LIB)"
+	$(R) CMD INSTALL --preclean -l "$(LIB)" . >"$(LIB)/install.log" 2>&1 || \
+	  { cat "$(LIB)/install.log"; exit 1; }
+
+# What a fresh machine lacks: testthat for the tests, clang for the
+# hostile-flags rebuild, objdump and nm (binutils) for the export checks.
+deps:
+	@$(RSCRIPT) -e 'if (!requireNamespace("testthat", quietly = TRUE)) install.packages("testthat")'
+	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1; then \
+	  if command -v apt-get >/dev/null 2>&1 && [ "$$(id -u)" = 0 ]; then \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang binutils >/dev/null; \
+	  else echo "please install clang and binutils"; fi; \
+	fi
+
+test: deps
+	rm -rf "$(BUILD)" && mkdir -p "$(BUILD)"
+	cd "$(BUILD)" && $(R) CMD build --no-manual "$(CURDIR)" >build.log 2>&1 || { cat build.log; exit 1; }
+	cd "$(BUILD)" && $(R) CMD check --as-cran --no-manual merovane_*.tar.gz; \
+	  rc=$$?; \
+	  for f in merovane.Rcheck/tests/testthat.Rout merovane.Rcheck/tests/testthat.Rout.fail; do \
+	    [ -f "$$f" ] && { grep -E '^\[ FAIL' "$$f" | sed 's/$$/ R CMD check/'; \
+	      case "$$f" in *.fail) tail -60 "$$f";; esac; }; \
+	  done; \
+	  tools_ok=0; "$(CURDIR)/tools/check-log.sh" merovane.Rcheck/00check.log || tools_ok=1; \
+	  [ $$rc -eq 0 ] && [ $$tools_ok -eq 0 ]
+	tools/check-flags.sh
+
+clean:
+	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so

@@ -1,0 +1,4 @@
+library(testthat)
+library(merovane)
+
+test_check("merovane")

@@ -1,0 +1,50 @@
+# Bit-level comparison and bare .C calls, shared by the test files.
+
+# The 8 bytes of each double, one column per element.
+bits <- function(x) matrix(writeBin(as.double(x), raw()), nrow = 8L)
+
+# TRUE where x and y are the same binary64 value, the sign of zero
+# included; every NaN (R's NA among them) counts as the same value.
+same_bits <- function(x, y) {
+  stopifnot(length(x) == length(y))
+  nan <- is.na(x) & is.na(y)
+  nan | (!is.na(x) & !is.na(y) & colSums(bits(x) != bits(y)) == 0L)
+}
+
+hex <- function(x) ifelse(is.na(x), "NaN", sprintf("%a", x))
+
+# expect_bits(actual, expected, label): every element equal bit for bit;
+# on failure, show the first differing cases in hexadecimal.
+expect_bits <- function(actual, expected, cases = NULL) {
+  ok <- same_bits(actual, expected)
+  bad <- which(!ok)
+  msg <- ""
+  if (length(bad)) {
+    b <- head(bad, 5L)
+    what <- if (is.null(cases)) as.character(b) else cases[b]
+    msg <- paste0(length(bad), " of ", length(ok), " differ; first: ",
+                  paste0(what, ": ", hex(actual[b]), " vs ", hex(expected[b]),
+                         collapse = "; "))
+  }
+  expect(length(bad) == 0L, msg)
+  invisible(actual)
+}
+
+# One call of each routine, exactly as .C passes it.
+call_stdf <- function(r1, r2, n, k) {
+  .C("stdf", as.integer(r1), as.integer(r2), as.integer(n), as.integer(k),
+     out = double(1), NAOK = TRUE, PACKAGE = "merovane")$out
+}
+call_ell <- function(x, y, a) {
+  .C("ellsmith2", as.double(c(x, y)), as.double(a), out = double(1),
+     NAOK = TRUE, PACKAGE = "merovane")$out
+}
+call_I3 <- function(x, a) {
+  .C("I3smith2", as.double(x), as.double(a), out = double(1),
+     NAOK = TRUE, PACKAGE = "merovane")$out
+}
+
+# Special doubles that exercise the edges of every formula.
+specials <- c(0, -0, Inf, -Inf, NaN, NA, 1, -1, 0.5, 2, 3, 1e-300,
+              4.9406564584124654e-324, 2.2250738585072014e-308, 1e300,
+              .Machine$double.xmax, 1 + .Machine$double.eps, 1 - 2^-53)

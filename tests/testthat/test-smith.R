@@ -1,0 +1,198 @@
+# References: the Smith model's closed forms written step by step in R,
+# vectorised element by element.  Each R operation on doubles is one
+# rounded IEEE operation, and R's pnorm, log and exp are the functions the
+# library calls, so the results must agree to the last bit.
+ref_ell <- function(x, y, a) {
+  h <- 0.5 * a
+  q <- x / y
+  L <- suppressWarnings(log(q))
+  u <- L / a
+  t1 <- x * pnorm(h + u)
+  t2 <- pnorm(h - u) * y
+  t2 + t1
+}
+ref_I3 <- function(x, a) {
+  L <- suppressWarnings(log(x))
+  u <- L / a
+  P1 <- pnorm((a * 0.5) + u)
+  w <- x * exp(a * a)
+  P2 <- pnorm((-1.5 * a) - u)
+  (P2 * w) + P1
+}
+
+ell_at <- function(x, y, a) mapply(call_ell, x, y, a)
+I3_at <- function(x, a) mapply(call_I3, x, a)
+
+# Random arguments over the whole range: signs, zeros, subnormals, huge
+# magnitudes, and a share of exact specials.
+rdouble <- function(n) {
+  x <- sample(c(-1, 1), n, TRUE) * 10^runif(n, -320, 308)
+  x[sample(n, n %/% 10)] <- sample(specials, n %/% 10, TRUE)
+  x
+}
+rpositive <- function(n, lo = -8, hi = 8) 10^runif(n, lo, hi)
+
+test_that("ellsmith2 reproduces the worked values", {
+  cases <- data.frame(
+    x = c(1, 1, 2, 3, 3, 1), y = c(1, 2, 1, 1, 1, 1), a = c(1, 1, 1, 1, -1, 2),
+    want = c(1.382924922548, 2.190610115237, 2.190610115237,
+             3.109855563444, 0.890144436556, 1.682689492137))
+  expect_equal(ell_at(cases$x, cases$y, cases$a), cases$want, tolerance = 1e-12)
+})
+
+test_that("ellsmith2 edge cases follow IEEE arithmetic", {
+  big <- .Machine$double.xmax
+  # Expected values from the IEEE rules for the seven steps: a zero
+  # quotient has logarithm -Inf, so Phi gives 0 and 1; 0/0, Inf/Inf and
+  # log of a negative number are NaN.
+  cases <- list(
+    list("x = +0",            0, 2, 1, 2),
+    list("x = -0",           -0, 2, 1, 2),
+    list("y = +0",            3, 0, 1, 3),
+    list("y = -0, x > 0",     3, -0, 1, NaN),
+    list("x = y = 0",         0, 0, 1, NaN),
+    list("x = -0, y = +0",   -0, 0, 1, NaN),
+    list("opposite signs",    2, -1, 1, NaN),
+    list("a = +0",            2, 5, 0, 5),
+    list("a = -0",            2, 5, -0, 2),
+    list("a = 0, x = y",      2, 2, 0, NaN),
+    list("a < 0, x = 0",      0, 2, -1, 0),
+    list("a < 0, y = 0",      2, 0, -1, 0),
+    list("a = +Inf",          2, 5, Inf, 7),
+    list("a = -Inf",          2, 5, -Inf, 0),
+    list("a = Inf, x = 0",    0, 5, Inf, NaN),
+    list("a NaN",             2, 5, NaN, NaN),
+    list("a NA",              2, 5, NA, NaN),
+    list("x NA",              NA, 5, 1, NaN),
+    list("x = +Inf",          Inf, 5, 1, Inf),
+    list("y = +Inf",          5, Inf, 1, Inf),
+    list("x = y = Inf",       Inf, Inf, 1, NaN),
+    list("x/y overflows",     1e300, 1e-300, 1, 1e300),
+    list("x/y underflows",    1e-300, 1e300, 1, 1e300),
+    list("ln(x/y)/a huge",    1e300, 1e-300, 1e-300, 1e300),
+    list("sum overflows",     big, big / 2, 1, Inf)
+  )
+  got <- vapply(cases, function(c) call_ell(c[[2]], c[[3]], c[[4]]), 0)
+  expect_bits(got, vapply(cases, `[[`, 0, 5), vapply(cases, `[[`, "", 1))
+})
+
+test_that("ellsmith2 identities hold exactly", {
+  set.seed(1)
+  x <- c(rpositive(200), -rpositive(50))
+  a <- rpositive(250, -3, 1.5)
+  # Diagonal: log(1) = 0, so l(x, x) = 2 (x Phi(a/2)).
+  expect_bits(ell_at(x, x, a), 2 * (x * pnorm(a / 2)))
+  # Both coordinates negative: the result is -l(-x, -y).
+  y <- rpositive(250)
+  expect_bits(ell_at(-abs(x), -y, a), -ell_at(abs(x), y, a))
+  # Power-of-two homogeneity, bit for bit away from overflow and underflow.
+  expect_bits(ell_at(8 * abs(x), 8 * y, a), 8 * ell_at(abs(x), y, a))
+  # a = +0 and a = -0: max and min.
+  expect_bits(ell_at(abs(x), y, 0), pmax(abs(x), y))
+  expect_bits(ell_at(abs(x), y, -0), pmin(abs(x), y))
+  # Bounds: max(x, y) <= l <= x + y up to rounding.
+  l <- ell_at(abs(x), y, a)
+  expect_true(all(l <= abs(x) + y & l >= pmax(abs(x), y) * (1 - 4 * .Machine$double.eps)))
+})
+
+test_that("ellsmith2 agrees bit for bit with the reference", {
+  g <- expand.grid(x = specials, y = specials, a = specials)
+  expect_bits(ell_at(g$x, g$y, g$a), ref_ell(g$x, g$y, g$a))
+  set.seed(2)
+  n <- 20000L
+  x <- c(rdouble(n), rpositive(n)); y <- c(rdouble(n), rpositive(n))
+  a <- c(rdouble(n), rpositive(n, -4, 2))
+  expect_bits(ell_at(x, y, a), ref_ell(x, y, a))
+})
+
+test_that("I3smith2 reproduces the worked values", {
+  cases <- data.frame(
+    x = c(1, 1, 0.5, 2, 3, 0.1, 1, 2), a = c(1, 2, 1, 1, 1, 0.5, -1, -1),
+    want = c(0.873063262493, 0.915046681329, 0.708672423594, 0.960512745550,
+             0.983211869580, 0.128401765025, 2.845218565966, 5.476050911368))
+  expect_equal(I3_at(cases$x, cases$a), cases$want, tolerance = 1e-12)
+})
+
+test_that("I3smith2 edge cases and overflow follow IEEE arithmetic", {
+  amax <- 26.641747557046326   # largest a with exp(a * a) finite
+  anext <- 26.64174755704633   # the next double: exp(a * a) = Inf
+  expect_identical(anext, amax + 2 * .Machine$double.eps * 8)
+  # Expected values from the IEEE rules for the seven steps: ln(0) = -Inf
+  # makes P1 = 0 and P2 = 1; x exp(a^2) overflowing to Inf meets P2 = 0
+  # (NaN) or P2 > 0 (Inf).
+  cases <- list(
+    list("x = +0",                   0, 1, 0),
+    list("x = -0, a = +0",          -0, 0, 0),
+    list("x = 1: the two terms",     1, 1, (pnorm(-1.5) * exp(1)) + pnorm(0.5)),
+    list("x < 0",                   -1, 1, NaN),
+    list("x = -Inf",              -Inf, 1, NaN),
+    list("x = +Inf, a > 0",        Inf, 1, NaN),
+    list("x = +Inf, a = +0",       Inf, 0, NaN),
+    list("x = +Inf, a < 0",        Inf, -1, Inf),
+    list("x = +Inf, a = -0",       Inf, -0, Inf),
+    list("x e^{a^2} overflows",   7e307, 1, NaN),
+    list("just below it",         6e307, 1, 1),
+    list("overflow, a = 26",       1e15, 26, NaN),
+    list("below it, a = 26",       1e14, 26, 1),
+    list("a = +0, x < 1",          0.3, 0, 0.3),
+    list("a = +0, x > 1",          5, 0, 1),
+    list("a = -0, x = 0",          0, -0, 1),
+    list("a = -0, x < 1",          0.3, -0, 1),
+    list("a = -0, x > 1",          5, -0, 5),
+    list("a = 0, x = 1",           1, 0, NaN),
+    list("a = 1e-300, x < 1",      0.3, 1e-300, 0.3),
+    list("a = 1e-300, x = 1",      1, 1e-300, 1),
+    list("a = 1e-300, x > 1",      5, 1e-300, 1),
+    list("a < 0, x = 0",           0, -2, 1),
+    list("a < 0, overflow",      1e308, -1, Inf),
+    list("x = 1, largest a",         1, amax, 1),
+    list("x = 1, next a",            1, anext, NaN),
+    list("E = Inf, x = 0",           0, 30, NaN),
+    list("E = Inf, P2 = 0",          1, 26.7, NaN),
+    list("E = Inf, P2 > 0",      1e-40, 26.7, Inf),
+    list("a <= -26.64.., x > 0",     2, -anext, Inf),
+    list("a = +Inf",                 2, Inf, NaN),
+    list("a = -Inf, x > 0",          2, -Inf, Inf),
+    list("a = -Inf, x = 0",          0, -Inf, NaN),
+    list("a = -Inf, x = Inf",      Inf, -Inf, NaN),
+    list("x NA",                    NA, 1, NaN),
+    list("a NaN",                    1, NaN, NaN)
+  )
+  got <- vapply(cases, function(c) call_I3(c[[2]], c[[3]]), 0)
+  expect_bits(got, vapply(cases, `[[`, 0, 4), vapply(cases, `[[`, "", 1))
+})
+
+test_that("I3smith2 identities hold", {
+  set.seed(3)
+  x <- rpositive(300, -3, 3); a <- rpositive(300, -2, 0.5)
+  # Sign of a: I3(x, -a) = 1 + x e^{a^2} - I3(x, a), up to rounding.
+  expect_equal(I3_at(x, -a), 1 + x * exp(a^2) - I3_at(x, a), tolerance = 1e-10)
+  # A distribution function for a > 0: within [0, 1] and increasing in x.
+  xs <- sort(x)
+  for (ai in c(0.1, 1, 3)) {
+    F <- I3_at(xs, ai)
+    expect_true(all(F >= 0 & F <= 1) && all(diff(F) >= 0))
+  }
+  # Its derivative in x is exp(a^2) Phi(-3a/2 - ln(x)/a): integrating the
+  # density from 0 recovers I3.
+  dens <- function(t, a) exp(a^2) * pnorm(-1.5 * a - log(t) / a)
+  for (p in list(c(0.5, 1), c(2, 1), c(0.1, 0.5), c(1, 2))) {
+    expect_equal(I3_at(p[1], p[2]),
+                 integrate(dens, 0, p[1], a = p[2], rel.tol = 1e-12)$value,
+                 tolerance = 1e-9)
+  }
+})
+
+test_that("I3smith2 agrees bit for bit with the reference", {
+  thresholds <- c(26.641747557046326, 26.64174755704633, 26, 26.7, 30,
+                  -26.641747557046326, -26.64174755704633, -26.7)
+  xs <- c(specials, 6e307, 7e307, 1e14, 1e15, 1e-40, 4.7e14, 6.6e307)
+  as <- c(specials, thresholds)
+  g <- expand.grid(x = xs, a = as)
+  expect_bits(I3_at(g$x, g$a), ref_I3(g$x, g$a))
+  set.seed(4)
+  n <- 20000L
+  x <- c(rdouble(n), rpositive(n, -10, 10), rpositive(n, 300, 308))
+  a <- c(rdouble(n), rpositive(n, -4, 1.5), rpositive(n, 0, 1.43))
+  expect_bits(I3_at(x, a), ref_I3(x, a))
+})
