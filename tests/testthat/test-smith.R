@@ -196,3 +196,109 @@ test_that("I3smith2 agrees bit for bit with the reference", {
   a <- c(rdouble(n), rpositive(n, -4, 1.5), rpositive(n, 0, 1.43))
   expect_bits(I3_at(x, a), ref_I3(x, a))
 })
+
+# The R functions ellsmith2() and I3smith2(): vectorised, validated, with
+# the limits at the edges of the domain and I3's overflow mended.
+
+test_that("the R functions equal one .C call per element inside the domain", {
+  set.seed(21)
+  n <- 3000L
+  x <- rpositive(n); y <- rpositive(n); a <- rpositive(n, -3, 1.4)
+  expect_bits(ellsmith2(x, y, a), ell_at(x, y, a))
+  expect_bits(I3smith2(x, a), I3_at(x, a))
+  # Recycling: a scalar a, and x longer than y.
+  expect_bits(ellsmith2(x, y[1:3], 0.7), ell_at(x, rep_len(y[1:3], n), 0.7))
+  expect_bits(I3smith2(0.5, a), I3_at(rep(0.5, n), a))
+  expect_identical(ellsmith2(numeric(0), 1, 1), numeric(0))
+  expect_identical(I3smith2(1, numeric(0)), numeric(0))
+  expect_identical(ellsmith2(1L, 2L, 1L), ell_at(1, 2, 1))
+})
+
+test_that("NA in any argument gives NA_real_ at its position", {
+  expect_identical(ellsmith2(c(1, NA, 1, 1), c(1, 1, NaN, 1), c(1, 1, 1, NA)),
+                   c(ell_at(1, 1, 1), NA, NA, NA))
+  expect_identical(I3smith2(c(NA, 1, 0), c(1, NA, NA)), c(NA_real_, NA, NA))
+})
+
+test_that("the R functions return the limits at the edges of the domain", {
+  # Mathematical limits of the closed forms; the routine gives NaN or
+  # another value at most of these points.
+  ell_cases <- list(
+    list("a = 0, x != y: max",      2, 5, 0, 5),
+    list("a = 0, x = y: max",       2, 2, 0, 2),
+    list("a = Inf: x + y",          2, 5, Inf, 7),
+    list("a = Inf, y = 0",          2, 0, Inf, 2),
+    list("l(0, 0) = 0",             0, 0, 1, 0),
+    list("l(0, 0), a = 0",          0, 0, 0, 0),
+    list("x = -0 is 0",            -0, 3, 1, 3),
+    list("y = -0 is 0",             3, -0, 1, 3),
+    list("l(Inf, Inf) = Inf",     Inf, Inf, 1, Inf),
+    list("x = 0: y",                0, 4, 2, 4)
+  )
+  got <- vapply(ell_cases, function(c) ellsmith2(c[[2]], c[[3]], c[[4]]), 0)
+  expect_bits(got, vapply(ell_cases, `[[`, 0, 5), vapply(ell_cases, `[[`, "", 1))
+  I3_cases <- list(
+    list("I3(x, 0) = x, x < 1",     0.3, 0, 0.3),
+    list("I3(1, 0) = 1",              1, 0, 1),
+    list("I3(x, 0) = 1, x > 1",       5, 0, 1),
+    list("I3(Inf, 0) = 1",          Inf, 0, 1),
+    list("I3(x, Inf) = 1",          0.2, Inf, 1),
+    list("I3(0, a) = 0",              0, 2, 0),
+    list("I3(0, Inf) = 0",            0, Inf, 0),
+    list("I3(0, 30) = 0",             0, 30, 0),
+    list("I3(Inf, a) = 1",          Inf, 2, 1),
+    list("I3(-0, a) = 0",            -0, 2, 0)
+  )
+  got <- vapply(I3_cases, function(c) I3smith2(c[[2]], c[[3]]), 0)
+  expect_bits(got, vapply(I3_cases, `[[`, 0, 4), vapply(I3_cases, `[[`, "", 1))
+})
+
+test_that("inputs outside the domain are refused", {
+  bad <- list(
+    list(function() ellsmith2(-1, 1, 1),      "`x` must be non-negative; found -1"),
+    list(function() ellsmith2(1, c(1, -2), 1), "`y` must be non-negative; found -2"),
+    list(function() ellsmith2(1, 1, -0.5),    "`a` must be non-negative"),
+    list(function() ellsmith2("1", 1, 1),     "`x` must be numeric, not character"),
+    list(function() ellsmith2(1, TRUE, 1),    "`y` must be numeric, not logical"),
+    list(function() I3smith2(-Inf, 1),        "`x` must be non-negative"),
+    list(function() I3smith2(1, -1),          "`a` must be non-negative"),
+    list(function() I3smith2(factor(1), 1),   "`x` must be numeric, not factor")
+  )
+  for (b in bad) expect_error(b[[1]](), b[[2]], fixed = TRUE)
+})
+
+# Mills ratio R(z) = Phi(-z)/phi(z) by its continued fraction
+# 1/(z + 1/(z + 2/(z + 3/(z + ...)))), accurate to the last bits for z >= 20.
+mills <- function(z, terms = 200) {
+  f <- z
+  for (j in terms:1) f <- z + j / f
+  1 / f
+}
+
+test_that("I3smith2() evaluates the overflowing closed form in log space", {
+  # At x = exp(-a^2/2): z1 = 0 and z2 = -a, so I3 = 1/2 + e^{a^2/2} Phi(-a)
+  # = 1/2 + R(a)/sqrt(2 pi); e^{a^2} overflows for a above 26.64.
+  for (a in c(27, 30, 35)) {
+    x <- exp(-a^2 / 2)
+    expect_false(is.finite(call_I3(x, a)))
+    expect_equal(I3smith2(x, a), 0.5 + mills(a) / sqrt(2 * pi), tolerance = 1e-13,
+                 label = paste("a =", a))
+  }
+  # x e^{a^2} overflows while e^{a^2} is finite: I3 is 1 within rounding.
+  cases <- cbind(x = c(7e307, 1e15, 1e-40, 1, 1e300), a = c(1, 26, 26.7, 30, 3))
+  for (i in seq_len(nrow(cases))) {
+    x <- cases[i, "x"]; a <- cases[i, "a"]
+    dens <- function(s) exp(s + a^2 + pnorm(-1.5 * a - s / a, log.p = TRUE))  # t = e^s
+    # I3 = 1 - int_x^Inf density, the tail integrated in log space.
+    tail <- integrate(dens, log(x), Inf, rel.tol = 1e-12)$value
+    expect_equal(I3smith2(x, a), 1 - tail, tolerance = 1e-13, label = paste(x, a))
+  }
+  # Continuity across the threshold of e^{a^2}: the routine on one side,
+  # the log-space form on the other.
+  amax <- 26.641747557046326; anext <- 26.64174755704633
+  x <- exp(-amax^2 / 2)
+  expect_true(is.finite(call_I3(x, amax)))
+  expect_equal(I3smith2(x, anext), I3smith2(x, amax), tolerance = 1e-13)
+  # Elsewhere the routine's value is kept to the bit.
+  expect_bits(I3smith2(6e307, 1), call_I3(6e307, 1))
+})

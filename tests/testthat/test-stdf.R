@@ -99,3 +99,142 @@ test_that("stdf sums 10^5 terms in index order, neither compensated nor extended
   expect_false(same_bits(got, sum(term) / k))
   expect_equal(got, sum(term) / k, tolerance = 1e-12)
 })
+
+# The R function stdf(): ranking, validation and missing values.
+
+routine_on_ranks <- function(x, y, k, ties) {
+  call_stdf(rank(x, ties.method = ties), rank(y, ties.method = ties), length(x), k)
+}
+
+test_that("stdf() equals the routine on base R's ranks, for each ties method", {
+  set.seed(11)
+  # Rounded values: many ties; sizes below and above the subsample shortcut.
+  for (n in c(2L, 7L, 500L, 70000L, 300001L)) {
+    x <- round(rnorm(n), 1); y <- round(x + rnorm(n), 1)
+    ks <- unique(pmax(1L, c(1L, n %/% 1000L, n %/% 50L, n %/% 5L, n - 1L, n)))
+    for (ties in c("first", "last", "min", "max")) for (k in ks) {
+      expect_bits(stdf(x, y, k, ties.method = ties), routine_on_ranks(x, y, k, ties),
+                  sprintf("n = %d, k = %d, %s", n, k, ties))
+    }
+  }
+})
+
+test_that("ranks are exact in the tail whatever the order of the data", {
+  # Sorted, reversed, constant, and data whose subsample positions (every
+  # step-th element) hold the largest values, so the subsample misleads.
+  n <- 200003L
+  step <- n %/% 16384L
+  trap <- rep(0, n); trap[seq.int(1L, n, by = step)] <- 1e9 + seq_along(seq.int(1L, n, by = step))
+  layouts <- list(sorted = as.double(seq_len(n)), reversed = as.double(rev(seq_len(n))),
+                  constant = rep(1, n), trap = trap,
+                  infinite = c(rep(-Inf, 1000), rnorm(n - 2000), rep(Inf, 1000)))
+  for (name in names(layouts)) for (m in c(1L, 100L, 2000L, 40000L)) {
+    v <- layouts[[name]]
+    for (ties in c("first", "last", "min", "max")) {
+      r <- merovane:::rank_top(v, m, ties)
+      full <- rank(v, ties.method = ties)
+      tail <- full > n - m
+      expect_identical(r[tail], as.integer(full[tail]), label = paste(name, m, ties))
+      expect_true(all(r[!tail] <= n - m), label = paste(name, m, ties))
+    }
+  }
+})
+
+test_that("random tie-breaking gives a permutation within each tie group", {
+  set.seed(5)
+  v <- sample(1:20, 1000L, replace = TRUE)
+  r <- merovane:::rank_top(as.double(v), 1000L, "random")
+  expect_setequal(r, 1:1000)
+  expect_true(all(r >= rank(v, ties.method = "min") & r <= rank(v, ties.method = "max")))
+  set.seed(6); a <- stdf(v, rev(v), 100, ties.method = "random")
+  set.seed(6); b <- stdf(v, rev(v), 100, ties.method = "random")
+  expect_identical(a, b)
+})
+
+test_that("stdf() takes a two-column matrix or data frame, and drops incomplete pairs on request", {
+  set.seed(12)
+  x <- rnorm(300); y <- x + rnorm(300)
+  want <- stdf(x, y, 30)
+  expect_identical(stdf(cbind(x, y), k = 30), want)
+  expect_identical(stdf(data.frame(a = x, b = y), k = 30), want)
+  # NA and NaN are missing; ranking happens after the drop.
+  xm <- c(x, NA, 5, NaN); ym <- c(y, 1, NaN, 2)
+  expect_identical(stdf(xm, ym, 30, na.rm = TRUE), want)
+  # Infinite values are the largest and smallest values.
+  xi <- x; xi[which.max(x)] <- Inf; xi[which.min(x)] <- -Inf
+  expect_identical(stdf(xi, y, 30), want)
+  expect_identical(stdf(as.integer(rank(x)), y, 30), want)
+})
+
+test_that("bad input to stdf() and ellemp() is refused with a message naming the rule", {
+  x <- c(1, 2, 3, 4); y <- c(4, 3, 1, 2)
+  bad <- list(
+    list(function() stdf(letters[1:4], y, 2),       "`x` must be numeric"),
+    list(function() stdf(x, c(TRUE, FALSE), 2),      "`y` must be numeric"),
+    list(function() stdf(cbind(x, x, x), k = 2),     "two-column matrix or data frame"),
+    list(function() stdf(x, k = 2),                  "two-column matrix or data frame"),
+    list(function() stdf(data.frame(x, letters[1:4]), k = 2), "column 2 of `x` must be numeric"),
+    list(function() stdf(cbind(x, y), y, k = 2),     "`x` must be a vector when `y` is given"),
+    list(function() stdf(x, y[1:3], 2),              "same length, not 4 and 3"),
+    list(function() stdf(1, 2, 1),                   "at least 2 complete pairs, not 1"),
+    list(function() stdf(c(1, NA, 3), c(1, 2, NA), 1, na.rm = TRUE), "at least 2 complete pairs, not 1"),
+    list(function() stdf(x, y, 0),                   "`k` must be a single whole number in 1..n (here n = 4), not 0"),
+    list(function() stdf(x, y, 5),                   "in 1..n (here n = 4), not 5"),
+    list(function() stdf(x, y, 1.5),                 "`k` must be a single whole number"),
+    list(function() stdf(x, y, c(1, 2)),             "`k` must be a single whole number"),
+    list(function() stdf(x, y, NA),                  "`k` must be a single whole number"),
+    list(function() stdf(x, y, "2"),                 "`k` must be a single whole number"),
+    list(function() stdf(c(x, NA), c(y, 1), 2),      "missing values (NA or NaN) in 1 pair(s); use na.rm = TRUE"),
+    list(function() stdf(c(x, 1), c(y, NaN), 2),     "missing values"),
+    list(function() stdf(x, y, 2, ties.method = "average"), "`ties.method` must be one of \"first\""),
+    list(function() stdf(x, y, 2, ties.method = NA), "`ties.method` must be one of"),
+    list(function() ellemp(0.5, 0.5, cbind(x, y), 9),    "`k` must be a single whole number"),
+    list(function() ellemp(-0.5, 0.5, cbind(x, y), 2),   "`x` must be non-negative"),
+    list(function() ellemp(0.5, "a", cbind(x, y), 2),    "`y` must be numeric"),
+    list(function() ellemp(0.5, 0.5, x, 2),              "`data` must be a two-column matrix"),
+    list(function() ellemp(0.5, 0.5, cbind(x, c(1, NA, 2, 3)), 2), "missing values")
+  )
+  for (b in bad) expect_error(b[[1]](), b[[2]], fixed = TRUE)
+})
+
+# Brute force: the definition of lhat, one pair at a time.
+ellemp_brute <- function(px, py, data, k) {
+  n <- nrow(data)
+  r1 <- rank(data[, 1], ties.method = "first"); r2 <- rank(data[, 2], ties.method = "first")
+  vapply(seq_along(px), function(j) {
+    count <- 0
+    for (i in seq_len(n))
+      if (r1[i] > n + 0.5 - k * px[j] || r2[i] > n + 0.5 - k * py[j]) count <- count + 1
+    count / k
+  }, 0)
+}
+
+test_that("ellemp() counts the pairs in the tail region", {
+  set.seed(13)
+  data <- cbind(rnorm(40), rnorm(40))
+  px <- c(0, 0.1, 0.5, 1, 1, 2, 0.25, 3)
+  py <- c(0, 0.7, 0.5, 0, 1, 2, 1.75, 0)
+  expect_identical(ellemp(px, py, data, 10), ellemp_brute(px, py, data, 10))
+  # Recycling, NA points and the margins: lhat(x, 0) = (number of r1 > n + 1/2 - kx)/k.
+  expect_identical(ellemp(c(0.3, NA), 0, data, 10), c(3 / 10, NA))
+  expect_identical(ellemp(numeric(0), 1, data, 10), numeric(0))
+})
+
+test_that("the exact integral of ellemp() over the unit square is stdf()", {
+  set.seed(14)
+  for (k in c(3L, 8L, 25L)) {
+    n <- 25L
+    data <- cbind(rnorm(n), rnorm(n))
+    data[, 2] <- data[, 2] + data[, 1]
+    # lhat is constant on the cells cut by the breakpoints (n + 1/2 - r)/k:
+    # the sum of value at the cell centre times cell area is the integral.
+    b <- (n + 0.5 - seq_len(n)) / k
+    cuts <- sort(unique(c(0, 1, b[b > 0 & b < 1])))
+    mid <- (cuts[-1] + cuts[-length(cuts)]) / 2
+    w <- diff(cuts)
+    g <- expand.grid(i = seq_along(mid), j = seq_along(mid))
+    vals <- ellemp(mid[g$i], mid[g$j], data, k)
+    expect_equal(sum(vals * w[g$i] * w[g$j]), stdf(data, k = k), tolerance = 1e-13,
+                 label = paste("k =", k))
+  }
+})

@@ -1,0 +1,49 @@
+\name{ellemp}
+\alias{ellemp}
+\title{Empirical Stable Tail Dependence Function}
+\description{
+  The empirical stable tail dependence function of a bivariate sample,
+  evaluated at given points.
+}
+\usage{
+ellemp(x, y, data, k, ties.method = "first", na.rm = FALSE)
+}
+\arguments{
+  \item{x, y}{non-negative numeric vectors: the points \code{(x[j], y[j])},
+    recycled to a common length.}
+  \item{data}{a numeric two-column matrix or data frame: the sample of
+    \eqn{n} pairs.}
+  \item{k}{a single whole number in \eqn{1, \dots, n}.}
+  \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
+}
+\details{
+  With \eqn{r_{1i}, r_{2i}} the ranks of the two columns of \code{data},
+  \deqn{\hat\ell(x, y) = \frac{1}{k} \#\{i : r_{1i} > n + 1/2 - kx
+    \mbox{ or } r_{2i} > n + 1/2 - ky\}.}{
+    lhat(x, y) = (1/k) #{i : r1_i > n + 1/2 - k x or r2_i > n + 1/2 - k y}.}
+  It estimates the stable tail dependence function \eqn{\ell}: for
+  \eqn{x, y \le 1} it depends only on the \eqn{k} largest values of each
+  variable. \eqn{\hat\ell(x, 0) = \hat\ell(0, x)} is about \eqn{x}, and
+  \eqn{\hat\ell(t, 1 - t)} is the empirical Pickands dependence function.
+  Its integral over the unit square is \code{\link{stdf}}.
+}
+\value{A numeric vector with \eqn{\hat\ell} at each point; \code{NA} where
+  a coordinate is \code{NA}.}
+\references{
+  Huang, X. (1992). \emph{Statistics of Bivariate Extreme Values}. PhD
+  thesis, Erasmus University Rotterdam.
+
+  Drees, H. and Huang, X. (1998). Best attainable rates of convergence for
+  estimators of the stable tail dependence function. \emph{Journal of
+  Multivariate Analysis}, \bold{64}, 25--47.
+}
+\seealso{\code{\link{stdf}}, \code{\link{ellsmith2}}}
+\examples{
+set.seed(1)
+x <- rnorm(2000)
+data <- cbind(x, x + rnorm(2000))
+ellemp(1, 1, data, k = 100)                       # between 1 and 2
+t <- seq(0, 1, by = 0.25)
+ellemp(t, 1 - t, data, k = 100)                   # Pickands function
+}
+\keyword{multivariate}
