@@ -22,6 +22,9 @@
 
 #include <cfloat>
 #include <R_ext/Visibility.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__FAST_MATH__)
 #error "merovane cannot be built with -ffast-math (or -Ofast): it assumes finite values only, ignores the sign of zero and reorders sums, so NaN, infinities and -0 come out wrong and results change in the last bit. Remove it from CXXFLAGS/CXX17FLAGS (e.g. in ~/.R/Makevars)."
@@ -68,6 +71,15 @@ inline double fl(double v)
 #endif
     return v;
 }
+
+#if defined(__SSE2__) && defined(__GNUC__)
+/* fl() for two lanes at once. */
+inline __m128d fl(__m128d v)
+{
+    __asm__("" : "+x"(v));
+    return v;
+}
+#endif
 
 } // namespace merovane
 

@@ -6,6 +6,7 @@
 #   gcc   -O3 -march=native -ffp-contract=fast   (contracts a*b + c into FMA)
 #   clang -O3 -march=native                      (contracts within expressions)
 #   clang -O3 -march=native -ffp-contract=fast
+#   gcc   -O2 -U__SSE2__                         (the code path without SSE2)
 #
 # Each build must contain no fused multiply-add and pass every test; a
 # build with -ffast-math must stop with the library's message.  Prints a
@@ -82,6 +83,8 @@ fastmath() {  # fastmath COMPILER: a -ffast-math build must stop, saying why
 hostile gcc g++ -O3 -march=native -ffp-contract=fast
 hostile clang clang++ -O3 -march=native
 hostile clang-fast clang++ -O3 -march=native -ffp-contract=fast
+# The pair-by-pair path that builds without SSE2 must give the same bits.
+hostile portable g++ -O2 -U__SSE2__
 fastmath g++
 fastmath clang++
 exit $failed

@@ -61,7 +61,8 @@ test_that("stdf agrees bit for bit with the reference on random and hostile inpu
   set.seed(20261222)
   big <- .Machine$integer.max
   one_case <- function() {
-    n <- sample(c(-2L, 0L, 1L, 2L, 3L, 7L, 8L, 9L, 31L, 64L, 65L), 1L)
+    # Sizes around the scan's blocks of 64 pairs and lanes of 4.
+    n <- sample(c(-2L, 0L, 1:5, 7:9, 15:17, 31:33, 63:65, 127:129, 191:193, 300L), 1L)
     m <- max(n, 0L)
     extra <- sample(0:3, 1L)
     draw <- function() {
@@ -79,6 +80,26 @@ test_that("stdf agrees bit for bit with the reference on random and hostile inpu
   got <- vapply(cases, function(c) call_stdf(c[[1]], c[[2]], c[[3]], c[[4]]), 0)
   want <- vapply(cases, function(c) ref_stdf(c[[1]], c[[2]], c[[3]], c[[4]]), 0)
   expect_bits(got, want)
+})
+
+test_that("stdf finds tail pairs at every place of the scan's blocks", {
+  # n = 261: four blocks of 64 pairs and 5 left over; with k = 3 the tail
+  # ranks are those above 258.  Block 1 has tail pairs on its first and
+  # last lane; block 2 on every lane; block 3 on 24 lanes and block 4 on 25
+  # (either side of the switch to whole-block sums); the remainder on its
+  # last pair.  Tail ranks include ranks above n; R's NA stands outside.
+  set.seed(8)
+  n <- 261L
+  r1 <- rep(1L, n); r2 <- sample(c(2L, NA), n, replace = TRUE)
+  tail_at <- c(1, 64, 65:128, 129 + 2 * (0:23), 193 + 0:24, 261)
+  tail_rank <- sample(259:262, length(tail_at), replace = TRUE)
+  second <- runif(length(tail_at)) < 0.4
+  r1[tail_at[!second]] <- tail_rank[!second]
+  r2[tail_at[second]] <- tail_rank[second]
+  r2[tail_at[seq(1, length(tail_at), by = 5)]] <- 260L   # both ranks in the tail
+  for (k in c(1:4, 24L, 258:262)) {
+    expect_bits(call_stdf(r1, r2, n, k), ref_stdf(r1, r2, n, k), paste("k =", k))
+  }
 })
 
 test_that("stdf sums 10^5 terms in index order, neither compensated nor extended", {
