@@ -1,11 +1,15 @@
-# make demo   install into ./lib and run the demo
-# make test   R CMD check --as-cran, then the hostile-compiler-flags rebuilds
+# make demo          install into ./lib and run the demo
+# make test          R CMD check --as-cran, the hostile-compiler-flags rebuilds
+#                    and the memory checks
+# make check-memory  the memory checks alone: guard pages and threads,
+#                    AddressSanitizer/UBSan, valgrind
+# make bench         the benchmarks
 R ?= R
 RSCRIPT ?= Rscript
 LIB := $(CURDIR)/lib
 BUILD := $(CURDIR)/build
 
-.PHONY: demo test deps install clean
+.PHONY: demo test deps install check-memory bench clean
 
 demo: install
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla tools/demo.R
@@ -16,13 +20,15 @@ install:
 	  { cat "$(LIB)/install.log"; exit 1; }
 
 # What a fresh machine lacks: testthat for the tests, clang for the
-# hostile-flags rebuild, objdump and nm (binutils) for the export checks.
+# hostile-flags rebuild, objdump and nm (binutils) for the export checks,
+# valgrind for the memory checks.
 deps:
 	@$(RSCRIPT) -e 'if (!requireNamespace("testthat", quietly = TRUE)) install.packages("testthat")'
-	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1; then \
+	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1 || \
+	    ! command -v valgrind >/dev/null 2>&1; then \
 	  if command -v apt-get >/dev/null 2>&1 && [ "$$(id -u)" = 0 ]; then \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang binutils >/dev/null; \
-	  else echo "please install clang and binutils"; fi; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang binutils valgrind >/dev/null; \
+	  else echo "please install clang, binutils and valgrind"; fi; \
 	fi
 
 test: deps
@@ -37,6 +43,18 @@ test: deps
 	  tools_ok=0; "$(CURDIR)/tools/check-log.sh" merovane.Rcheck/00check.log || tools_ok=1; \
 	  [ $$rc -eq 0 ] && [ $$tools_ok -eq 0 ]
 	tools/check-flags.sh
+	tools/check-memory.sh guard asan valgrind
+
+check-memory: deps
+	tools/check-memory.sh guard asan valgrind
+
+bench: install
+	g++ -std=c++17 -O2 -o "$(LIB)/stdf-native" bench/stdf-native.cpp \
+	  "$(LIB)/merovane/libs/merovane.so" -Wl,-rpath,"$(LIB)/merovane/libs" \
+	  -L"$$($(R) RHOME)/lib" -lR -Wl,-rpath,"$$($(R) RHOME)/lib"
+	"$(LIB)/stdf-native"
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/stdf-r.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/smith-r.R
 
 clean:
 	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so

@@ -48,3 +48,23 @@ call_I3 <- function(x, a) {
 specials <- c(0, -0, Inf, -Inf, NaN, NA, 1, -1, 0.5, 2, 3, 1e-300,
               4.9406564584124654e-324, 2.2250738585072014e-308, 1e300,
               .Machine$double.xmax, 1 + .Machine$double.eps, 1 - 2^-53)
+
+# The threshold of exp(a * a): a_max = 26.641747557046326 is the largest a
+# with a finite exp(a * a), a_next = 26.64174755704633 the next double.
+# Written in hexadecimal, which every reader of R code parses exactly (the
+# decimal forms go through long double, which valgrind does not emulate).
+a_max <- 0x1.aa4499161cd47p+4
+a_next <- 0x1.aa4499161cd48p+4
+
+# The next double above a positive normal x: its bit pattern plus one.
+nextafter_up <- function(x) {
+  b <- writeBin(x, raw(), endian = "little")
+  i <- 1L
+  repeat {
+    v <- as.integer(b[i]) + 1L
+    b[i] <- as.raw(v %% 256L)
+    if (v < 256L) break
+    i <- i + 1L
+  }
+  readBin(b, "double", endian = "little")
+}

@@ -60,6 +60,8 @@ test_that("the library exports exactly the three routines and registers none", {
 test_that("the library calls only pnorm, log and exp and keeps no data", {
   undefined <- nm("-D", "--undefined-only")
   strong <- sub("@.*", "", sub(".* ", "", grep(" U ", undefined, value = TRUE)))
+  # A sanitizer build (tools/check-memory.sh) also calls its runtime.
+  strong <- grep("^__(asan|ubsan|sanitizer)_", strong, value = TRUE, invert = TRUE)
   expect_setequal(strong, c("Rf_pnorm5", "log", "exp"))
   # Writable data or thread-local storage of its own would show as symbols
   # of types b, B, d, D; these few come from the C runtime's start-up files.

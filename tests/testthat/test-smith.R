@@ -114,9 +114,9 @@ test_that("I3smith2 reproduces the worked values", {
 })
 
 test_that("I3smith2 edge cases and overflow follow IEEE arithmetic", {
-  amax <- 26.641747557046326   # largest a with exp(a * a) finite
-  anext <- 26.64174755704633   # the next double: exp(a * a) = Inf
-  expect_identical(anext, amax + 2 * .Machine$double.eps * 8)
+  amax <- a_max; anext <- a_next
+  expect_identical(anext, nextafter_up(amax))
+  expect_true(is.finite(exp(amax * amax)) && exp(anext * anext) == Inf)
   # Expected values from the IEEE rules for the seven steps: ln(0) = -Inf
   # makes P1 = 0 and P2 = 1; x exp(a^2) overflowing to Inf meets P2 = 0
   # (NaN) or P2 > 0 (Inf).
@@ -184,8 +184,7 @@ test_that("I3smith2 identities hold", {
 })
 
 test_that("I3smith2 agrees bit for bit with the reference", {
-  thresholds <- c(26.641747557046326, 26.64174755704633, 26, 26.7, 30,
-                  -26.641747557046326, -26.64174755704633, -26.7)
+  thresholds <- c(a_max, a_next, 26, 26.7, 30, -a_max, -a_next, -26.7)
   xs <- c(specials, 6e307, 7e307, 1e14, 1e15, 1e-40, 4.7e14, 6.6e307)
   as <- c(specials, thresholds)
   g <- expand.grid(x = xs, a = as)
@@ -295,7 +294,7 @@ test_that("I3smith2() evaluates the overflowing closed form in log space", {
   }
   # Continuity across the threshold of e^{a^2}: the routine on one side,
   # the log-space form on the other.
-  amax <- 26.641747557046326; anext <- 26.64174755704633
+  amax <- a_max; anext <- a_next
   x <- exp(-amax^2 / 2)
   expect_true(is.finite(call_I3(x, amax)))
   expect_equal(I3smith2(x, anext), I3smith2(x, amax), tolerance = 1e-13)

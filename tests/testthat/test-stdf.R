@@ -112,13 +112,15 @@ test_that("stdf sums 10^5 terms in index order, neither compensated nor extended
   k <- 3001L
   got <- call_stdf(r1, r2, n, k)
   expect_bits(got, ref_stdf(r1, r2, n, k))
-  # The same terms summed in extended precision (sum()) give another
-  # double, so this sample does tell the summation orders apart.
+  # The same terms summed in reverse order give another double, so this
+  # sample does tell summation orders apart.
   u <- (n + 0.5 - r1) / k; v <- (n + 0.5 - r2) / k
   term <- ifelse(u < 1 & v < 1, ((1 - u) + (1 - v)) - ((1 - v) * (1 - u)),
                  ifelse(u < 1, 1 - u, ifelse(v < 1, 1 - v, 0)))
-  expect_false(same_bits(got, sum(term) / k))
-  expect_equal(got, sum(term) / k, tolerance = 1e-12)
+  backwards <- 0
+  for (t in rev(term)) backwards <- backwards + t
+  expect_false(same_bits(got, backwards / k))
+  expect_equal(got, backwards / k, tolerance = 1e-12)
 })
 
 # The R function stdf(): ranking, validation and missing values.

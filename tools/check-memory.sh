@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Memory checks of the library: check-memory.sh [guard] [asan] [valgrind]
+#   guard     tools/guard.cpp against a default build: guard pages around
+#             every argument, and 8 threads against one
+#   asan      the test suite on a build with -fsanitize=address,undefined,
+#             R run with the sanitizer runtimes preloaded; no report allowed
+#   valgrind  the test suite under R -d valgrind (memcheck); no error whose
+#             stack passes through merovane.so allowed
+# Prints "check ok: ..." or "check FAILED: ..." per check.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+ok()  { echo "check ok: $*"; }
+bad() { echo "check FAILED: $*"; failed=1; }
+rhome=$(R RHOME)
+
+mkdir -p "$work/pkg"
+(cd "$root" && cp -r DESCRIPTION NAMESPACE R src tests man "$work/pkg"/)
+rm -f "$work"/pkg/src/*.o "$work"/pkg/src/*.so
+
+install_into() {  # install_into LIB [MAKEVARS [INSTALL OPTIONS]]
+  mkdir -p "$1"
+  R_MAKEVARS_USER=${2:-/dev/null} R CMD INSTALL --preclean --no-docs ${3:-} -l "$1" "$work/pkg" \
+    >"$1.log" 2>&1 || { tail -20 "$1.log"; return 1; }
+}
+
+# The test suite on the package in LIB, with a summary line; extra
+# environment (sanitizer runtimes) is passed in by the caller.
+suite='library(testthat); library(merovane)
+r <- as.data.frame(test_dir("tests/testthat", load_package = "none",
+                            reporter = "summary", stop_on_failure = FALSE))
+cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
+            sum(r$failed) + sum(r$error), sum(r$warning), sum(r$skipped),
+            sum(r$nb) - sum(r$failed) - sum(r$skipped) - sum(r$warning),
+            Sys.getenv("SUITE")))'
+
+guard() {
+  install_into "$work/lib" || { bad "guard: install failed"; return; }
+  local so="$work/lib/merovane/libs/merovane.so"
+  if ! g++ -std=c++17 -O2 -pthread -o "$work/guard" "$root/tools/guard.cpp" "$so" \
+       -Wl,-rpath,"$(dirname "$so")" -L"$rhome/lib" -lR -Wl,-rpath,"$rhome/lib"; then
+    bad "guard: tools/guard.cpp does not build"; return
+  fi
+  "$work/guard" 2>&1 || bad "guard: the guard-page program failed"
+}
+
+asan() {
+  local mk="$work/Makevars-asan" so_asan so_ubsan
+  local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
+  { for v in CXXFLAGS CXX11FLAGS CXX14FLAGS CXX17FLAGS; do echo "$v = $flags"; done
+    echo "LDFLAGS = -fsanitize=address,undefined"; } > "$mk"
+  # The install's own load test runs R without the preloaded runtime.
+  install_into "$work/lib-asan" "$mk" --no-test-load || { bad "asan: install failed"; return; }
+  so_asan=$(g++ -print-file-name=libasan.so); so_ubsan=$(g++ -print-file-name=libubsan.so)
+  local log="$work/asan.log"
+  (cd "$work/pkg" && SUITE=asan R_LIBS="$work/lib-asan" LD_PRELOAD="$so_asan $so_ubsan" \
+     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+     Rscript --vanilla -e "$suite") >"$log" 2>&1
+  local rc=$?
+  grep -E '^\[ FAIL' "$log"
+  if grep -qE 'ERROR: AddressSanitizer|runtime error:' "$log"; then
+    bad "asan: a sanitizer reported an error"; grep -A20 -E 'ERROR: AddressSanitizer|runtime error:' "$log" | head -40
+  elif [ $rc -ne 0 ] || ! grep -qE '^\[ FAIL 0 \|' "$log"; then
+    bad "asan: the test suite did not pass (exit $rc)"; tail -30 "$log"
+  else
+    ok "asan: the test suite ran under AddressSanitizer and UBSan with no report"
+  fi
+}
+
+valgrind_suite() {
+  command -v valgrind >/dev/null 2>&1 || { bad "valgrind: not installed"; return; }
+  install_into "$work/lib-vg" || { bad "valgrind: install failed"; return; }
+  local log="$work/valgrind.log" out="$work/valgrind.out"
+  (cd "$work/pkg" && SUITE=valgrind R_LIBS="$work/lib-vg" \
+     R -d "valgrind --tool=memcheck --log-file=$log --num-callers=30" --vanilla --slave \
+       -e "$suite") >"$out" 2>&1
+  grep -E '^\[ FAIL' "$out"
+  # An error record runs from "==pid== <kind>" to the next blank record.
+  local ours
+  ours=$(awk '/^==[0-9]+== [A-Z][a-z]/ {rec = $0; next}
+              /^==[0-9]+== *$/ {if (rec ~ /merovane/) print rec; rec = ""; next}
+              {rec = rec "\n" $0}' "$log" | head -40)
+  if [ -n "$ours" ]; then
+    bad "valgrind: memcheck reports errors in merovane"; echo "$ours"
+  elif ! grep -qE '^\[ FAIL 0 \|' "$out"; then
+    bad "valgrind: the test suite did not pass"; tail -30 "$out"
+  else
+    ok "valgrind: the test suite ran under memcheck with no error from merovane ($(grep -m1 'ERROR SUMMARY' "$log" | sed 's/^==[0-9]*== //'))"
+  fi
+}
+
+[ $# -eq 0 ] && set -- guard asan valgrind
+for c in "$@"; do
+  case "$c" in
+    guard) guard ;; asan) asan ;; valgrind) valgrind_suite ;;
+    *) echo "unknown check: $c"; exit 2 ;;
+  esac
+done
+exit $failed
