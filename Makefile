@@ -55,6 +55,7 @@ bench: install
 	"$(LIB)/stdf-native"
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/stdf-r.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/smith-r.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith2.R
 
 clean:
 	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so

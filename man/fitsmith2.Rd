@@ -1,0 +1,94 @@
+\name{fitsmith2}
+\alias{fitsmith2}
+\alias{print.fitsmith2}
+\alias{summary.fitsmith2}
+\alias{print.summary.fitsmith2}
+\alias{coef.fitsmith2}
+\alias{confint.fitsmith2}
+\alias{plot.fitsmith2}
+\title{Fit the Bivariate Smith Model by the Method of Moments}
+\description{
+  Estimates the dependence parameter \eqn{a} of the Smith model from a
+  bivariate sample, by matching the integral of the stable tail dependence
+  function over the unit square with its empirical counterpart.
+}
+\usage{
+fitsmith2(x, y, k, ties.method = "first", na.rm = FALSE)
+
+\method{print}{fitsmith2}(x, digits = 4L, ...)
+\method{summary}{fitsmith2}(object, ...)
+\method{coef}{fitsmith2}(object, ...)
+\method{confint}{fitsmith2}(object, parm = c("a", "theta"), level = 0.95, R = 200L, ...)
+\method{plot}{fitsmith2}(x, ci = NULL, which.k = NULL, ...)
+}
+\arguments{
+  \item{x, y}{the sample, as in \code{\link{stdf}}: two numeric vectors,
+    or a two-column \code{x}. In the methods, \code{x} is a fit.}
+  \item{k}{one or more whole numbers in \eqn{1, \dots, n}; one estimate is
+    made for each (sorted, repeats dropped).}
+  \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
+  \item{object}{a fit, of class \code{"fitsmith2"}.}
+  \item{digits}{significant digits to print.}
+  \item{parm}{which parameters: \code{"a"}, \code{"theta"} or both.}
+  \item{level}{the confidence level.}
+  \item{R}{the number of bootstrap replicates.}
+  \item{ci}{for the stability plot: \code{NULL} for no bands, \code{TRUE}
+    to bootstrap them, or the result of \code{confint(fit)}.}
+  \item{which.k}{the \eqn{k} whose Pickands function is drawn; by default
+    the middle one.}
+  \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
+}
+\details{
+  For the Smith model, the integral of \eqn{\ell} over the unit square is
+  \deqn{M(a) = \frac12 + \int_0^1 (1 - t)\,I_3(t, a)\,dt,}{
+    M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt,}
+  with \eqn{I_3} of \code{\link{I3smith2}}; it increases from 2/3
+  (\eqn{a = 0}, complete dependence) to 1 (\eqn{a = \infty},
+  independence). The estimate is the \eqn{a} with \eqn{M(a)} equal to
+  \code{stdf(x, y, k)} (Einmahl, Krajina and Segers, 2008). An empirical
+  value at or below 2/3 gives \eqn{a = 0}, at or above 1 gives
+  \eqn{a = \infty}, each with a warning. The extremal coefficient is
+  \eqn{\theta = 2\Phi(a/2)}, between 1 and 2.
+
+  \eqn{M} is computed by adaptive quadrature in \eqn{\log t}, tabulated
+  once per session and inverted by root finding on the quadrature itself
+  (a relative accuracy of about \eqn{10^{-10}} in \eqn{a}).
+
+  \code{confint} is a nonparametric bootstrap: the \eqn{n} pairs are
+  resampled with replacement, ranked again and the equation solved at
+  every \eqn{k} (with the tabulated \eqn{M}); percentile intervals are
+  returned, with the replicates of \eqn{a} as attribute
+  \code{"replicates"}. A progress bar is shown in an interactive session.
+
+  \code{plot} draws the empirical Pickands dependence function
+  \eqn{A(t) = \hat\ell(t, 1 - t)} with the fitted model's curve and the
+  bounds \eqn{\max(t, 1 - t) \le A(t) \le 1}; when several \eqn{k} were
+  fitted, a second panel shows the estimate of \eqn{a} against \eqn{k}
+  (\eqn{\theta} on the right axis), with bootstrap bands if asked for.
+}
+\value{
+  \code{fitsmith2} returns an object of class \code{"fitsmith2"}, a list
+  with \code{a}, \code{theta}, \code{k}, \code{n}, \code{empirical} (the
+  empirical integrals), \code{model} (\eqn{M} at the estimates),
+  \code{data} (the complete pairs), \code{ties.method} and \code{call}.
+  \code{coef} returns the estimates of \eqn{a}; \code{confint} a matrix
+  with a row per parameter and \eqn{k}.
+}
+\references{
+  Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
+  estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
+}
+\seealso{\code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}}
+\examples{
+set.seed(1)
+z <- rsmith2(2000, a = 1)
+fit <- fitsmith2(z, k = c(50, 100, 200))
+fit
+coef(fit)
+summary(fit)
+\donttest{
+confint(fit, R = 50)
+plot(fit, ci = TRUE)
+}
+}
+\keyword{multivariate}

@@ -1,0 +1,125 @@
+# The model integral and the moment estimator of the Smith model.
+
+test_that("the model integral through I3smith2 is the 2-D integral of ellsmith2", {
+  ns <- asNamespace("merovane")
+  # Reference: nested quadrature of l over the unit square.
+  int2 <- function(a) {
+    inner <- function(x) vapply(x, function(xi)
+      integrate(function(y) ellsmith2(xi, y, a), 0, 1, rel.tol = 1e-12)$value, 0)
+    integrate(inner, 0, 1, rel.tol = 1e-12)$value
+  }
+  for (a in c(0.05, 0.5, 1, 2, 4, 8)) {
+    expect_lt(abs(ns$smith2_integral_exact(a) - int2(a)), 1e-8, label = paste("a =", a))
+  }
+  # The ends: M(0) = 2/3 (l = max), M(Inf) = 1 (l = x + y); and the
+  # tabulated form agrees with the integral.
+  expect_identical(ns$smith2_integral_exact(c(0, Inf)), c(2 / 3, 1))
+  a <- exp(seq(log(0.001), log(12), length.out = 97))
+  expect_lt(max(abs(ns$smith2_integral(a) - ns$smith2_integral_exact(a))), 1e-8)
+})
+
+test_that("solving the moment equation inverts the model integral", {
+  ns <- asNamespace("merovane")
+  a <- c(1e-4, 0.01, 0.3, 1, 2.5, 6, 11, 14)
+  m <- ns$smith2_integral_exact(a)
+  # Near independence M is flat (1 - M(14) ~ 1e-11), so a is recovered
+  # only as well as M determines it: check the residual there (the root
+  # is found to 1e-12 in log a, and |dM/dlog a| < 0.3).
+  expect_equal(ns$smith2_solve(m[1:6]), a[1:6], tolerance = 1e-9)
+  expect_lt(max(abs(ns$smith2_integral_exact(ns$smith2_solve(m)) - m)), 1e-12)
+  expect_equal(ns$smith2_solve(m[2:7], exact = FALSE), a[2:7], tolerance = 1e-6)
+  expect_identical(ns$smith2_solve(c(0.5, 2 / 3, 1, 1.2)), c(0, 0, Inf, Inf))
+})
+
+test_that("fitsmith2 estimates a with small bias against its spread", {
+  # n = 10^4, k = 200.  bench/fitsmith2.R measured over 200 replicates the
+  # bias and sd below: the bias is at most 0.44 sd, largest near
+  # independence, where the O(k/n) bias of the empirical function meets a
+  # flat model integral.  Here 25 replicates must reproduce them: the mean
+  # within 4 standard errors of a + bias, and the sd within a factor 2 (the
+  # sd of 25 estimates varies by 15% and more, as a is skewed near
+  # independence).
+  measured <- rbind(`0.5` = c(bias = 0.0047, sd = 0.0489), `1` = c(-0.0077, 0.0787),
+                    `2` = c(-0.0283, 0.1352), `4` = c(-0.1372, 0.3141))
+  R <- 25L
+  set.seed(41)
+  for (a in c(0.5, 1, 2, 4)) {
+    m <- measured[as.character(a), ]
+    expect_lt(abs(m[1]), 0.5 * m[2])
+    est <- replicate(R, fitsmith2(rsmith2(1e4, a), k = 200)$a)
+    expect_lt(abs(mean(est) - (a + m[[1]])), 4 * m[[2]] / sqrt(R), label = paste("mean at a =", a))
+    expect_lt(sd(est), 2 * m[[2]], label = paste("sd at a =", a))
+    expect_gt(sd(est), m[[2]] / 2, label = paste("sd at a =", a))
+  }
+})
+
+test_that("fitsmith2 returns the estimate, theta and both integrals for every k", {
+  set.seed(42)
+  z <- rsmith2(3000, 1)
+  f <- fitsmith2(z[, 1], z[, 2], k = c(300, 100, 200, 100))
+  expect_s3_class(f, "fitsmith2")
+  expect_identical(f$k, c(100L, 200L, 300L))
+  expect_identical(f$n, 3000L)
+  for (j in seq_along(f$k)) {
+    expect_identical(f$empirical[j], stdf(z, k = f$k[j]))
+    expect_equal(f$model[j], f$empirical[j], tolerance = 1e-10)
+  }
+  expect_identical(f$theta, 2 * pnorm(f$a / 2))
+  expect_identical(unname(coef(f)), f$a)
+  expect_named(coef(f), c("a[k=100]", "a[k=200]", "a[k=300]"))
+  expect_named(coef(fitsmith2(z, k = 100)), "a")
+  expect_output(print(f), "moment estimate of a from 3000 pairs")
+  expect_output(print(summary(f)), "empirical")
+})
+
+test_that("fitsmith2 handles the ends of the model, ties, NA and bad k", {
+  # Counter-monotone ranks 1..5 and 5..1 with k = 2: the empirical
+  # integral is exactly 1, its value under independence.
+  expect_warning(f <- fitsmith2(1:5, 5:1, k = 2), "at or above 1.*a is set to Inf")
+  expect_identical(f$a, Inf)
+  expect_identical(f$theta, 2)
+  # Complete dependence: the empirical integral is 2/3 + 1/(12 k^2), just
+  # above 2/3, and M(a) - 2/3 ~ a^2/6, so a ~ 1/(k sqrt 2), without warning.
+  set.seed(43)
+  x <- rnorm(500)
+  f <- expect_silent(fitsmith2(x, exp(x), k = 50))
+  expect_equal(f$empirical, 2 / 3 + 1 / (12 * 50^2), tolerance = 1e-12)
+  expect_equal(f$a, 1 / (50 * sqrt(2)), tolerance = 1e-2)
+  # Independence: a large, or Inf with a warning when the sample falls beyond 1.
+  y <- rnorm(500)
+  f <- suppressWarnings(fitsmith2(x, y, k = c(50, 100)))
+  expect_true(all(f$a > 2))
+  # Ties and NA are handled as in stdf().
+  xt <- round(x, 1); yt <- round(x + rnorm(500), 1)
+  f <- fitsmith2(xt, yt, k = 40, ties.method = "max")
+  expect_identical(f$empirical, stdf(xt, yt, 40, ties.method = "max"))
+  f <- fitsmith2(c(x, NA), c(exp(x), 1) + 1, k = 50, na.rm = TRUE)
+  expect_identical(f$n, 500L)
+  expect_error(fitsmith2(c(x, NA), c(y, 1), k = 50), "missing values")
+  expect_error(fitsmith2(x, y, k = 0), "`k` must hold whole numbers in 1..n")
+  expect_error(fitsmith2(x, y, k = c(10, 501)), "`k` must hold whole numbers in 1..n")
+  expect_error(fitsmith2(x, y, k = 2.5), "`k` must hold whole numbers")
+})
+
+test_that("confint bootstraps over pairs, and plot draws both panels", {
+  set.seed(44)
+  z <- rsmith2(2000, 1)
+  f <- fitsmith2(z, k = c(100, 200))
+  ci <- confint(f, R = 50)
+  expect_identical(dim(ci), c(4L, 2L))
+  expect_identical(rownames(ci), c("a[k=100]", "a[k=200]", "theta[k=100]", "theta[k=200]"))
+  expect_identical(colnames(ci), c("2.5 %", "97.5 %"))
+  expect_true(all(ci[, 1] <= ci[, 2]))
+  expect_true(all(ci[1:2, 1] < f$a & f$a < ci[1:2, 2]))
+  expect_identical(dim(attr(ci, "replicates")), c(50L, 2L))
+  set.seed(45); a1 <- confint(f, "a", R = 20)
+  set.seed(45); a2 <- confint(f, "a", R = 20)
+  expect_identical(a1, a2)
+  expect_error(confint(f, R = 1), "`R` must be a single whole number >= 2")
+  png(tmp <- tempfile(fileext = ".png"))
+  plot(f, ci = ci)
+  plot(fitsmith2(z, k = 150))
+  dev.off()
+  expect_gt(file.size(tmp), 1000)
+  expect_error(plot(f, which.k = 7), "`which.k` must be one of the fitted k")
+})
