@@ -56,6 +56,7 @@ bench: install
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/stdf-r.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/smith-r.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith2.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith.R
 
 clean:
 	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so

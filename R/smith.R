@@ -99,14 +99,23 @@ smith2_table <- function() {
 g_to_M <- function(g) (2 / 3 + exp(g)) / (1 + exp(g))
 M_to_g <- function(M) log((M - 2 / 3) / (1 - M))
 
-# M(a), from the table inside its range and by integration outside.
+# M(a) from the table, for every a >= 0: a smooth and quick function for
+# optimisers.  Beyond the grid g is extended by its asymptotes: below it
+# M - 2/3 ~ a^2/6, so g grows like 2 log a; above it 1 - M < 1e-9 (at
+# a = 12 already), where any increasing continuation is within 1e-9.
 smith2_integral <- function(a) {
   tab <- smith2_table()
   s <- log(a)
-  inside <- !is.na(s) & s >= smith2_grid[1] & s <= smith2_grid[2]
-  out <- numeric(length(a))
-  out[inside] <- g_to_M(tab$forward(s[inside]))
-  out[!inside] <- smith2_integral_exact(a[!inside])
+  g <- rep(NA_real_, length(a))
+  lo <- !is.na(s) & s < smith2_grid[1]
+  hi <- !is.na(s) & s > smith2_grid[2]
+  mid <- !is.na(s) & !lo & !hi
+  g[mid] <- tab$forward(s[mid])
+  g[lo] <- tab$g[1] + 2 * (s[lo] - smith2_grid[1])
+  g[hi] <- tab$g[2] + (a[hi]^2 - exp(2 * smith2_grid[2])) / 8
+  out <- g_to_M(g)
+  out[!is.na(a) & a == 0] <- 2 / 3
+  out[!is.na(a) & a == Inf] <- 1
   out
 }
 

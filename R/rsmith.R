@@ -1,0 +1,69 @@
+# Simulation of the Smith max-stable field at d sites of the plane,
+#   Z(x) = max_i zeta_i phi_Sigma(x - U_i),
+# storms of Gaussian shape with covariance Sigma, centred at the points U_i
+# of a Poisson process.  At finite sites it is the Brown-Resnick field
+# with the linear Gaussian process G'x, G ~ N(0, Sigma^-1), and variogram
+# gamma(h) = h' Sigma^-1 h: a pair at offset h follows rsmith2() with
+# a = sqrt(gamma(h)).  Exact, by extremal functions (Dombry, Engelke and
+# Oesting, 2016): for site j, the points zeta of a Poisson process above
+# the current Z(x_j) carry the functions
+#   Y_j(x) = exp(G'(x - x_j) - gamma(x - x_j)/2),
+# and such a function is extremal at x_j when zeta Y_j stays below Z at
+# the sites already done; Z is then max(Z, zeta Y_j).
+rsmith <- function(n, coord, Sigma) {
+  if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 0 || n != trunc(n))
+    stop_arg("`n` must be a single whole number >= 0, not ", format(n))
+  coord <- check_coord(coord)
+  Q <- solve(check_sigma(Sigma))
+  R <- chol(Q)                       # rows of N R are N(0, Q)
+  d <- nrow(coord)
+  Z <- matrix(0, n, d)
+  for (j in seq_len(d)) {
+    H <- sweep(coord, 2L, coord[j, ])          # x_i - x_j, one row per site
+    gamma <- rowSums((H %*% Q) * H)
+    E <- stats::rexp(n)
+    active <- which(1 / E > Z[, j])
+    while (length(active)) {
+      m <- length(active)
+      zeta <- 1 / E[active]
+      G <- matrix(stats::rnorm(2L * m), m, 2L) %*% R
+      Y <- zeta * exp(G %*% t(H) - rep(gamma / 2, each = m))
+      extremal <- if (j == 1L) rep(TRUE, m)
+                  else rowSums(Y[, seq_len(j - 1L), drop = FALSE] >=
+                                 Z[active, seq_len(j - 1L), drop = FALSE]) == 0
+      rows <- active[extremal]
+      Z[rows, ] <- pmax(Z[rows, , drop = FALSE], Y[extremal, , drop = FALSE])
+      E[active] <- E[active] + stats::rexp(m)
+      active <- active[1 / E[active] > Z[active, j]]
+    }
+  }
+  Z
+}
+
+# Sites: a numeric matrix with two columns and distinct rows.
+check_coord <- function(coord) {
+  if (is.data.frame(coord)) coord <- as.matrix(coord)
+  if (!is.matrix(coord) || !is.numeric(coord) || ncol(coord) != 2L)
+    stop_arg("`coord` must be a numeric matrix with two columns (x and y of each site)")
+  if (anyNA(coord) || any(!is.finite(coord)))
+    stop_arg("`coord` must hold finite coordinates")
+  if (nrow(coord) < 2L)
+    stop_arg("`coord` must hold at least 2 sites, not ", nrow(coord))
+  dup <- which(duplicated(coord))
+  if (length(dup))
+    stop_arg("`coord` has duplicate sites: row ", dup[1], " repeats an earlier row")
+  storage.mode(coord) <- "double"
+  coord
+}
+
+# Sigma: a symmetric positive definite 2 x 2 matrix.
+check_sigma <- function(Sigma) {
+  if (!is.matrix(Sigma) || !is.numeric(Sigma) || any(dim(Sigma) != 2L) || anyNA(Sigma) ||
+      any(!is.finite(Sigma)))
+    stop_arg("`Sigma` must be a finite numeric 2 x 2 matrix")
+  if (abs(Sigma[1, 2] - Sigma[2, 1]) > 1e-12 * max(abs(Sigma)))
+    stop_arg("`Sigma` must be symmetric")
+  if (Sigma[1, 1] <= 0 || det(Sigma) <= 0)
+    stop_arg("`Sigma` must be positive definite")
+  Sigma
+}

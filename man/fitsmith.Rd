@@ -1,0 +1,100 @@
+\name{fitsmith}
+\alias{fitsmith}
+\alias{print.fitsmith}
+\alias{coef.fitsmith}
+\alias{confint.fitsmith}
+\alias{plot.fitsmith}
+\title{Fit the Smith Max-Stable Field by Pairwise Moments}
+\description{
+  Estimates the covariance matrix \eqn{\Sigma} of the Smith max-stable
+  field from joint observations at many sites, by matching the integrated
+  empirical stable tail dependence function of pairs of sites with the
+  model's.
+}
+\usage{
+fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "first",
+         cores = 1L)
+
+\method{print}{fitsmith}(x, digits = 4L, ...)
+\method{coef}{fitsmith}(object, ...)
+\method{confint}{fitsmith}(object, parm = c("s11", "s12", "s22"), level = 0.95,
+        R = 100L, ...)
+\method{plot}{fitsmith}(x, distance = c("mahalanobis", "euclidean"), ...)
+}
+\arguments{
+  \item{data}{a numeric matrix, \eqn{n} observations (rows) at \eqn{d}
+    sites (columns), without missing values.}
+  \item{coord}{a numeric matrix with \eqn{d} rows and two columns: the
+    sites, all distinct.}
+  \item{k}{a single whole number in \eqn{1, \dots, n}, as in
+    \code{\link{stdf}}.}
+  \item{pairs}{\code{NULL} for all pairs of sites, or a two-column matrix
+    of site indices.}
+  \item{maxdist}{only pairs of sites at most this far apart are used.}
+  \item{ties.method}{as in \code{\link{stdf}}.}
+  \item{cores}{the number of cores for the pairs' empirical integrals
+    (with \code{parallel::mclapply}; not on Windows). The result is
+    identical to a serial run.}
+  \item{x, object}{a fit, of class \code{"fitsmith"}.}
+  \item{digits}{significant digits to print.}
+  \item{parm}{which entries of \eqn{\Sigma}.}
+  \item{level}{the confidence level.}
+  \item{R}{the number of bootstrap replicates.}
+  \item{distance}{the horizontal axis of the extremal-coefficient plot.}
+  \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
+}
+\details{
+  For sites \eqn{s} and \eqn{t} at offset \eqn{h = t - s}, the pair
+  follows the bivariate Smith model with
+  \eqn{a = \sqrt{h^\top \Sigma^{-1} h}}, whose integral of \eqn{\ell} over
+  the unit square is \eqn{M(a)} (see \code{\link{fitsmith2}}). Each site is
+  ranked once; the empirical integral \eqn{\hat M_{st}} of each pair is
+  \code{stdf} of its two columns. \eqn{\Sigma} minimises
+  \deqn{\sum_{\mathrm{pairs}} \{\hat M_{st} - M(a_{st}(\Sigma))\}^2}{
+    sum over pairs of (Mhat_st - M(a_st(Sigma)))^2}
+  over positive definite matrices, through the Cholesky factor of
+  \eqn{\Sigma^{-1}}, starting from a least-squares fit of the pairwise
+  estimates. \eqn{M} is tabulated once per session and interpolated
+  (within \eqn{10^{-8}} of direct integration).
+
+  The offsets must identify \eqn{\Sigma}: they must point in at least
+  three directions.
+
+  \code{confint} is a bootstrap over observations (rows of \code{data}),
+  with every site ranked again; a progress bar is shown in an interactive
+  session. \code{plot} shows the pairwise empirical extremal coefficients
+  \eqn{\hat\theta = \hat\ell(1, 1)} against the fitted Mahalanobis distance
+  \eqn{a} with the curve \eqn{2\Phi(a/2)} (or against the Euclidean
+  distance, with the model's \eqn{\theta} of each pair), and the sites with
+  the ellipses \eqn{h^\top \hat\Sigma^{-1} h = 1} and \eqn{4}.
+}
+\value{
+  \code{fitsmith} returns an object of class \code{"fitsmith"}, a list
+  with \code{Sigma}, \code{pairs} (a data frame with a row per pair: sites
+  \code{i} and \code{j}, offset \code{h1}, \code{h2}, \code{dist}, fitted
+  \code{a}, the \code{empirical} and \code{model} integrals, their
+  \code{residual} and the empirical extremal coefficient \code{theta}),
+  \code{k}, \code{n}, \code{coord}, \code{data}, \code{value} (the
+  residual sum of squares), \code{convergence}, \code{ties.method} and
+  \code{call}.
+}
+\references{
+  Einmahl, J. H. J., Kiriliouk, A., Krajina, A. and Segers, J. (2016). An
+  M-estimator of spatial tail dependence. \emph{Journal of the Royal
+  Statistical Society, Series B}, \bold{78}, 275--298.
+}
+\seealso{\code{\link{rsmith}}, \code{\link{fitsmith2}}, \code{\link{stdf}}}
+\examples{
+set.seed(1)
+coord <- as.matrix(expand.grid(x = 1:4, y = 1:3))
+Sigma <- matrix(c(1.5, 0.4, 0.4, 0.8), 2)
+z <- rsmith(2000, coord, Sigma)
+fit <- fitsmith(z, coord, k = 100)
+fit
+coef(fit)
+\donttest{
+confint(fit, R = 20)
+plot(fit)
+}
+}
+\keyword{spatial}
