@@ -37,3 +37,24 @@ check_ties <- function(ties.method) {
              paste(format(ties.method), collapse = ", "))
   ties.method
 }
+
+# level and R of a bootstrap confidence interval.
+check_boot <- function(level, R) {
+  if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
+    stop_arg("`level` must be a single number between 0 and 1")
+  if (!is.numeric(R) || length(R) != 1L || is.na(R) || R < 2 || R != trunc(R))
+    stop_arg("`R` must be a single whole number >= 2, not ", format(R))
+  as.integer(R)
+}
+
+# Percentile intervals of each column of the replicates, in the rows.
+percentile_ci <- function(reps, level, rows) {
+  probs <- c((1 - level) / 2, (1 + level) / 2)
+  ci <- t(apply(reps, 2L, stats::quantile, probs = probs, names = FALSE))
+  dimnames(ci) <- list(rows, paste(format(100 * probs, trim = TRUE, scientific = FALSE,
+                                          digits = 3), "%"))
+  ci
+}
+
+# A text progress bar in an interactive session, else NULL.
+progress_bar <- function(R) if (interactive()) utils::txtProgressBar(max = R, style = 3)

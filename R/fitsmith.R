@@ -144,14 +144,11 @@ coef.fitsmith <- function(object, ...) {
 # and refit, starting from the estimate.
 confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95, R = 100L, ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  if (!is.numeric(level) || length(level) != 1L || !(level > 0 && level < 1))
-    stop_arg("`level` must be a single number between 0 and 1")
-  if (!is.numeric(R) || length(R) != 1L || is.na(R) || R < 2 || R != trunc(R))
-    stop_arg("`R` must be a single whole number >= 2, not ", format(R))
+  R <- check_boot(level, R)
   p <- object$pairs
   X <- cbind(p$h1^2, 2 * p$h1 * p$h2, p$h2^2)
   Q0 <- solve(object$Sigma)
-  pb <- if (interactive()) utils::txtProgressBar(max = R, style = 3)
+  pb <- progress_bar(R)
   on.exit(if (!is.null(pb)) close(pb))
   reps <- matrix(NA_real_, R, 3L, dimnames = list(NULL, c("s11", "s12", "s22")))
   for (b in seq_len(R)) {
@@ -162,10 +159,8 @@ confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95
     reps[b, ] <- c(S[1, 1], (S[1, 2] + S[2, 1]) / 2, S[2, 2])
     if (!is.null(pb)) utils::setTxtProgressBar(pb, b)
   }
-  probs <- c((1 - level) / 2, (1 + level) / 2)
-  ci <- t(apply(reps[, parm, drop = FALSE], 2L, stats::quantile, probs = probs, names = FALSE))
-  colnames(ci) <- paste(format(100 * probs, trim = TRUE, scientific = FALSE, digits = 3), "%")
-  structure(ci, replicates = reps, level = level)
+  structure(percentile_ci(reps[, parm, drop = FALSE], level, parm), replicates = reps,
+            level = level)
 }
 
 plot.fitsmith <- function(x, distance = c("mahalanobis", "euclidean"), ...) {

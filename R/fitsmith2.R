@@ -90,7 +90,7 @@ coef.fitsmith2 <- function(object, ...) {
 bootstrap_a <- function(object, R) {
   d <- object$data
   n <- object$n
-  pb <- if (interactive()) utils::txtProgressBar(max = R, style = 3)
+  pb <- progress_bar(R)
   on.exit(if (!is.null(pb)) close(pb))
   reps <- matrix(NA_real_, R, length(object$k))
   for (b in seq_len(R)) {
@@ -104,19 +104,11 @@ bootstrap_a <- function(object, R) {
 
 confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 200L, ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  if (!is.numeric(level) || length(level) != 1L || !(level > 0 && level < 1))
-    stop_arg("`level` must be a single number between 0 and 1")
-  if (!is.numeric(R) || length(R) != 1L || is.na(R) || R < 2 || R != trunc(R))
-    stop_arg("`R` must be a single whole number >= 2, not ", format(R))
-  reps <- bootstrap_a(object, as.integer(R))
-  probs <- c((1 - level) / 2, (1 + level) / 2)
-  qa <- t(apply(reps, 2L, stats::quantile, probs = probs, names = FALSE))
-  rows <- list()
+  reps <- bootstrap_a(object, check_boot(level, R))
   tag <- function(p) if (length(object$k) == 1L) p else paste0(p, "[k=", object$k, "]")
-  if ("a" %in% parm) rows$a <- `rownames<-`(qa, tag("a"))
-  if ("theta" %in% parm) rows$theta <- `rownames<-`(theta_of(qa), tag("theta"))
-  ci <- do.call(rbind, rows)
-  colnames(ci) <- paste(format(100 * probs, trim = TRUE, scientific = FALSE, digits = 3), "%")
+  # theta = 2 Phi(a/2) is increasing, so its percentiles are those of a.
+  ci <- rbind(if ("a" %in% parm) percentile_ci(reps, level, tag("a")),
+              if ("theta" %in% parm) theta_of(percentile_ci(reps, level, tag("theta"))))
   structure(ci, replicates = reps, k = object$k, level = level)
 }
 

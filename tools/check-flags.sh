@@ -12,19 +12,7 @@
 # build with -ffast-math must stop with the library's message.  Prints a
 # line per check, "check ok: ..." or "check FAILED: ...", and the testthat
 # summary of each run.
-set -u
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-ok()  { echo "check ok: $*"; }
-bad() { echo "check FAILED: $*"; failed=1; }
-
-# A clean copy of the package: no object files from an earlier build.
-mkdir -p "$work/pkg"
-(cd "$root" && cp -r DESCRIPTION NAMESPACE R src tests "$work/pkg"/) 2>/dev/null
-[ -d "$root/man" ] && cp -r "$root/man" "$work/pkg"/
-rm -f "$work/pkg"/src/*.o "$work/pkg"/src/*.so
+. "$(dirname "$0")/common.sh"
 
 makevars() {  # makevars FILE COMPILER FLAGS...
   local f=$1 cxx=$2; shift 2
@@ -55,14 +43,8 @@ hostile() {  # hostile NAME COMPILER FLAGS...
   nfma=$(objdump -d "$so" | grep -cE '\svfn?m(add|sub)[0-9]{3}[sp]d\s')
   if [ "$nfma" -eq 0 ]; then ok "$name: no fused multiply-add in merovane.so"
   else bad "$name: $nfma fused multiply-add instructions in merovane.so"; fi
-  (cd "$work/pkg" && HOSTILE="$name" R_LIBS="$lib" Rscript --vanilla -e '
-     library(testthat); library(merovane)
-     r <- as.data.frame(test_dir("tests/testthat", load_package = "none",
-                                 reporter = "summary", stop_on_failure = FALSE))
-     cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
-                 sum(r$failed) + sum(r$error), sum(r$warning), sum(r$skipped),
-                 sum(r$nb) - sum(r$failed) - sum(r$skipped) - sum(r$warning),
-                 Sys.getenv("HOSTILE")))' ) 2>&1 | tail -40 | tee "$work/tests-$name.log"
+  (cd "$work/pkg" && SUITE="$name" R_LIBS="$lib" Rscript --vanilla -e "$suite") 2>&1 |
+    tail -40 | tee "$work/tests-$name.log"
   grep -qE '^\[ FAIL 0 \|' "$work/tests-$name.log" || failed=1
 }
 

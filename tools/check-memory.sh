@@ -7,34 +7,14 @@
 #   valgrind  the test suite under R -d valgrind (memcheck); no error whose
 #             stack passes through merovane.so allowed
 # Prints "check ok: ..." or "check FAILED: ..." per check.
-set -u
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-ok()  { echo "check ok: $*"; }
-bad() { echo "check FAILED: $*"; failed=1; }
+. "$(dirname "$0")/common.sh"
 rhome=$(R RHOME)
-
-mkdir -p "$work/pkg"
-(cd "$root" && cp -r DESCRIPTION NAMESPACE R src tests man "$work/pkg"/)
-rm -f "$work"/pkg/src/*.o "$work"/pkg/src/*.so
 
 install_into() {  # install_into LIB [MAKEVARS [INSTALL OPTIONS]]
   mkdir -p "$1"
   R_MAKEVARS_USER=${2:-/dev/null} R CMD INSTALL --preclean --no-docs ${3:-} -l "$1" "$work/pkg" \
     >"$1.log" 2>&1 || { tail -20 "$1.log"; return 1; }
 }
-
-# The test suite on the package in LIB, with a summary line; extra
-# environment (sanitizer runtimes) is passed in by the caller.
-suite='library(testthat); library(merovane)
-r <- as.data.frame(test_dir("tests/testthat", load_package = "none",
-                            reporter = "summary", stop_on_failure = FALSE))
-cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
-            sum(r$failed) + sum(r$error), sum(r$warning), sum(r$skipped),
-            sum(r$nb) - sum(r$failed) - sum(r$skipped) - sum(r$warning),
-            Sys.getenv("SUITE")))'
 
 guard() {
   install_into "$work/lib" || { bad "guard: install failed"; return; }

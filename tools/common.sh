@@ -1,0 +1,24 @@
+# Shared by the check scripts (sourced): a scratch folder with a clean copy
+# of the package, the report lines, and the test suite as an R program.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+ok()  { echo "check ok: $*"; }
+bad() { echo "check FAILED: $*"; failed=1; }
+
+# A clean copy of the package: no object files from an earlier build.
+mkdir -p "$work/pkg"
+(cd "$root" && cp -r DESCRIPTION NAMESPACE R src tests man "$work/pkg"/)
+rm -f "$work"/pkg/src/*.o "$work"/pkg/src/*.so
+
+# The test suite on the installed package, ending in a testthat summary
+# line labelled with $SUITE; run it from "$work/pkg".
+suite='library(testthat); library(merovane)
+r <- as.data.frame(test_dir("tests/testthat", load_package = "none",
+                            reporter = "summary", stop_on_failure = FALSE))
+cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
+            sum(r$failed) + sum(r$error), sum(r$warning), sum(r$skipped),
+            sum(r$nb) - sum(r$failed) - sum(r$skipped) - sum(r$warning),
+            Sys.getenv("SUITE")))'
