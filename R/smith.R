@@ -54,8 +54,11 @@ I3smith2 <- function(x, a) {
   if (length(over)) {
     xo <- x[over]; ao <- a[over]
     u <- log(xo) / ao
-    out[over] <- pnorm(ao * 0.5 + u) +
-      exp(ao * ao + log(xo) + pnorm(-1.5 * ao - u, log.p = TRUE))
+    e <- ao * ao + log(xo) + pnorm(-1.5 * ao - u, log.p = TRUE)
+    # Where a^2 itself overflows (a > 1.3e154), ln Phi(z2) ~ -9a^2/8 and
+    # the exponent is -a^2/8 + O(ln x): the term vanishes.
+    e[ao * ao == Inf] <- -Inf
+    out[over] <- pnorm(ao * 0.5 + u) + exp(e)
   }
   out
 }

@@ -298,6 +298,8 @@ test_that("I3smith2() evaluates the overflowing closed form in log space", {
   x <- exp(-amax^2 / 2)
   expect_true(is.finite(call_I3(x, amax)))
   expect_equal(I3smith2(x, anext), I3smith2(x, amax), tolerance = 1e-13)
+  # a so large that a^2 overflows too: the second term vanishes.
+  expect_identical(I3smith2(c(1, 1e300, 1e-300), c(1e200, 1e160, 1e155)), c(1, 1, 1))
   # Elsewhere the routine's value is kept to the bit.
   expect_bits(I3smith2(6e307, 1), call_I3(6e307, 1))
 })
