@@ -81,8 +81,7 @@ start_Q <- function(emp, X) {
 
 fit_Q <- function(emp, X, Q0) {
   ss <- function(theta) {
-    L <- matrix(c(exp(theta[1]), theta[2], 0, exp(theta[3])), 2L)
-    a2 <- X %*% c(L[1, 1]^2, L[1, 1] * L[2, 1], L[2, 1]^2 + L[2, 2]^2)
+    a2 <- X %*% theta_to_Q(theta)[c(1L, 2L, 4L)]
     sum((emp - smith2_integral(sqrt(pmax(a2, 0))))^2)
   }
   o <- stats::optim(Q_to_theta(Q0), ss, method = "BFGS",

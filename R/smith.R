@@ -99,7 +99,7 @@ smith2_table <- function() {
   smith2_table_env
 }
 
-g_to_M <- function(g) (2 / 3 + exp(g)) / (1 + exp(g))
+g_to_M <- function(g) 2 / 3 + stats::plogis(g) / 3
 M_to_g <- function(M) log((M - 2 / 3) / (1 - M))
 
 # M(a) from the table, for every a >= 0: a smooth and quick function for

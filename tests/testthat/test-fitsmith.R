@@ -7,7 +7,7 @@ test_that("the tabulated model integral is accurate for every a", {
   ns <- asNamespace("merovane")
   a <- c(1e-5, 1e-4, 5e-4, 0.002, 0.7, 3, 11.9, 12.5, 14, 30)
   expect_lt(max(abs(ns$smith2_integral(a) - ns$smith2_integral_exact(a))), 1e-8)
-  expect_identical(ns$smith2_integral(c(0, Inf)), c(2 / 3, 1))
+  expect_identical(ns$smith2_integral(c(0, Inf, 100, 1e200)), c(2 / 3, 1, 1, 1))
   # Increasing, strictly while M is below 1 in double precision.
   expect_true(all(diff(ns$smith2_integral(exp(seq(-12, log(12), by = 0.01)))) > 0))
   expect_true(all(diff(ns$smith2_integral(exp(seq(log(12), 4, by = 0.01)))) >= 0))
