@@ -12,15 +12,6 @@ check_ks <- function(k, n) {
   sort(unique(as.integer(k)))
 }
 
-# stdf for each k from one ranking: ranks exact for the top max(k) serve
-# every smaller k.
-stdf_ks <- function(x, y, ks, ties) {
-  n <- length(x)
-  r1 <- rank_top(x, max(ks), ties)
-  r2 <- rank_top(y, max(ks), ties)
-  vapply(ks, function(k) .C(C_stdf, r1, r2, n, k, out = double(1))$out, 0)
-}
-
 # a from empirical integrals; a warning names the k that hit an end.
 solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
   if (warn) {

@@ -84,7 +84,8 @@ rank_top <- function(v, m, ties) {
     }
     rc[o] <- base + pos
   }
-  if (nc == n && identical(cand, seq_len(n))) return(rc)
+  # A candidate set of all n indices is 1..n in order.
+  if (nc == n) return(rc)
   r <- rep.int(1L, n)
   r[cand] <- rc
   r
@@ -109,14 +110,20 @@ top_candidates <- function(v, m) {
   if (length(cand) < m) NULL else cand
 }
 
+# stdf for each k from one ranking: ranks exact for the top max(k) serve
+# every smaller k.
+stdf_ks <- function(x, y, ks, ties) {
+  n <- length(x)
+  r1 <- rank_top(x, max(ks), ties)
+  r2 <- rank_top(y, max(ks), ties)
+  vapply(ks, function(k) .C(C_stdf, r1, r2, n, k, out = double(1))$out, 0)
+}
+
 stdf <- function(x, y, k, ties.method = "first", na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   k <- check_k(k, n)
-  ties <- check_ties(ties.method)
-  r1 <- rank_top(p$x, k, ties)
-  r2 <- rank_top(p$y, k, ties)
-  .C(C_stdf, r1, r2, n, k, out = double(1))$out
+  stdf_ks(p$x, p$y, k, check_ties(ties.method))
 }
 
 ellemp <- function(x, y, data, k, ties.method = "first", na.rm = FALSE) {
@@ -126,9 +133,9 @@ ellemp <- function(x, y, data, k, ties.method = "first", na.rm = FALSE) {
   n <- length(p$x)
   k <- check_k(k, n)
   ties <- check_ties(ties.method)
-  m <- max(length(x), length(y))
-  if (min(length(x), length(y)) == 0L) return(double(0))
-  x <- rep_len(x, m); y <- rep_len(y, m)
+  v <- recycle(x, y)
+  x <- v[[1L]]; y <- v[[2L]]
+  m <- length(x)
   r1 <- rank_top(p$x, n, ties)
   r2 <- rank_top(p$y, n, ties)
   # Pair i counts at (x, y) when r1_i > n + 1/2 - k x or r2_i > n + 1/2 - k y.
