@@ -1,59 +1,169 @@
 # Argument checks shared by the user-level functions.  Each names the
-# argument and the rule it breaks.
+# argument and the rule it breaks, and shows what it was given.
 
 stop_arg <- function(...) stop(paste0(...), call. = FALSE)
 
-# A numeric vector (integer or double, not logical or character).
+# What a value was, for a message: its first few elements on one line,
+# strings quoted, with its class when it is not a number.
+show_value <- function(v) {
+  if (is.null(v)) return("NULL")
+  if (is.list(v) && !is.data.frame(v)) return(paste0("a list of length ", length(v)))
+  if (is.data.frame(v)) return(paste0("a data frame with ", ncol(v), " columns"))
+  if (!length(v)) return(paste0("an empty ", class(v)[1L], " vector"))
+  head <- utils::head(as.vector(v), 3L)
+  s <- if (is.character(head)) paste0('"', head, '"')
+       else vapply(head, function(h) format(h, digits = 6L), "")
+  s <- paste(s, collapse = ", ")
+  if (length(v) > 3L) s <- paste0(s, ", ... (", length(v), " values)")
+  else if (length(v) > 1L) s <- paste0(s, " (", length(v), " values)")
+  if (!is.numeric(v)) s <- paste0(class(v)[1L], " ", s)
+  s
+}
+
+# A numeric vector.  A logical vector of NAs counts as numeric NA, as in
+# base R's arithmetic; other logicals and strings are refused.
 check_numeric <- function(v, name) {
+  if (is.logical(v) && all(is.na(v))) return(as.double(v))
   if (!is.numeric(v))
-    stop_arg("`", name, "` must be numeric, not ", class(v)[1L])
+    stop_arg("`", name, "` must be numeric, not ", show_value(v))
   v
 }
 
 # Non-negative numbers, NA allowed; -0 becomes +0, the same point of the
 # domain, so that the routines see no signed zero.
 check_nonneg <- function(v, name) {
-  check_numeric(v, name)
+  v <- check_numeric(v, name)
   if (any(v < 0, na.rm = TRUE))
     stop_arg("`", name, "` must be non-negative; found ", format(min(v, na.rm = TRUE)))
   as.double(v) + 0
 }
 
+# One number, not NA, in [lo, hi] (Inf allowed only if hi is Inf), and a
+# whole number if whole = TRUE.
+check_scalar <- function(v, name, lo = -Inf, hi = Inf, whole = FALSE, rule = NULL,
+                         lo_open = FALSE) {
+  ok <- is.numeric(v) && length(v) == 1L && !is.na(v) &&
+    (if (lo_open) v > lo else v >= lo) && v <= hi &&
+    (!whole || is.finite(v) && v == trunc(v))
+  if (!ok) {
+    if (is.null(rule)) {
+      rule <- paste0("a single ", if (whole) "whole number" else "number",
+                     if (is.finite(lo) && is.finite(hi)) paste0(" in ", lo, "..", hi)
+                     else if (is.finite(lo)) paste0(if (lo_open) " > " else " >= ", lo)
+                     else if (is.finite(hi)) paste0(" <= ", hi))
+    }
+    stop_arg("`", name, "` must be ", rule, ", not ", show_value(v))
+  }
+  v
+}
+
+# Vectors recycled to a common length, where each has length 1 or the
+# longest; other lengths are an error rather than a silent partial recycle.
+check_recycle <- function(args) {
+  len <- lengths(args)
+  m <- if (any(len == 0L)) 0L else max(len)
+  bad <- len != 1L & len != m
+  if (m > 0L && any(bad))
+    stop_arg(paste0("`", names(args), "`", collapse = ", "), " have lengths ",
+             paste(len, collapse = ", "), "; each must be 1 or the longest (", m, ")")
+  lapply(args, rep_len, length.out = m)
+}
+
 # k: one whole number in 1..n.
 check_k <- function(k, n) {
-  if (!is.numeric(k) || length(k) != 1L || is.na(k) || k != trunc(k) || k < 1 || k > n)
-    stop_arg("`k` must be a single whole number in 1..n (here n = ", n, "), not ",
-             paste(format(utils::head(k, 3L)), collapse = ", "))
+  k <- check_scalar(k, "k", 1, n, whole = TRUE,
+                    rule = paste0("a single whole number in 1..n (here n = ", n, ")"))
   as.integer(k)
 }
 
-ties_methods <- c("first", "last", "random", "min", "max")
+# k for an estimate: whole numbers in 1..n, sorted, without repeats.
+check_ks <- function(k, n) {
+  if (!is.numeric(k) || !length(k) || anyNA(k) || any(!is.finite(k)) || any(k != trunc(k)) ||
+      any(k < 1 | k > n))
+    stop_arg("`k` must hold whole numbers in 1..n (here n = ", n, "), not ", show_value(k))
+  sort(unique(as.integer(k)))
+}
+
+ties_methods <- c("average", "first", "last", "random", "min", "max")
 
 check_ties <- function(ties.method) {
   if (!is.character(ties.method) || length(ties.method) != 1L ||
       !(ties.method %in% ties_methods))
     stop_arg("`ties.method` must be one of ",
              paste0('"', ties_methods, '"', collapse = ", "), ", not ",
-             paste(format(ties.method), collapse = ", "))
+             show_value(ties.method))
   ties.method
 }
 
 # level and R of a bootstrap confidence interval.
 check_boot <- function(level, R) {
   if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
-    stop_arg("`level` must be a single number between 0 and 1")
-  if (!is.numeric(R) || length(R) != 1L || is.na(R) || R < 2 || R != trunc(R))
-    stop_arg("`R` must be a single whole number >= 2, not ", format(R))
-  as.integer(R)
+    stop_arg("`level` must be a single number between 0 and 1, not ", show_value(level))
+  as.integer(check_scalar(R, "R", 2, 1e7, whole = TRUE, rule = "a single whole number >= 2"))
+}
+
+check_cores <- function(cores) {
+  as.integer(check_scalar(cores, "cores", 1, 1024, whole = TRUE,
+                          rule = "a single whole number in 1..1024"))
+}
+
+# A single positive number, Inf allowed (a distance).
+check_maxdist <- function(maxdist) {
+  check_scalar(maxdist, "maxdist", 0, Inf, lo_open = TRUE, rule = "a single positive number")
+}
+
+# A column of data must vary: the ranks of a constant are all tied and
+# its tail is undefined.
+check_varies <- function(v, name) {
+  r <- range(v)
+  if (r[1L] == r[2L]) stop_arg(name, " is constant (every value is ", format(r[1L]),
+                               "): it has no upper tail")
+  invisible(v)
+}
+
+# Sites: a numeric matrix with two columns and distinct rows.
+check_coord <- function(coord) {
+  if (is.data.frame(coord)) coord <- as.matrix(coord)
+  if (!is.matrix(coord) || !is.numeric(coord) || ncol(coord) != 2L)
+    stop_arg("`coord` must be a numeric matrix with two columns (x and y of each site)")
+  if (anyNA(coord) || any(!is.finite(coord)))
+    stop_arg("`coord` must hold finite coordinates")
+  if (nrow(coord) < 2L)
+    stop_arg("`coord` must hold at least 2 sites, not ", nrow(coord))
+  dup <- which(duplicated(coord))
+  if (length(dup))
+    stop_arg("`coord` has duplicate sites: row ", dup[1], " repeats an earlier row")
+  storage.mode(coord) <- "double"
+  coord
+}
+
+# Sigma: a symmetric positive definite 2 x 2 matrix.  Definiteness is
+# judged on Sigma scaled to unit size, so that tiny or huge but
+# well-conditioned matrices pass (det() would under- or overflow).
+check_sigma <- function(Sigma) {
+  if (!is.matrix(Sigma) || !is.numeric(Sigma) || any(dim(Sigma) != 2L) || anyNA(Sigma) ||
+      any(!is.finite(Sigma)))
+    stop_arg("`Sigma` must be a finite numeric 2 x 2 matrix")
+  s <- max(abs(Sigma))
+  if (s == 0 || abs(Sigma[1, 2] - Sigma[2, 1]) > 1e-12 * s)
+    stop_arg(if (s == 0) "`Sigma` must be positive definite" else "`Sigma` must be symmetric")
+  S <- Sigma / s
+  if (S[1, 1] <= 0 || S[1, 1] * S[2, 2] - S[1, 2] * S[2, 1] <= 1e-14 * S[1, 1] * S[2, 2])
+    stop_arg("`Sigma` must be positive definite")
+  Sigma
 }
 
 # Percentile intervals of each column of the replicates, in the rows.
 percentile_ci <- function(reps, level, rows) {
   probs <- c((1 - level) / 2, (1 + level) / 2)
-  ci <- t(apply(reps, 2L, stats::quantile, probs = probs, names = FALSE))
-  dimnames(ci) <- list(rows, paste(format(100 * probs, trim = TRUE, scientific = FALSE,
-                                          digits = 3), "%"))
+  ci <- t(apply(reps, 2L, stats::quantile, probs = probs, names = FALSE, na.rm = TRUE))
+  dimnames(ci) <- list(rows, ci_names(level))
   ci
+}
+
+ci_names <- function(level) {
+  probs <- c((1 - level) / 2, (1 + level) / 2)
+  paste(format(100 * probs, trim = TRUE, scientific = FALSE, digits = 3), "%")
 }
 
 # A text progress bar in an interactive session, else NULL.

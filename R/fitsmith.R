@@ -9,9 +9,8 @@
 # two-column matrix of site indices.
 site_pairs <- function(pairs, coord, maxdist) {
   d <- nrow(coord)
+  check_maxdist(maxdist)
   if (is.null(pairs)) {
-    if (!is.numeric(maxdist) || length(maxdist) != 1L || is.na(maxdist) || maxdist <= 0)
-      stop_arg("`maxdist` must be a single positive number")
     ij <- which(upper.tri(diag(d)), arr.ind = TRUE)
     ij <- ij[order(ij[, 1L], ij[, 2L]), , drop = FALSE]
   } else {
@@ -36,23 +35,35 @@ site_pairs <- function(pairs, coord, maxdist) {
   list(i = ij[, 1L], j = ij[, 2L], H = H, dist = dist[keep], X = X)
 }
 
-# Empirical integral of each pair, from the ranks of every site computed
-# once; pairs are independent and may be spread over cores.
-pair_stdf <- function(ranks, i, j, k, cores) {
-  n <- nrow(ranks)
-  one <- function(p) .C(C_stdf, ranks[, i[p]], ranks[, j[p]], n, k, out = double(1))$out
-  idx <- seq_along(i)
-  if (cores > 1L && .Platform$OS.type != "windows" && length(idx) > 1L) {
-    chunks <- split(idx, cut(idx, min(cores, length(idx)), labels = FALSE))
-    unlist(parallel::mclapply(chunks, function(ch) vapply(ch, one, 0), mc.cores = cores),
-           use.names = FALSE)
-  } else {
-    vapply(idx, one, 0)
-  }
+# The ranks of every site, computed once, and each site's tail: the
+# observations with a rank above n - k.
+rank_sites <- function(data, k, ties) {
+  ranks <- lapply(seq_len(ncol(data)), function(s) rank_top(data[, s], k, ties))
+  n <- nrow(data)
+  list(ranks = ranks, tails = lapply(ranks, function(r) which(r > n - k)), n = n)
 }
 
-rank_sites <- function(data, k, ties) {
-  vapply(seq_len(ncol(data)), function(s) rank_top(data[, s], k, ties), integer(nrow(data)))
+# Empirical integral and extremal coefficient lhat(1, 1) of each pair,
+# from the union of the two sites' tails only: O(k) work and memory per
+# pair.  Pairs are independent and may be spread over cores.
+pair_stdf <- function(rs, i, j, k, cores) {
+  n <- rs$n
+  one <- function(p) {
+    s <- i[p]; t <- j[p]
+    rows <- sort(unique(c(rs$tails[[s]], rs$tails[[t]])), method = "radix")
+    tail <- list(r1 = rs$ranks[[s]][rows], r2 = rs$ranks[[t]][rows], n = n)
+    c(stdf_tail(tail, k),
+      sum(tail$r1 > n + 0.5 - k | tail$r2 > n + 0.5 - k) / k)
+  }
+  idx <- seq_along(i)
+  out <- if (cores > 1L && .Platform$OS.type != "windows" && length(idx) > 1L) {
+    chunks <- split(idx, cut(idx, min(cores, length(idx)), labels = FALSE))
+    do.call(cbind, parallel::mclapply(chunks, function(ch) vapply(ch, one, numeric(2)),
+                                      mc.cores = cores))
+  } else {
+    vapply(idx, one, numeric(2))
+  }
+  list(emp = out[1L, ], theta = out[2L, ])
 }
 
 # Q = L L' from theta = (log L11, L21, log L22).
@@ -92,7 +103,7 @@ fit_Q <- function(emp, X, Q0) {
 }
 
 fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
-                     ties.method = "first", cores = 1L) {
+                     ties.method = "average", cores = 1L) {
   if (is.data.frame(data)) data <- as.matrix(data)
   if (!is.matrix(data) || !is.numeric(data))
     stop_arg("`data` must be a numeric matrix with a column per site")
@@ -101,24 +112,22 @@ fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
     stop_arg("`coord` has ", nrow(coord), " sites (rows) but `data` has ", ncol(data),
              " columns; they must match")
   if (anyNA(data)) stop_arg("`data` contains missing values")
+  for (s in seq_len(ncol(data))) check_varies(data[, s], paste0("column ", s, " of `data`"))
   n <- nrow(data)
   if (n < 2L) stop_arg("`data` must have at least 2 observations (rows), not ", n)
   k <- check_k(k, n)
   ties <- check_ties(ties.method)
-  if (!is.numeric(cores) || length(cores) != 1L || is.na(cores) || cores < 1)
-    stop_arg("`cores` must be a single whole number >= 1")
+  cores <- check_cores(cores)
   sp <- site_pairs(pairs, coord, maxdist)
-  ranks <- rank_sites(data, k, ties)
-  emp <- pair_stdf(ranks, sp$i, sp$j, k, as.integer(cores))
+  rs <- rank_sites(data, k, ties)
+  ps <- pair_stdf(rs, sp$i, sp$j, k, cores)
+  emp <- ps$emp
   f <- fit_Q(emp, sp$X, start_Q(emp, sp$X))
   a <- sqrt(pmax(drop(sp$X %*% f$Q[c(1, 2, 4)]), 0))
   model <- smith2_integral(a)
-  # Pairwise empirical extremal coefficient lhat(1, 1): ranks above n - k.
-  tail <- ranks > n - k
-  theta_emp <- colSums(tail[, sp$i, drop = FALSE] | tail[, sp$j, drop = FALSE]) / k
   tab <- data.frame(i = sp$i, j = sp$j, h1 = sp$H[, 1L], h2 = sp$H[, 2L], dist = sp$dist,
                     a = a, empirical = emp, model = model, residual = emp - model,
-                    theta = theta_emp)
+                    theta = ps$theta)
   Sigma <- solve(f$Q)
   Sigma <- (Sigma + t(Sigma)) / 2
   structure(list(Sigma = Sigma, pairs = tab, k = k, n = n, coord = coord, data = data,
@@ -152,49 +161,19 @@ confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95
   reps <- matrix(NA_real_, R, 3L, dimnames = list(NULL, c("s11", "s12", "s22")))
   for (b in seq_len(R)) {
     rows <- sample.int(object$n, object$n, replace = TRUE)
-    ranks <- rank_sites(object$data[rows, , drop = FALSE], object$k, object$ties.method)
-    emp <- pair_stdf(ranks, p$i, p$j, object$k, 1L)
+    rs <- rank_sites(object$data[rows, , drop = FALSE], object$k, object$ties.method)
+    emp <- pair_stdf(rs, p$i, p$j, object$k, 1L)$emp
     S <- solve(fit_Q(emp, X, Q0)$Q)
     reps[b, ] <- c(S[1, 1], (S[1, 2] + S[2, 1]) / 2, S[2, 2])
     if (!is.null(pb)) utils::setTxtProgressBar(pb, b)
   }
-  structure(percentile_ci(reps[, parm, drop = FALSE], level, parm), replicates = reps,
-            level = level)
+  ci_result(percentile_ci(reps[, parm, drop = FALSE], level, parm), reps, level,
+            "percentile intervals")
 }
 
-plot.fitsmith <- function(x, distance = c("mahalanobis", "euclidean"), ...) {
-  distance <- match.arg(distance)
-  p <- x$pairs
-  op <- graphics::par(mfrow = c(1, 2))
-  on.exit(graphics::par(op))
-  # Pairwise extremal coefficients against distance, with the fitted curve
-  # theta = 2 Phi(a/2); against Euclidean distance the model's theta of
-  # each pair is shown instead, as it depends on the direction too.
-  if (distance == "mahalanobis") {
-    graphics::plot(p$a, p$theta, ylim = c(1, 2), xlim = c(0, max(p$a)), pch = 20,
-                   xlab = expression(a == sqrt(h^T * Sigma^-1 * h)), ylab = expression(hat(theta)),
-                   main = "Extremal coefficients", ...)
-    aa <- seq(0, max(p$a), length.out = 200L)
-    graphics::lines(aa, 2 * stats::pnorm(aa / 2), col = "red", lwd = 2)
-  } else {
-    graphics::plot(p$dist, p$theta, ylim = c(1, 2), xlim = c(0, max(p$dist)), pch = 20,
-                   xlab = "distance", ylab = expression(hat(theta)),
-                   main = "Extremal coefficients", ...)
-    graphics::points(p$dist, 2 * stats::pnorm(p$a / 2), col = "red", pch = 1)
-  }
-  graphics::legend("bottomright", bty = "n", legend = c("empirical", "fitted Smith"),
-                   col = c("black", "red"), pch = c(20, NA), lty = c(NA, 1), lwd = c(NA, 2))
-  # The sites and the ellipse of the fitted Sigma: the offsets h with
-  # h' Sigma^-1 h = 1 and 4 (a = 1 and 2), centred on the sites' middle.
-  ctr <- colMeans(x$coord)
-  ang <- seq(0, 2 * pi, length.out = 200L)
-  circle <- cbind(cos(ang), sin(ang))
-  U <- chol(x$Sigma)                     # h = r u' U gives h' Sigma^-1 h = r^2
-  ell <- lapply(c(1, 2), function(r) sweep(r * circle %*% U, 2L, ctr, "+"))
-  lim <- range(c(x$coord, unlist(ell)))
-  graphics::plot(x$coord, asp = 1, pch = 15, xlim = lim, ylim = lim, xlab = "x", ylab = "y",
-                 main = expression("Sites and fitted " * Sigma))
-  for (r in 1:2) graphics::lines(ell[[r]], col = "red", lty = r)
-  graphics::legend("topright", bty = "n", legend = c("a = 1", "a = 2"), col = "red", lty = 1:2)
-  invisible(x)
-}
+
+nobs.fitsmith <- function(object, ...) object$n
+
+# The model's integral M(a) of each pair, and the empirical one minus it.
+fitted.fitsmith <- function(object, ...) object$pairs$model
+residuals.fitsmith <- function(object, ...) object$pairs$residual

@@ -3,19 +3,10 @@
 #   M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt,
 # equals the empirical one, stdf(x, y, k).
 
-# k for an estimate: whole numbers in 1..n, sorted, without repeats.
-check_ks <- function(k, n) {
-  if (!is.numeric(k) || !length(k) || anyNA(k) || any(k != trunc(k)) || any(k < 1 | k > n))
-    stop_arg("`k` must hold whole numbers in 1..n (here n = ", n, "), not ",
-             paste(format(utils::head(k, 3L)), collapse = ", "),
-             if (length(k) > 3L) ", ...")
-  sort(unique(as.integer(k)))
-}
-
 # a from empirical integrals; a warning names the k that hit an end.
 solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
   if (warn) {
-    low <- emp <= 2 / 3; high <- emp >= 1
+    low <- emp <= 2 / 3; high <- at_one(emp)
     if (any(low))
       warning("for k = ", paste(ks[low], collapse = ", "), " the empirical integral is at or ",
               "below 2/3, its value under complete dependence: a is set to 0", call. = FALSE)
@@ -28,25 +19,54 @@ solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
 
 theta_of <- function(a) 2 * stats::pnorm(a / 2)
 
-fitsmith2 <- function(x, y, k, ties.method = "first", na.rm = FALSE) {
+fitsmith2 <- function(x, y, k, ties.method = "average", na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   ks <- check_ks(k, n)
   ties <- check_ties(ties.method)
+  # Beyond n/2 the "tail" holds most of the sample and lhat no longer
+  # estimates l: at k = n it is 1 on the diagonal whatever the dependence.
+  if (any(ks > n / 2))
+    warning("k = ", paste(ks[ks > n / 2], collapse = ", "), " exceeds n/2 = ", n / 2,
+            ": the empirical tail function then describes the body of the sample, ",
+            "not its tail", call. = FALSE)
   emp <- stdf_ks(p$x, p$y, ks, ties)
   a <- solve_ends(emp, ks)
   structure(list(a = a, theta = theta_of(a), k = ks, n = n, empirical = emp,
-                 model = smith2_integral_exact(a), data = cbind(x = p$x, y = p$y),
-                 ties.method = ties, call = match.call()),
+                 model = smith2_integral_exact(a),
+                 ties = rbind(x = tail_ties(p$x, ks), y = tail_ties(p$y, ks)),
+                 data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
             class = "fitsmith2")
 }
 
-fit_table <- function(object, integrals = FALSE) {
+# The k of a fit that a method works at: `which.k`, or by default the
+# middle of the fitted k.
+pick_k <- function(object, which.k = NULL) {
+  if (is.null(which.k)) return(object$k[(length(object$k) + 1L) %/% 2L])
+  if (!is.numeric(which.k) || length(which.k) != 1L || is.na(which.k) ||
+      !(which.k %in% object$k))
+    stop_arg("`which.k` must be one of the fitted k (", show_value(object$k), "), not ",
+             show_value(which.k))
+  as.integer(which.k)
+}
+
+# Largest distance between the empirical Pickands function
+# A(t) = lhat(t, 1 - t) and the fitted model's, over a grid of t.
+pickands_gap <- function(object, k, a) {
+  t <- seq(0, 1, length.out = 201L)
+  emp <- ellemp(t, 1 - t, object$data, k, ties.method = object$ties.method)
+  max(abs(emp - ellsmith2(t, 1 - t, a)))
+}
+
+fit_table <- function(object, detail = FALSE) {
   tab <- data.frame(k = object$k, a = object$a, theta = object$theta)
-  if (integrals) {
-    tab$empirical <- object$empirical
-    tab$model <- object$model
+  if (detail) {
+    tab$stdf <- object$empirical
+    tab$pickands.gap <- mapply(pickands_gap, k = object$k, a = object$a,
+                               MoreArgs = list(object = object))
   }
+  tab$ties.x <- object$ties["x", ]
+  tab$ties.y <- object$ties["y", ]
   tab
 }
 
@@ -54,20 +74,24 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
   cat("Smith model, moment estimate of a from ", x$n, " pairs (ties \"",
       x$ties.method, "\")\n", sep = "")
   print(fit_table(x), digits = digits, row.names = FALSE)
+  if (any(x$ties > 0))
+    cat("ties.x, ties.y: tied values among the k largest of each variable\n")
   invisible(x)
 }
 
 summary.fitsmith2 <- function(object, ...) {
   structure(list(call = object$call, n = object$n, ties.method = object$ties.method,
-                 table = fit_table(object, integrals = TRUE)),
+                 table = fit_table(object, detail = TRUE)),
             class = "summary.fitsmith2")
 }
 
 print.summary.fitsmith2 <- function(x, digits = 6L, ...) {
   cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
   cat("Moment estimator of the Smith model: M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt\n",
-      "set equal to the integral of the empirical stable tail dependence function.\n",
-      "n = ", x$n, " pairs, ties \"", x$ties.method, "\"; theta = 2 pnorm(a/2).\n\n", sep = "")
+      "set equal to stdf, the integral of the empirical stable tail dependence function.\n",
+      "n = ", x$n, " pairs, ties \"", x$ties.method, "\"; theta = 2 pnorm(a/2).\n", sep = "")
+  cat("pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
+      "Pickands function; ties.x, ties.y: tied values among the k largest.\n\n", sep = "")
   print(x$table, digits = digits, row.names = FALSE)
   invisible(x)
 }
@@ -76,69 +100,17 @@ coef.fitsmith2 <- function(object, ...) {
   stats::setNames(object$a, if (length(object$k) == 1L) "a" else paste0("a[k=", object$k, "]"))
 }
 
-# Nonparametric bootstrap over pairs: each replicate resamples the n pairs
-# with replacement, ranks them again and solves for a at every k.
-bootstrap_a <- function(object, R) {
-  d <- object$data
-  n <- object$n
-  pb <- progress_bar(R)
-  on.exit(if (!is.null(pb)) close(pb))
-  reps <- matrix(NA_real_, R, length(object$k))
-  for (b in seq_len(R)) {
-    i <- sample.int(n, n, replace = TRUE)
-    emp <- stdf_ks(d[i, 1L], d[i, 2L], object$k, object$ties.method)
-    reps[b, ] <- solve_ends(emp, object$k, exact = FALSE, warn = FALSE)
-    if (!is.null(pb)) utils::setTxtProgressBar(pb, b)
-  }
-  reps
+nobs.fitsmith2 <- function(object, ...) object$n
+
+# The moment equation is solved exactly, so the fitted integral equals the
+# empirical one and its residual is zero by construction: neither tells
+# anything, and NULL would hide that.
+fitted.fitsmith2 <- function(object, ...) {
+  stop_arg("a moment fit has no fitted values: M(a) equals the empirical integral by ",
+           "construction; see summary() for the Pickands gap, or pjoint()")
 }
 
-confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 200L, ...) {
-  parm <- match.arg(parm, several.ok = TRUE)
-  reps <- bootstrap_a(object, check_boot(level, R))
-  tag <- function(p) if (length(object$k) == 1L) p else paste0(p, "[k=", object$k, "]")
-  # theta = 2 Phi(a/2) is increasing, so its percentiles are those of a.
-  ci <- rbind(if ("a" %in% parm) percentile_ci(reps, level, tag("a")),
-              if ("theta" %in% parm) theta_of(percentile_ci(reps, level, tag("theta"))))
-  structure(ci, replicates = reps, k = object$k, level = level)
-}
-
-plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
-  stability <- length(x$k) > 1L
-  if (is.null(which.k)) which.k <- x$k[(length(x$k) + 1L) %/% 2L]
-  j <- match(which.k, x$k)
-  if (is.na(j)) stop_arg("`which.k` must be one of the fitted k")
-  if (stability) {
-    op <- graphics::par(mfrow = c(1, 2), mar = c(5, 4, 4, 4) + 0.1)
-    on.exit(graphics::par(op))
-  }
-  # The Pickands dependence function A(t) = l(t, 1 - t).
-  t <- seq(0, 1, length.out = 201L)
-  emp <- ellemp(t, 1 - t, x$data, which.k, ties.method = x$ties.method)
-  graphics::plot(t, emp, type = "s", ylim = c(0.5, 1), xlab = "t", ylab = "A(t)",
-                 main = sprintf("Pickands function, k = %d", which.k), ...)
-  graphics::lines(t, ellsmith2(t, 1 - t, x$a[j]), col = "red", lwd = 2)
-  graphics::lines(t, pmax(t, 1 - t), lty = 3)
-  graphics::abline(h = 1, lty = 3)
-  graphics::legend("top", bty = "n", cex = 0.8,
-                   legend = c("empirical", sprintf("Smith, a = %.3g", x$a[j]), "bounds"),
-                   col = c("black", "red", "black"), lty = c(1, 1, 3), lwd = c(1, 2, 1))
-  if (!stability) return(invisible(x))
-  # Stability of the estimate over k, with bootstrap bands if asked for.
-  if (isTRUE(ci)) ci <- confint(x, parm = "a")
-  band <- if (is.matrix(ci)) ci[grepl("^a", rownames(ci)), , drop = FALSE]
-  finite <- is.finite(x$a)
-  ylim <- range(c(x$a[finite], band[is.finite(band)]), na.rm = TRUE)
-  graphics::plot(x$k, x$a, type = "b", pch = 20, ylim = ylim, xlab = "k", ylab = "a",
-                 main = "Estimate against k", ...)
-  if (!is.null(band)) {
-    graphics::lines(x$k, band[, 1L], lty = 2, col = "blue")
-    graphics::lines(x$k, band[, 2L], lty = 2, col = "blue")
-  }
-  # theta = 2 Phi(a/2), on the right.
-  th <- pretty(theta_of(ylim))
-  th <- th[th > 1 & th < 2]
-  graphics::axis(4, at = 2 * stats::qnorm(th / 2), labels = format(th))
-  graphics::mtext(expression(theta), side = 4, line = 2)
-  invisible(x)
+residuals.fitsmith2 <- function(object, ...) {
+  stop_arg("a moment fit has no residuals: M(a) equals the empirical integral by ",
+           "construction; see summary() for the Pickands gap")
 }

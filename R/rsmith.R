@@ -11,8 +11,7 @@
 # and such a function is extremal at x_j when zeta Y_j stays below Z at
 # the sites already done; Z is then max(Z, zeta Y_j).
 rsmith <- function(n, coord, Sigma) {
-  if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 0 || n != trunc(n))
-    stop_arg("`n` must be a single whole number >= 0, not ", format(n))
+  check_scalar(n, "n", 0, whole = TRUE)
   coord <- check_coord(coord)
   Q <- solve(check_sigma(Sigma))
   R <- chol(Q)                       # rows of N R are N(0, Q)
@@ -38,32 +37,4 @@ rsmith <- function(n, coord, Sigma) {
     }
   }
   Z
-}
-
-# Sites: a numeric matrix with two columns and distinct rows.
-check_coord <- function(coord) {
-  if (is.data.frame(coord)) coord <- as.matrix(coord)
-  if (!is.matrix(coord) || !is.numeric(coord) || ncol(coord) != 2L)
-    stop_arg("`coord` must be a numeric matrix with two columns (x and y of each site)")
-  if (anyNA(coord) || any(!is.finite(coord)))
-    stop_arg("`coord` must hold finite coordinates")
-  if (nrow(coord) < 2L)
-    stop_arg("`coord` must hold at least 2 sites, not ", nrow(coord))
-  dup <- which(duplicated(coord))
-  if (length(dup))
-    stop_arg("`coord` has duplicate sites: row ", dup[1], " repeats an earlier row")
-  storage.mode(coord) <- "double"
-  coord
-}
-
-# Sigma: a symmetric positive definite 2 x 2 matrix.
-check_sigma <- function(Sigma) {
-  if (!is.matrix(Sigma) || !is.numeric(Sigma) || any(dim(Sigma) != 2L) || anyNA(Sigma) ||
-      any(!is.finite(Sigma)))
-    stop_arg("`Sigma` must be a finite numeric 2 x 2 matrix")
-  if (abs(Sigma[1, 2] - Sigma[2, 1]) > 1e-12 * max(abs(Sigma)))
-    stop_arg("`Sigma` must be symmetric")
-  if (Sigma[1, 1] <= 0 || det(Sigma) <= 0)
-    stop_arg("`Sigma` must be positive definite")
-  Sigma
 }

@@ -10,10 +10,8 @@
 # Z2 = max(Z2, zeta) = zeta.  The points decrease, so the loop ends once
 # zeta <= Z2.
 rsmith2 <- function(n, a) {
-  if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 0 || n != trunc(n))
-    stop_arg("`n` must be a single whole number >= 0, not ", format(n))
-  if (!is.numeric(a) || length(a) != 1L || is.na(a) || a < 0)
-    stop_arg("`a` must be a single non-negative number (Inf allowed), not ", format(a))
+  check_scalar(n, "n", 0, whole = TRUE)
+  check_scalar(a, "a", 0, rule = "a single non-negative number (Inf allowed)")
   z1 <- 1 / stats::rexp(n)
   if (a == 0) return(cbind(z1, z1, deparse.level = 0))            # complete dependence
   if (a == Inf) return(cbind(z1, 1 / stats::rexp(n), deparse.level = 0))  # independence

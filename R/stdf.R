@@ -1,4 +1,4 @@
-# The empirical stable tail dependence function of a bivariate sample.
+# The empirical stable tail dependence function of a bivariate sample,
 #
 #   lhat(x, y) = (1/k) #{ i : r1_i > n + 1/2 - k x  or  r2_i > n + 1/2 - k y },
 #
@@ -8,9 +8,13 @@
 # The sample as two numeric columns: x and y, or a two-column x.
 sample_pairs <- function(x, y, na.rm, xname = "x") {
   if (is.null(y)) {
-    if (!(is.matrix(x) || is.data.frame(x)) || NCOL(x) != 2L)
-      stop_arg("`", xname, "` must be a two-column matrix or data frame when `y` ",
-               "is missing; it has ", NCOL(x), " column", if (NCOL(x) != 1L) "s")
+    if (!(is.matrix(x) || is.data.frame(x)))
+      stop_arg("`", xname, "` must be a two-column matrix or data frame",
+               if (xname == "x") " when `y` is missing", ", not ", show_value(x))
+    if (NCOL(x) != 2L)
+      stop_arg("`", xname, "` must be a two-column matrix or data frame",
+               if (xname == "x") " when `y` is missing", "; it has ", NCOL(x), " column",
+               if (NCOL(x) != 1L) "s")
     if (is.data.frame(x)) {
       y <- x[[2L]]; x <- x[[1L]]
     } else {
@@ -25,7 +29,7 @@ sample_pairs <- function(x, y, na.rm, xname = "x") {
   for (j in 1:2) {
     v <- if (j == 1L) x else y
     if (!is.numeric(v))
-      stop_arg(names[j], " must be numeric, not ", class(v)[1L])
+      stop_arg(names[j], " must be numeric, not ", show_value(v))
   }
   x <- as.double(x); y <- as.double(y)
   if (length(x) != length(y))
@@ -42,108 +46,93 @@ sample_pairs <- function(x, y, na.rm, xname = "x") {
     stop_arg("the sample must have at least 2 complete pairs, not ", length(x))
   if (length(x) > .Machine$integer.max)
     stop_arg("the sample must have at most ", .Machine$integer.max, " pairs")
+  check_varies(x, names[1]); check_varies(y, names[2])
   list(x = x, y = y)
 }
 
-# Ranks 1..n of v (larger value, larger rank), exact for at least the m
-# largest values.  The other ranks, all at most n - m, are returned as 1:
-# with k <= m they lie outside the tail, where the integrand of lhat
-# neither reads nor needs them, so lhat and its integral are unchanged.
-#
-# The exact ranks are found among candidates {i : v_i >= t}, a set closed
-# upwards, so that the rank of a candidate is (n - #candidates) plus its
-# rank among the candidates.  t comes from a strided subsample; if it
-# gives fewer than m candidates, all of v is ranked.  Every path is a
-# radix ordering, linear in n.
-rank_top <- function(v, m, ties) {
-  n <- length(v)
-  cand <- if (m < n) top_candidates(v, m)
-  if (is.null(cand)) {
-    cand <- seq_len(n)
-    vc <- v
-  } else {
-    vc <- v[cand]
-  }
-  nc <- length(vc)
-  base <- n - nc
-  rc <- integer(nc)
-  if (ties == "last") {
-    # Descending and stable: of tied values the earlier gets the larger rank.
-    o <- order(vc, decreasing = TRUE, method = "radix")
-    rc[o] <- seq.int(n, base + 1L)
-  } else {
-    o <- if (ties == "random") order(vc, sample.int(nc), method = "radix")
-         else order(vc, method = "radix")
-    pos <- seq_len(nc)
-    if (ties == "min" || ties == "max") {
-      s <- vc[o]
-      first <- c(TRUE, s[-1L] != s[-nc])
-      start <- which(first)
-      group <- cumsum(first)
-      pos <- if (ties == "min") start[group] else c(start[-1L] - 1L, nc)[group]
-    }
-    rc[o] <- base + pos
-  }
-  # A candidate set of all n indices is 1..n in order.
-  if (nc == n) return(rc)
-  r <- rep.int(1L, n)
-  r[cand] <- rc
-  r
+# The tail of a ranked sample for every k up to K: the pairs with a rank
+# above n - K in either variable, in index order.  The others add nothing
+# to the integral for any k <= K.
+rank_tail <- function(x, y, K, ties) {
+  n <- length(x)
+  r1 <- rank_top(x, K, ties)
+  r2 <- rank_top(y, K, ties)
+  keep <- which(r1 > n - K | r2 > n - K)
+  list(r1 = r1[keep], r2 = r2[keep], n = n)
 }
 
-# Indices of a set {i : v_i >= t} with at least m elements and not many
-# more, or NULL when a subsample gives no such t cheaply.
-top_candidates <- function(v, m) {
-  n <- length(v)
-  # Below this size a full radix ordering is as quick as any shortcut.
-  if (n < 65536L || m > n / 4) return(NULL)
-  step <- n %/% 16384L
-  sub <- sort(v[seq.int(1L, n, by = step)], method = "radix")
-  ns <- length(sub)
-  # Aim below the sample quantile by 5 binomial standard deviations (and
-  # 16 places), so that a sample in random order yields enough candidates
-  # with overwhelming probability; the check below catches the rest.
-  q <- m / n
-  j <- floor(ns * (1 - q) - 5 * sqrt(ns * q * (1 - q)) - 16)
-  if (j < 1) return(NULL)
-  cand <- which(v >= sub[j])
-  if (length(cand) < m) NULL else cand
+# The integral for one k from the tail.  The routine gets only the m pairs
+# with a rank above n - k, their ranks shifted by n - m and n' = m: the
+# differences n' + 1/2 - r', hence u, v and the order of the terms, are
+# those of the whole sample, so the result is bit for bit the same.
+# Mid-ranks that are not whole numbers take the same formula in R.
+stdf_tail <- function(tail, k) {
+  n <- tail$n
+  keep <- tail$r1 > n - k | tail$r2 > n - k
+  r1 <- tail$r1[keep]; r2 <- tail$r2[keep]
+  if (is.double(r1) && (any(r1 != trunc(r1)) || any(r2 != trunc(r2))))
+    return(stdf_sum(r1, r2, n, k))
+  m <- length(r1)
+  shift <- n - m
+  .C(C_stdf, as.integer(r1 - shift), as.integer(r2 - shift), as.integer(m), as.integer(k),
+     out = double(1))$out
+}
+
+# The routine's arithmetic on real ranks: u = (n + 1/2 - r1)/k and
+# v = (n + 1/2 - r2)/k, the same case analysis for each pair's term, and
+# the terms added in index order.  The loop keeps the sum in binary64
+# (sum() and cumsum() accumulate in extended precision); it runs over the
+# tail pairs only.
+stdf_sum <- function(r1, r2, n, k) {
+  h <- n + 0.5
+  K <- as.double(k)
+  u <- (h - r1) / K
+  v <- (h - r2) / K
+  iu <- u < 1; iv <- v < 1
+  term <- numeric(length(u))
+  both <- iu & iv
+  term[both] <- ((1 - u[both]) + (1 - v[both])) - ((1 - v[both]) * (1 - u[both]))
+  term[iu & !iv] <- 1 - u[iu & !iv]
+  term[iv & !iu] <- 1 - v[iv & !iu]
+  S <- 0
+  for (t in term[iu | iv]) S <- S + t
+  S / K
 }
 
 # stdf for each k from one ranking: ranks exact for the top max(k) serve
 # every smaller k.
 stdf_ks <- function(x, y, ks, ties) {
-  n <- length(x)
-  r1 <- rank_top(x, max(ks), ties)
-  r2 <- rank_top(y, max(ks), ties)
-  vapply(ks, function(k) .C(C_stdf, r1, r2, n, k, out = double(1))$out, 0)
+  tail <- rank_tail(x, y, max(ks), ties)
+  vapply(ks, function(k) stdf_tail(tail, k), 0)
 }
 
-stdf <- function(x, y, k, ties.method = "first", na.rm = FALSE) {
+stdf <- function(x, y, k, ties.method = "average", na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   k <- check_k(k, n)
   stdf_ks(p$x, p$y, k, check_ties(ties.method))
 }
 
-ellemp <- function(x, y, data, k, ties.method = "first", na.rm = FALSE) {
-  x <- check_nonneg(x, "x")
-  y <- check_nonneg(y, "y")
+ellemp <- function(x, y, data, k, ties.method = "average", na.rm = FALSE) {
+  v <- check_recycle(list(x = check_nonneg(x, "x"), y = check_nonneg(y, "y")))
+  x <- v[[1L]]; y <- v[[2L]]
   p <- sample_pairs(data, NULL, na.rm, xname = "data")
   n <- length(p$x)
   k <- check_k(k, n)
   ties <- check_ties(ties.method)
-  v <- recycle(x, y)
-  x <- v[[1L]]; y <- v[[2L]]
-  m <- length(x)
-  r1 <- rank_top(p$x, n, ties)
-  r2 <- rank_top(p$y, n, ties)
   # Pair i counts at (x, y) when r1_i > n + 1/2 - k x or r2_i > n + 1/2 - k y.
+  # Only ranks above n + 1/2 - k max(x, y) over the finite points can
+  # count, so ranks are needed exactly for the top m and only the pairs
+  # with such a rank are looked at.
+  fin <- c(x[is.finite(x)], y[is.finite(y)])
+  m <- min(n, ceiling(k * max(c(0, fin))) + 1L)
+  tail <- rank_tail(p$x, p$y, m, ties)
   c1 <- n + 0.5 - k * x
   c2 <- n + 0.5 - k * y
-  count <- vapply(seq_len(m), function(j) {
+  count <- vapply(seq_along(x), function(j) {
     if (is.na(c1[j]) || is.na(c2[j])) NA_real_
-    else sum(r1 > c1[j] | r2 > c2[j])
+    else if (c1[j] == -Inf || c2[j] == -Inf) n       # every pair counts
+    else sum(tail$r1 > c1[j] | tail$r2 > c2[j])
   }, 0)
   count / k
 }

@@ -38,13 +38,13 @@ test_that("a routine writes out[1] only and a second call is bit-identical", {
 test_that("the routines print nothing, even where ln(0) and exp overflow", {
   rscript <- file.path(R.home("bin"), "Rscript")
   code <- sprintf(paste(
-    "library(merovane, lib.loc = %s)",
+    ".libPaths(%s); library(merovane)",
     "invisible(.C('ellsmith2', c(0, 0), 0, out = 0, PACKAGE = 'merovane', NAOK = TRUE))",
     "invisible(.C('ellsmith2', c(-1, 2), 1, out = 0, PACKAGE = 'merovane', NAOK = TRUE))",
     "invisible(.C('I3smith2', 0, 30, out = 0, PACKAGE = 'merovane', NAOK = TRUE))",
     "invisible(.C('I3smith2', -1, 1e308, out = 0, PACKAGE = 'merovane', NAOK = TRUE))",
     "invisible(.C('stdf', 1:3, 3:1, 3L, 0L, out = 0, PACKAGE = 'merovane'))",
-    sep = "; "), deparse(dirname(find.package("merovane"))))
+    sep = "; "), paste(deparse(.libPaths()), collapse = ""))
   printed <- system2(rscript, c("--vanilla", "-e", shQuote(code)),
                      stdout = TRUE, stderr = TRUE)
   expect_identical(printed, character(0))

@@ -103,6 +103,12 @@ test_that("ellsmith2 agrees bit for bit with the reference", {
   x <- c(rdouble(n), rpositive(n)); y <- c(rdouble(n), rpositive(n))
   a <- c(rdouble(n), rpositive(n, -4, 2))
   expect_bits(ell_at(x, y, a), ref_ell(x, y, a))
+  # The package's own vectorised formula, which ellsmith2() evaluates
+  # instead of a .C call per element, gives the routine's bits on all of
+  # these inputs, outside the model's domain too.
+  formula <- asNamespace("merovane")$ell_formula
+  expect_bits(suppressWarnings(formula(g$x, g$y, g$a)), ell_at(g$x, g$y, g$a))
+  expect_bits(suppressWarnings(formula(x, y, a)), ell_at(x, y, a))
 })
 
 test_that("I3smith2 reproduces the worked values", {
@@ -194,6 +200,9 @@ test_that("I3smith2 agrees bit for bit with the reference", {
   x <- c(rdouble(n), rpositive(n, -10, 10), rpositive(n, 300, 308))
   a <- c(rdouble(n), rpositive(n, -4, 1.5), rpositive(n, 0, 1.43))
   expect_bits(I3_at(x, a), ref_I3(x, a))
+  formula <- asNamespace("merovane")$I3_formula
+  expect_bits(suppressWarnings(formula(g$x, g$a)), I3_at(g$x, g$a))
+  expect_bits(suppressWarnings(formula(x, a)), I3_at(x, a))
 })
 
 # The R functions ellsmith2() and I3smith2(): vectorised, validated, with
@@ -205,8 +214,8 @@ test_that("the R functions equal one .C call per element inside the domain", {
   x <- rpositive(n); y <- rpositive(n); a <- rpositive(n, -3, 1.4)
   expect_bits(ellsmith2(x, y, a), ell_at(x, y, a))
   expect_bits(I3smith2(x, a), I3_at(x, a))
-  # Recycling: a scalar a, and x longer than y.
-  expect_bits(ellsmith2(x, y[1:3], 0.7), ell_at(x, rep_len(y[1:3], n), 0.7))
+  # Recycling of length-1 arguments.
+  expect_bits(ellsmith2(x, y, 0.7), ell_at(x, y, rep(0.7, n)))
   expect_bits(I3smith2(0.5, a), I3_at(rep(0.5, n), a))
   expect_identical(ellsmith2(numeric(0), 1, 1), numeric(0))
   expect_identical(I3smith2(1, numeric(0)), numeric(0))
@@ -217,6 +226,26 @@ test_that("NA in any argument gives NA_real_ at its position", {
   expect_identical(ellsmith2(c(1, NA, 1, 1), c(1, 1, NaN, 1), c(1, 1, 1, NA)),
                    c(ell_at(1, 1, 1), NA, NA, NA))
   expect_identical(I3smith2(c(NA, 1, 0), c(1, NA, NA)), c(NA_real_, NA, NA))
+  # A bare NA is logical in R; as in base R's arithmetic it counts as a
+  # numeric NA.
+  expect_identical(ellsmith2(NA, 1, 1), NA_real_)
+  expect_identical(ellsmith2(c(1, 2), NA, 1), c(NA_real_, NA))
+  expect_identical(I3smith2(NA, 1), NA_real_)
+})
+
+test_that("ellsmith2() is the routine's value at infinite coordinates", {
+  # The routine's seven steps give +Inf when one coordinate is infinite
+  # and the other positive, and the finite one when the other is 0: the
+  # limits of l, which the R function returns without a foreign-call error.
+  cases <- list(
+    list("x = Inf, y = 1",  Inf, 1, 1, Inf),
+    list("x = 1, y = Inf",  1, Inf, 2, Inf),
+    list("x = Inf, y = 0",  Inf, 0, 1, Inf),
+    list("x = 0, y = Inf",  0, Inf, 0.5, Inf)
+  )
+  got <- vapply(cases, function(c) ellsmith2(c[[2]], c[[3]], c[[4]]), 0)
+  expect_bits(got, vapply(cases, `[[`, 0, 5), vapply(cases, `[[`, "", 1))
+  expect_bits(got[c(1, 2)], c(call_ell(Inf, 1, 1), call_ell(1, Inf, 2)))
 })
 
 test_that("the R functions return the limits at the edges of the domain", {
@@ -258,7 +287,7 @@ test_that("inputs outside the domain are refused", {
     list(function() ellsmith2(1, c(1, -2), 1), "`y` must be non-negative; found -2"),
     list(function() ellsmith2(1, 1, -0.5),    "`a` must be non-negative"),
     list(function() ellsmith2("1", 1, 1),     "`x` must be numeric, not character"),
-    list(function() ellsmith2(1, TRUE, 1),    "`y` must be numeric, not logical"),
+    list(function() ellsmith2(1, TRUE, 1),    "`y` must be numeric, not logical TRUE"),
     list(function() I3smith2(-Inf, 1),        "`x` must be non-negative"),
     list(function() I3smith2(1, -1),          "`a` must be non-negative"),
     list(function() I3smith2(factor(1), 1),   "`x` must be numeric, not factor")

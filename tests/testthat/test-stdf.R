@@ -142,6 +142,41 @@ test_that("stdf() equals the routine on base R's ranks, for each ties method", {
   }
 })
 
+test_that("mid-ranks give the routine's formula on base R's average ranks", {
+  set.seed(15)
+  # Reference: the step-by-step formula on rank(ties.method = "average"),
+  # whose tied groups of even size have ranks ending in 1/2.
+  for (n in c(3L, 40L, 2000L, 70001L)) {
+    x <- round(rnorm(n), 1); y <- round(x + rnorm(n), 1)
+    r1 <- rank(x); r2 <- rank(y)
+    for (k in unique(pmax(1L, c(1L, n %/% 40L, n %/% 3L, n)))) {
+      expect_bits(stdf(x, y, k), ref_stdf(r1, r2, n, k), sprintf("n = %d, k = %d", n, k))
+    }
+  }
+  # Without ties mid-ranks are the ranks, and the routine's value is kept.
+  x <- rnorm(500); y <- x + rnorm(500)
+  expect_bits(stdf(x, y, 50), stdf(x, y, 50, ties.method = "first"))
+  # The routine itself on mid-ranks that happen to be whole numbers.
+  x <- c(1, 1, 1, 2, 3, 4); y <- c(6, 5, 4, 3, 2, 1)
+  expect_bits(stdf(x, y, 4), call_stdf(rank(x), rank(y), 6L, 4L))
+})
+
+test_that("the default ties method does not depend on the order of the rows", {
+  # Rounded values, as measured data come: the tail has many ties.
+  set.seed(16)
+  z <- round(rsmith2(3000, 1), 1)
+  perm <- sample(3000)
+  for (k in c(30, 150, 600)) {
+    # The order of the terms changes with the rows, so the last bits may.
+    expect_equal(stdf(z[perm, ], k = k), stdf(z, k = k), tolerance = 1e-14)
+    expect_equal(stdf(z[3000:1, ], k = k), stdf(z, k = k), tolerance = 1e-14)
+  }
+  # Breaking ties by position does depend on it: this sample tells.
+  expect_gt(abs(stdf(z[3000:1, ], k = 150, ties.method = "first") -
+                  stdf(z, k = 150, ties.method = "first")), 1e-6)
+  expect_equal(fitsmith2(z[perm, ], k = 150)$a, fitsmith2(z, k = 150)$a, tolerance = 1e-12)
+})
+
 test_that("ranks are exact in the tail whatever the order of the data", {
   # Sorted, reversed, constant, and data whose subsample positions (every
   # step-th element) hold the largest values, so the subsample misleads.
@@ -209,7 +244,7 @@ test_that("bad input to stdf() and ellemp() is refused with a message naming the
     list(function() stdf(x, y, "2"),                 "`k` must be a single whole number"),
     list(function() stdf(c(x, NA), c(y, 1), 2),      "missing values (NA or NaN) in 1 pair(s); use na.rm = TRUE"),
     list(function() stdf(c(x, 1), c(y, NaN), 2),     "missing values"),
-    list(function() stdf(x, y, 2, ties.method = "average"), "`ties.method` must be one of \"first\""),
+    list(function() stdf(x, y, 2, ties.method = "mean"), "`ties.method` must be one of \"average\""),
     list(function() stdf(x, y, 2, ties.method = NA), "`ties.method` must be one of"),
     list(function() ellemp(0.5, 0.5, cbind(x, y), 9),    "`k` must be a single whole number"),
     list(function() ellemp(-0.5, 0.5, cbind(x, y), 2),   "`x` must be non-negative"),
@@ -241,6 +276,25 @@ test_that("ellemp() counts the pairs in the tail region", {
   # Recycling, NA points and the margins: lhat(x, 0) = (number of r1 > n + 1/2 - kx)/k.
   expect_identical(ellemp(c(0.3, NA), 0, data, 10), c(3 / 10, NA))
   expect_identical(ellemp(numeric(0), 1, data, 10), numeric(0))
+})
+
+test_that("ellemp() ranks every pair it needs above k", {
+  # n >= 65536, where ranks come from the shortcut over the largest values:
+  # points beyond the unit square reach ranks below n - k, and an
+  # infinite coordinate counts every pair.  Reference: base R's ranks and
+  # a count over the whole sample.
+  set.seed(17)
+  n <- 70000L
+  data <- cbind(rnorm(n), rnorm(n))
+  data[, 2] <- data[, 2] + data[, 1]
+  k <- 100L
+  px <- c(0.5, 1, 1.5, 3, 7.25, 0, 20, Inf, 2)
+  py <- c(0.5, 1, 0.2, 3, 0, 9, 20, 1, Inf)
+  r1 <- rank(data[, 1]); r2 <- rank(data[, 2])
+  want <- vapply(seq_along(px), function(j)
+    sum(r1 > n + 0.5 - k * px[j] | r2 > n + 0.5 - k * py[j]) / k, 0)
+  expect_identical(ellemp(px, py, data, k), want)
+  expect_identical(ellemp(px, py, data, k, ties.method = "first"), want)
 })
 
 test_that("the exact integral of ellemp() over the unit square is stdf()", {

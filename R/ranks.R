@@ -1,0 +1,88 @@
+# Ranks 1..n of a sample (larger value, larger rank), exact for at least
+# the m largest values.  The other ranks, all at most n - m, are returned
+# as 1: with k <= m they lie outside the tail, where the integrand of lhat
+# neither reads nor needs them, so lhat and its integral are unchanged.
+#
+# Ties: "average" gives each tied group the mean of the positions it
+# occupies (mid-ranks, a multiple of 1/2, returned as doubles); "min" and
+# "max" the lowest and highest; these three depend only on the values, not
+# on the order of the rows.  "first", "last" and "random" break ties by
+# position, as rank() does.
+#
+# The exact ranks are found among candidates {i : v_i >= t}, a set closed
+# upwards, so that the rank of a candidate is (n - #candidates) plus its
+# rank among the candidates.  t comes from a strided subsample; if it
+# gives fewer than m candidates, all of v is ranked.  Every path is a
+# radix ordering, linear in n.
+rank_top <- function(v, m, ties) {
+  n <- length(v)
+  cand <- if (m < n) top_candidates(v, m)
+  if (is.null(cand)) {
+    cand <- seq_len(n)
+    vc <- v
+  } else {
+    vc <- v[cand]
+  }
+  nc <- length(vc)
+  base <- n - nc
+  if (ties == "last") {
+    # Descending and stable: of tied values the earlier gets the larger rank.
+    rc <- integer(nc)
+    o <- order(vc, decreasing = TRUE, method = "radix")
+    rc[o] <- seq.int(n, base + 1L)
+  } else {
+    o <- if (ties == "random") order(vc, sample.int(nc), method = "radix")
+         else order(vc, method = "radix")
+    pos <- seq_len(nc)
+    if (ties %in% c("min", "max", "average")) {
+      s <- vc[o]
+      first <- c(TRUE, s[-1L] != s[-nc])
+      start <- which(first)
+      end <- c(start[-1L] - 1L, nc)
+      group <- cumsum(first)
+      pos <- switch(ties, min = start[group], max = end[group],
+                    average = (start[group] + end[group]) / 2)
+    }
+    rc <- if (is.double(pos)) double(nc) else integer(nc)
+    rc[o] <- base + pos
+  }
+  # A candidate set of all n indices is 1..n in order.
+  if (nc == n) return(rc)
+  r <- if (is.double(rc)) rep.int(1, n) else rep.int(1L, n)
+  r[cand] <- rc
+  r
+}
+
+# Indices of a set {i : v_i >= t} with at least m elements and not many
+# more, or NULL when a subsample gives no such t cheaply.
+top_candidates <- function(v, m) {
+  n <- length(v)
+  # Below this size a full radix ordering is as quick as any shortcut.
+  if (n < 65536L || m > n / 4) return(NULL)
+  step <- n %/% 16384L
+  sub <- sort(v[seq.int(1L, n, by = step)], method = "radix")
+  ns <- length(sub)
+  # Aim below the sample quantile by 5 binomial standard deviations (and
+  # 16 places), so that a sample in random order yields enough candidates
+  # with overwhelming probability; the check below catches the rest.
+  q <- m / n
+  j <- floor(ns * (1 - q) - 5 * sqrt(ns * q * (1 - q)) - 16)
+  if (j < 1) return(NULL)
+  cand <- which(v >= sub[j])
+  if (length(cand) < m) NULL else cand
+}
+
+# For each k, the number of observations among the k largest of v whose
+# value is shared with another observation: the ties that the ranking of
+# the tail has to resolve.
+tail_ties <- function(v, ks) {
+  s <- sort(v, decreasing = TRUE, method = "radix")
+  K <- min(max(ks) + 1L, length(s))
+  top <- s[seq_len(K)]
+  # A value is tied when it equals a neighbour in sorted order; the k-th
+  # value may be tied with the (k + 1)-th, just outside the top k.
+  eq_next <- c(top[-1L] == top[-K], FALSE)
+  tied <- c(FALSE, eq_next[-K]) | eq_next
+  cum <- cumsum(tied)
+  vapply(ks, function(k) cum[k], 0L)
+}
