@@ -84,7 +84,7 @@ check_ks <- function(k, n) {
   sort(unique(as.integer(k)))
 }
 
-ties_methods <- c("average", "first", "last", "random", "min", "max")
+ties_methods <- c("expected", "average", "first", "last", "random", "min", "max")
 
 check_ties <- function(ties.method) {
   if (!is.character(ties.method) || length(ties.method) != 1L ||
@@ -115,9 +115,9 @@ check_maxdist <- function(maxdist) {
 # A column of data must vary: the ranks of a constant are all tied and
 # its tail is undefined.
 check_varies <- function(v, name) {
-  r <- range(v)
-  if (r[1L] == r[2L]) stop_arg(name, " is constant (every value is ", format(r[1L]),
-                               "): it has no upper tail")
+  top <- max(v)
+  if (top == min(v)) stop_arg(name, " is constant (every value is ", format(top),
+                              "): it has no upper tail")
   invisible(v)
 }
 

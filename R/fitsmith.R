@@ -35,12 +35,11 @@ site_pairs <- function(pairs, coord, maxdist) {
   list(i = ij[, 1L], j = ij[, 2L], H = H, dist = dist[keep], X = X)
 }
 
-# The ranks of every site, computed once, and each site's tail: the
-# observations with a rank above n - k.
+# The top ranks of every site, computed once: each site's tail, the
+# observations with a rank above n - k, and their ranks.
 rank_sites <- function(data, k, ties) {
-  ranks <- lapply(seq_len(ncol(data)), function(s) rank_top(data[, s], k, ties))
-  n <- nrow(data)
-  list(ranks = ranks, tails = lapply(ranks, function(r) which(r > n - k)), n = n)
+  list(tops = lapply(seq_len(ncol(data)), function(s) rank_top(data[, s], k, ties, full = FALSE)),
+       n = nrow(data), ties = ties)
 }
 
 # Empirical integral and extremal coefficient lhat(1, 1) of each pair,
@@ -49,11 +48,10 @@ rank_sites <- function(data, k, ties) {
 pair_stdf <- function(rs, i, j, k, cores) {
   n <- rs$n
   one <- function(p) {
-    s <- i[p]; t <- j[p]
-    rows <- sort(unique(c(rs$tails[[s]], rs$tails[[t]])), method = "radix")
-    tail <- list(r1 = rs$ranks[[s]][rows], r2 = rs$ranks[[t]][rows], n = n)
+    tail <- tail_of(rs$tops[[i[p]]], rs$tops[[j[p]]], n, rs$ties)
+    c0 <- n + 0.5 - k
     c(stdf_tail(tail, k),
-      sum(tail$r1 > n + 0.5 - k | tail$r2 > n + 0.5 - k) / k)
+      sum(1 - p_below(tail$r1, tail$h1, c0) * p_below(tail$r2, tail$h2, c0)) / k)
   }
   idx <- seq_along(i)
   out <- if (cores > 1L && .Platform$OS.type != "windows" && length(idx) > 1L) {
@@ -103,7 +101,7 @@ fit_Q <- function(emp, X, Q0) {
 }
 
 fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
-                     ties.method = "average", cores = 1L) {
+                     ties.method = "expected", cores = 1L) {
   if (is.data.frame(data)) data <- as.matrix(data)
   if (!is.matrix(data) || !is.numeric(data))
     stop_arg("`data` must be a numeric matrix with a column per site")

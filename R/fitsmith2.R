@@ -19,7 +19,7 @@ solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
 
 theta_of <- function(a) 2 * stats::pnorm(a / 2)
 
-fitsmith2 <- function(x, y, k, ties.method = "average", na.rm = FALSE) {
+fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   ks <- check_ks(k, n)

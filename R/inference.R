@@ -1,25 +1,107 @@
 # Uncertainty of the bivariate fit: the bootstrap over pairs, confidence
 # intervals, and joint exceedance probabilities with their intervals.
 
-# Nonparametric bootstrap over pairs: each replicate resamples the n pairs
-# with replacement, ranks them again and solves for a at every k (with
-# the tabulated M).  extra(x, y), if given, is computed on each replicate
-# too; its values fill further columns.
-bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL) {
-  d <- object$data
-  n <- object$n
+# Nonparametric bootstrap over pairs.  A replicate resamples the n pairs
+# with replacement, ranks them again and solves for a at every k (with the
+# tabulated M).
+#
+# Only the replicate's tail matters, and its tail is drawn from the
+# original sample's: with C the original pairs with x or y among the c
+# largest, the multiplicities of C in a resample are multinomial, drawn
+# exactly as T ~ Binomial(n, |C|/n) draws spread uniformly over C.  For
+# ties methods that depend only on the values, a pair's rank in the
+# resample follows from the multiplicities of the pairs above it, and the
+# resample's integral is (1/k) sum_p w_p term_p: O(c) work per replicate
+# instead of O(n).  When the multiplicities in C fall short of the
+# largest k (rarely), or ties are broken by position, the replicate is
+# drawn in full; either way it has the distribution of a plain resample.
+boot_setup <- function(x, y, K, ties) {
+  n <- length(x)
+  depth <- min(n, ceiling(K + 8 * sqrt(K) + 32))
+  fast <- ties %in% c("expected", "average", "min", "max") && 2 * depth < n
+  if (!fast) return(list(fast = FALSE, x = x, y = y, n = n, K = K, ties = ties))
+  rx <- rank_top(x, depth, "max"); ry <- rank_top(y, depth, "max")
+  cand <- sort(unique(c(attr(rx, "top"), attr(ry, "top"))), method = "radix")
+  side <- function(v, inside) {
+    # Candidates on this side in decreasing order of value, with their
+    # groups of equal values.
+    idx <- which(inside)
+    o <- idx[order(v[idx], decreasing = TRUE, method = "radix")]
+    s <- v[o]
+    first <- c(TRUE, s[-1L] != s[-length(s)])
+    list(o = o, end = c(which(first)[-1L] - 1L, length(s)), group = cumsum(first))
+  }
+  list(fast = TRUE, n = n, K = K, ties = ties, cand = cand,
+       sx = side(x[cand], rx[cand] > n - depth), sy = side(y[cand], ry[cand] > n - depth),
+       x = x, y = y)
+}
+
+# Ranks of the candidates in a resample with multiplicities w; NULL when
+# the candidates hold fewer than K draws, so that ranks at the edge of
+# the tail are unknown.
+weighted_ranks <- function(sd, w, n, K, ties) {
+  cw <- cumsum(w[sd$o])
+  total <- cw[length(cw)]
+  if (total < K) return(NULL)
+  Wend <- cw[sd$end]
+  Wg <- diff(c(0, Wend))                    # draws per group of equal values
+  above <- Wend - Wg                        # draws with a larger value
+  top <- n - above[sd$group]; size <- Wg[sd$group]
+  r <- numeric(length(w))
+  r[sd$o] <- switch(ties, max = top, min = , expected = top - size + 1,
+                    average = top - (size - 1) / 2)
+  # Candidates of the other side only: below every candidate here, so at
+  # most n - total <= n - K, outside every tail; rank 1 stands for them.
+  r[-sd$o] <- 1
+  if (ties != "expected") return(list(r = r))
+  h <- r
+  h[sd$o] <- top
+  list(r = r, h = h)
+}
+
+# One replicate's tail: ranks r1, r2 of distinct pairs with multiplicities w.
+boot_draw <- function(bs) {
+  n <- bs$n
+  if (bs$fast) {
+    s <- length(bs$cand)
+    T <- stats::rbinom(1L, n, s / n)
+    w <- tabulate(sample.int(s, T, replace = TRUE), s)
+    r1 <- weighted_ranks(bs$sx, w, n, bs$K, bs$ties)
+    r2 <- weighted_ranks(bs$sy, w, n, bs$K, bs$ties)
+    if (!is.null(r1) && !is.null(r2)) {
+      keep <- w > 0
+      return(list(r1 = r1$r[keep], r2 = r2$r[keep], h1 = r1$h[keep], h2 = r2$h[keep],
+                  w = w[keep], n = n))
+    }
+  }
+  i <- sample.int(n, n, replace = TRUE)
+  x <- bs$x[i]; y <- bs$y[i]
+  # A resample constant in a column (only for tiny n) has no tail.
+  if (x[1L] == max(x) && x[1L] == min(x) || y[1L] == max(y) && y[1L] == min(y)) return(NULL)
+  tail <- rank_tail(x, y, bs$K, bs$ties)
+  c(tail, list(w = rep(1, length(tail$r1))))
+}
+
+# The integral of lhat over the unit square for a weighted tail: the
+# routine's terms, each counted w times.
+stdf_weighted <- function(d, k) {
+  n <- d$n
+  mu <- if (is.null(d$h1)) pmin((n + 0.5 - d$r1) / k, 1) else mean_min_u(d$r1, d$h1, n, k)
+  mv <- if (is.null(d$h2)) pmin((n + 0.5 - d$r2) / k, 1) else mean_min_u(d$r2, d$h2, n, k)
+  sum(d$w * (1 - mu * mv)) / k
+}
+
+bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(ks)) {
+  bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth), object$ties.method)
   pb <- progress_bar(R)
   on.exit(if (!is.null(pb)) close(pb))
   reps <- NULL
   for (b in seq_len(R)) {
-    i <- sample.int(n, n, replace = TRUE)
-    x <- d[i, 1L]; y <- d[i, 2L]
-    # A resample can be constant in a column only when n is tiny; it then
-    # carries no tail and its estimate is missing.
-    row <- if (x[1L] == max(x) && x[1L] == min(x) || y[1L] == max(y) && y[1L] == min(y))
-      rep(NA_real_, length(ks))
-    else solve_ends(stdf_ks(x, y, ks, object$ties.method), ks, exact = FALSE, warn = FALSE)
-    if (!is.null(extra)) row <- c(row, extra(x, y))
+    d <- boot_draw(bs)
+    row <- if (is.null(d)) rep(NA_real_, length(ks))
+           else solve_ends(vapply(ks, function(k) stdf_weighted(d, k), 0), ks,
+                           exact = FALSE, warn = FALSE)
+    if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
     if (is.null(reps)) reps <- matrix(NA_real_, R, length(row))
     reps[b, ] <- row
     if (!is.null(pb)) utils::setTxtProgressBar(pb, b)
@@ -59,11 +141,12 @@ confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 
 # empirical value counts the pairs with both ranks above n(1 - p).
 joint_model <- function(p1, p2, a) p1 + p2 - ellsmith2(p1, p2, a)
 
-joint_empirical <- function(x, y, p1, p2, ties) {
-  n <- length(x)
-  m <- min(n, ceiling(n * max(p1, p2)) + 1L)
-  r1 <- rank_top(x, m, ties); r2 <- rank_top(y, m, ties)
-  vapply(seq_along(p1), function(j) sum(r1 > n * (1 - p1[j]) & r2 > n * (1 - p2[j])) / n, 0)
+# From a weighted tail (see boot_draw) holding ranks above n(1 - p).
+joint_empirical <- function(d, p1, p2) {
+  n <- d$n
+  vapply(seq_along(p1), function(j)
+    sum(d$w * (1 - p_below(d$r1, d$h1, n * (1 - p1[j]))) *
+          (1 - p_below(d$r2, d$h2, n * (1 - p2[j])))) / n, 0)
 }
 
 pjoint <- function(fit, p1, p2 = p1, which.k = NULL, level = 0.95, R = 200L) {
@@ -77,8 +160,12 @@ pjoint <- function(fit, p1, p2 = p1, which.k = NULL, level = 0.95, R = 200L) {
   R <- check_boot(level, R)
   ties <- fit$ties.method
   model <- joint_model(p1, p2, a)
-  emp <- joint_empirical(fit$data[, 1L], fit$data[, 2L], p1, p2, ties)
-  reps <- bootstrap_pairs(fit, R, k, extra = function(x, y) joint_empirical(x, y, p1, p2, ties))
+  n <- fit$n
+  depth <- min(n, ceiling(n * max(p1, p2)) + 1L)
+  tail <- rank_tail(fit$data[, 1L], fit$data[, 2L], depth, ties)
+  emp <- joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
+  reps <- bootstrap_pairs(fit, R, k, extra = function(d) joint_empirical(d, p1, p2),
+                          depth = depth)
   probs <- c((1 - level) / 2, (1 + level) / 2)
   q <- function(v) stats::quantile(v, probs, names = FALSE, na.rm = TRUE)
   # The model's joint probability falls as a grows: its interval comes

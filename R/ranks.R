@@ -1,20 +1,26 @@
 # Ranks 1..n of a sample (larger value, larger rank), exact for at least
-# the m largest values.  The other ranks, all at most n - m, are returned
-# as 1: with k <= m they lie outside the tail, where the integrand of lhat
-# neither reads nor needs them, so lhat and its integral are unchanged.
+# the m largest values, and the indices of those values (or, with
+# full = FALSE, only those indices and their ranks).  The other ranks, all
+# at most n - m, are returned as 1: with k <= m they lie outside the tail,
+# where the integrand of lhat neither reads nor needs them, so lhat and its
+# integral are unchanged.
 #
-# Ties: "average" gives each tied group the mean of the positions it
-# occupies (mid-ranks, a multiple of 1/2, returned as doubles); "min" and
-# "max" the lowest and highest; these three depend only on the values, not
-# on the order of the rows.  "first", "last" and "random" break ties by
-# position, as rank() does.
+# Ties: "expected" stands for uniformly random tie-breaking averaged over
+# all its outcomes: a tied group occupies the ranks lo..hi, and each of
+# its members takes each of them with probability 1/(hi - lo + 1).  The
+# ranks returned are lo, with hi beside them (full = FALSE).  "average"
+# gives each tied group the mean of the positions it occupies (mid-ranks,
+# a multiple of 1/2, returned as doubles); "min" and "max" the lowest and
+# highest.  These four depend only on the values, not on the order of the
+# rows.  "first", "last" and "random" break ties by position, as rank()
+# does.
 #
 # The exact ranks are found among candidates {i : v_i >= t}, a set closed
 # upwards, so that the rank of a candidate is (n - #candidates) plus its
 # rank among the candidates.  t comes from a strided subsample; if it
 # gives fewer than m candidates, all of v is ranked.  Every path is a
 # radix ordering, linear in n.
-rank_top <- function(v, m, ties) {
+rank_top <- function(v, m, ties, full = TRUE) {
   n <- length(v)
   cand <- if (m < n) top_candidates(v, m)
   if (is.null(cand)) {
@@ -34,23 +40,36 @@ rank_top <- function(v, m, ties) {
     o <- if (ties == "random") order(vc, sample.int(nc), method = "radix")
          else order(vc, method = "radix")
     pos <- seq_len(nc)
-    if (ties %in% c("min", "max", "average")) {
+    if (ties %in% c("min", "max", "average", "expected")) {
       s <- vc[o]
       first <- c(TRUE, s[-1L] != s[-nc])
       start <- which(first)
       end <- c(start[-1L] - 1L, nc)
       group <- cumsum(first)
-      pos <- switch(ties, min = start[group], max = end[group],
+      pos <- switch(ties, min = , expected = start[group], max = end[group],
                     average = (start[group] + end[group]) / 2)
+      if (ties == "expected") {
+        hi <- integer(nc)
+        hi[o] <- base + end[group]
+      }
     }
     rc <- if (is.double(pos)) double(nc) else integer(nc)
     rc[o] <- base + pos
   }
+  # The indices with a rank above n - m, in index order, kept as attribute
+  # "top": the tail of every k <= m, found without another pass over n.
+  # "expected" gives the lowest rank of each tied group, and with
+  # full = FALSE also the highest; a group reaching above n - m is top.
+  intop <- (if (ties == "expected") hi else rc) > n - m
+  top <- if (nc == n) which(intop) else cand[intop]
+  # full = FALSE: only the indices and ranks of the top, without a
+  # vector of length n.
+  if (!full) return(list(i = top, r = rc[intop], hi = if (ties == "expected") hi[intop]))
   # A candidate set of all n indices is 1..n in order.
-  if (nc == n) return(rc)
+  if (nc == n) return(structure(rc, top = top))
   r <- if (is.double(rc)) rep.int(1, n) else rep.int(1L, n)
   r[cand] <- rc
-  r
+  structure(r, top = top)
 }
 
 # Indices of a set {i : v_i >= t} with at least m elements and not many
@@ -85,4 +104,12 @@ tail_ties <- function(v, ks) {
   tied <- c(FALSE, eq_next[-K]) | eq_next
   cum <- cumsum(tied)
   vapply(ks, function(k) cum[k], 0L)
+}
+
+# The ranks at indices idx from rank_top(full = FALSE): rank 1, outside
+# every tail, where idx is not in the top.
+rank_at <- function(top, idx, what = "r") {
+  r <- top[[what]][match(idx, top$i)]
+  r[is.na(r)] <- 1L
+  r
 }

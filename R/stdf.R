@@ -55,10 +55,38 @@ sample_pairs <- function(x, y, na.rm, xname = "x") {
 # to the integral for any k <= K.
 rank_tail <- function(x, y, K, ties) {
   n <- length(x)
-  r1 <- rank_top(x, K, ties)
-  r2 <- rank_top(y, K, ties)
-  keep <- which(r1 > n - K | r2 > n - K)
-  list(r1 = r1[keep], r2 = r2[keep], n = n)
+  t1 <- rank_top(x, K, ties, full = FALSE)
+  t2 <- rank_top(y, K, ties, full = FALSE)
+  tail_of(t1, t2, n, ties)
+}
+
+# The tail from the tops of two variables (rank_top with full = FALSE).
+tail_of <- function(t1, t2, n, ties) {
+  keep <- sort(unique(c(t1$i, t2$i)), method = "radix")
+  tail <- list(r1 = rank_at(t1, keep), r2 = rank_at(t2, keep), n = n)
+  if (ties == "expected") {
+    tail$h1 <- rank_at(t1, keep, "hi")
+    tail$h2 <- rank_at(t2, keep, "hi")
+  }
+  tail
+}
+
+# With "expected" ties, the mean of min(u, 1) = min((n + 1/2 - p)/k, 1)
+# over the ranks p = lo..hi of an observation's tied group: 1 for the
+# ranks up to n - k, an arithmetic series above.  Without a tie it is
+# min(u, 1) itself.
+mean_min_u <- function(lo, hi, n, k) {
+  below <- pmax(0, pmin(hi, n - k) - lo + 1)
+  a <- pmax(lo, n - k + 1)
+  c <- pmax(0, hi - a + 1)
+  (below + c * (n + 0.5 - (a + hi) / 2) / k) / (hi - lo + 1)
+}
+
+# P(rank <= c) for each observation: 0 or 1, or with "expected" ties
+# (hi given) the share of its group's ranks lo..hi that are at most c.
+p_below <- function(lo, hi, c) {
+  if (is.null(hi)) return(as.double(lo <= c))
+  pmin(pmax((floor(c) - lo + 1) / (hi - lo + 1), 0), 1)
 }
 
 # The integral for one k from the tail.  The routine gets only the m pairs
@@ -66,10 +94,27 @@ rank_tail <- function(x, y, K, ties) {
 # differences n' + 1/2 - r', hence u, v and the order of the terms, are
 # those of the whole sample, so the result is bit for bit the same.
 # Mid-ranks that are not whole numbers take the same formula in R.
+#
+# With "expected" ties, random tie-breaking permutes the ranks of the two
+# variables independently, so the mean of a pair's term 1 - min(u, 1)
+# min(v, 1) is 1 - E min(u, 1) E min(v, 1); where a tied group reaches the
+# tail the integral is (1/k) times the sum of these, added in increasing
+# order so that the result does not depend on the order of the rows.
 stdf_tail <- function(tail, k) {
   n <- tail$n
-  keep <- tail$r1 > n - k | tail$r2 > n - k
+  h1 <- if (is.null(tail$h1)) tail$r1 else tail$h1
+  h2 <- if (is.null(tail$h2)) tail$r2 else tail$h2
+  keep <- h1 > n - k | h2 > n - k
   r1 <- tail$r1[keep]; r2 <- tail$r2[keep]
+  if (!is.null(tail$h1)) {
+    h1 <- h1[keep]; h2 <- h2[keep]
+    if (any(h1 > n - k & h1 != r1) || any(h2 > n - k & h2 != r2)) {
+      term <- 1 - mean_min_u(r1, h1, n, k) * mean_min_u(r2, h2, n, k)
+      return(sum(sort(term)) / k)
+    }
+    # No tied group reaches the tail: each tail rank is the only one its
+    # observation can take, and lo stands outside the tail elsewhere.
+  }
   if (is.double(r1) && (any(r1 != trunc(r1)) || any(r2 != trunc(r2))))
     return(stdf_sum(r1, r2, n, k))
   m <- length(r1)
@@ -106,14 +151,14 @@ stdf_ks <- function(x, y, ks, ties) {
   vapply(ks, function(k) stdf_tail(tail, k), 0)
 }
 
-stdf <- function(x, y, k, ties.method = "average", na.rm = FALSE) {
+stdf <- function(x, y, k, ties.method = "expected", na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   k <- check_k(k, n)
   stdf_ks(p$x, p$y, k, check_ties(ties.method))
 }
 
-ellemp <- function(x, y, data, k, ties.method = "average", na.rm = FALSE) {
+ellemp <- function(x, y, data, k, ties.method = "expected", na.rm = FALSE) {
   v <- check_recycle(list(x = check_nonneg(x, "x"), y = check_nonneg(y, "y")))
   x <- v[[1L]]; y <- v[[2L]]
   p <- sample_pairs(data, NULL, na.rm, xname = "data")
@@ -132,7 +177,7 @@ ellemp <- function(x, y, data, k, ties.method = "average", na.rm = FALSE) {
   count <- vapply(seq_along(x), function(j) {
     if (is.na(c1[j]) || is.na(c2[j])) NA_real_
     else if (c1[j] == -Inf || c2[j] == -Inf) n       # every pair counts
-    else sum(tail$r1 > c1[j] | tail$r2 > c2[j])
+    else sum(1 - p_below(tail$r1, tail$h1, c1[j]) * p_below(tail$r2, tail$h2, c2[j]))
   }, 0)
   count / k
 }

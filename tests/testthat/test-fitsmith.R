@@ -85,7 +85,13 @@ test_that("confint bootstraps over observations and plot draws", {
   expect_identical(dim(ci), c(3L, 2L))
   expect_identical(rownames(ci), c("s11", "s12", "s22"))
   expect_true(all(ci[, 1] <= ci[, 2]))
+  # Each interval holds its own estimate: s11 = 1.5 and s22 = 0.8 are far
+  # apart on this design, so swapped rows would not.
+  expect_true(all(ci[, 1] <= coef(f) & coef(f) <= ci[, 2]))
   expect_identical(dim(attr(ci, "replicates")), c(10L, 3L))
+  expect_identical(nobs(f), 3000L)
+  expect_identical(fitted(f), f$pairs$model)
+  expect_identical(residuals(f), f$pairs$empirical - f$pairs$model)
   png(tmp <- tempfile(fileext = ".png"))
   plot(f)
   plot(f, distance = "euclidean")

@@ -123,3 +123,40 @@ test_that("confint bootstraps over pairs, and plot draws both panels", {
   expect_gt(file.size(tmp), 1000)
   expect_error(plot(f, which.k = 7), "`which.k` must be one of the fitted k")
 })
+
+test_that("plot draws what it is asked to, at the ends of the model too", {
+  set.seed(46)
+  z <- rsmith2(2000, 1)
+  draw <- function(...) {
+    png(tmp <- tempfile(fileext = ".png"))
+    plot(...)
+    dev.off()
+    unname(tools::md5sum(tmp))
+  }
+  # A single k with ci = TRUE draws the bootstrap interval of the curve.
+  f1 <- fitsmith2(z, k = 150)
+  set.seed(1); with_ci <- draw(f1, ci = TRUE)
+  expect_false(identical(with_ci, draw(f1)))
+  # Every estimate infinite (counter-monotone data): the stability panel
+  # still draws.
+  f <- suppressWarnings(fitsmith2(1:200, 200:1, k = c(10, 20)))
+  expect_identical(f$a, c(Inf, Inf))
+  expect_type(draw(f), "character")
+  expect_error(plot(fitsmith2(z, k = c(100, 200)), ci = confint(f1, R = 5)),
+               "`ci` must be TRUE, NULL or confint() of this fit", fixed = TRUE)
+})
+
+test_that("print and summary report the ties in the tail and the fit's gap", {
+  # Integer data: the 20 largest of x include the tied pairs 98, 98 and 97, 97, 97.
+  x <- c(1:95, 97, 97, 97, 98, 98, 100:114)
+  y <- rev(seq_along(x)) + 0
+  f <- suppressWarnings(fitsmith2(x, y, k = 20))
+  expect_identical(unname(f$ties[, 1]), c(5L, 0L))
+  expect_output(print(f), "tied values among the k largest")
+  s <- summary(f)
+  expect_named(s$table, c("k", "a", "theta", "stdf", "pickands.gap", "ties.x", "ties.y"))
+  # With a = Inf the fitted Pickands function is 1.
+  t <- seq(0, 1, length.out = 201)
+  expect_equal(s$table$pickands.gap, max(abs(ellemp(t, 1 - t, cbind(x, y), 20) - 1)))
+  expect_identical(nobs(f), length(x))
+})

@@ -332,3 +332,20 @@ test_that("I3smith2() evaluates the overflowing closed form in log space", {
   # Elsewhere the routine's value is kept to the bit.
   expect_bits(I3smith2(6e307, 1), call_I3(6e307, 1))
 })
+
+test_that("smithpar converts every parametrisation into every other", {
+  # Expected values from the definitions: theta = 2 Phi(a/2); evd's dep and
+  # copula's alpha 2/a; ExtremalDep's lambda a/2; Gamma a^2; chi 2 - theta.
+  a <- c(0.5, 1, 2, 4)
+  want <- data.frame(a = a, theta = 2 * pnorm(a / 2), dep = 2 / a, alpha = 2 / a,
+                     lambda = a / 2, Gamma = a^2, chi = 2 - 2 * pnorm(a / 2))
+  from <- list(a = want$a, theta = want$theta, dep = want$dep, alpha = want$alpha,
+               lambda = want$lambda, Gamma = want$Gamma, chi = want$chi)
+  for (p in names(from)) {
+    got <- do.call(smithpar, from[p])
+    expect_equal(got, want, tolerance = 1e-12, label = p)
+  }
+  # The ends: complete dependence and independence.
+  expect_identical(smithpar(theta = c(1, 2))$a, c(0, Inf))
+  expect_identical(smithpar(chi = c(1, 0))$a, c(0, Inf))
+})

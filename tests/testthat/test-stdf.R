@@ -150,15 +150,58 @@ test_that("mid-ranks give the routine's formula on base R's average ranks", {
     x <- round(rnorm(n), 1); y <- round(x + rnorm(n), 1)
     r1 <- rank(x); r2 <- rank(y)
     for (k in unique(pmax(1L, c(1L, n %/% 40L, n %/% 3L, n)))) {
-      expect_bits(stdf(x, y, k), ref_stdf(r1, r2, n, k), sprintf("n = %d, k = %d", n, k))
+      expect_bits(stdf(x, y, k, ties.method = "average"), ref_stdf(r1, r2, n, k),
+                  sprintf("n = %d, k = %d", n, k))
     }
   }
   # Without ties mid-ranks are the ranks, and the routine's value is kept.
   x <- rnorm(500); y <- x + rnorm(500)
-  expect_bits(stdf(x, y, 50), stdf(x, y, 50, ties.method = "first"))
+  for (ties in c("average", "expected"))
+    expect_bits(stdf(x, y, 50, ties.method = ties), stdf(x, y, 50, ties.method = "first"))
   # The routine itself on mid-ranks that happen to be whole numbers.
   x <- c(1, 1, 1, 2, 3, 4); y <- c(6, 5, 4, 3, 2, 1)
-  expect_bits(stdf(x, y, 4), call_stdf(rank(x), rank(y), 6L, 4L))
+  expect_bits(stdf(x, y, 4, ties.method = "average"), call_stdf(rank(x), rank(y), 6L, 4L))
+})
+
+# Every way of breaking the ties of v by position: a matrix with one
+# ranking per column.
+all_tie_breaks <- function(v) {
+  perms <- function(m) if (m == 1L) matrix(1L) else
+    do.call(rbind, lapply(seq_len(m), function(i) cbind(i, perms(m - 1L) + (perms(m - 1L) >= i))))
+  lo <- rank(v, ties.method = "min")
+  out <- matrix(lo, length(v), 1L)
+  for (g in unique(lo[duplicated(lo)])) {
+    idx <- which(lo == g)
+    P <- perms(length(idx))
+    out <- do.call(cbind, lapply(seq_len(ncol(out)), function(c)
+      vapply(seq_len(nrow(P)), function(p) { r <- out[, c]; r[idx] <- g - 1L + P[p, ]; r },
+             integer(length(v)))))
+  }
+  out
+}
+
+test_that("expected ties are the mean over every random tie-breaking", {
+  # Reference: the routine on each of the 3! 2! x 2! 2! tie-breakings of a
+  # small sample with tied groups inside, across and outside the tail.
+  x <- c(5, 5, 5, 1, 2, 9, 9, 3, 4, 0)
+  y <- c(7, 1, 7, 6, 6, 2, 8, 0, 3, 4)
+  X <- all_tie_breaks(x); Y <- all_tie_breaks(y)
+  expect_identical(c(ncol(X), ncol(Y)), c(12L, 4L))
+  n <- length(x)
+  for (k in 1:n) {
+    vals <- outer(seq_len(ncol(X)), seq_len(ncol(Y)),
+                  Vectorize(function(a, b) call_stdf(X[, a], Y[, b], n, k)))
+    expect_equal(stdf(x, y, k), mean(vals), tolerance = 1e-14, label = paste("k =", k))
+  }
+  # lhat at points inside and beyond the unit square likewise.
+  px <- c(0.3, 1, 0.55, 1.7, 0); py <- c(0.3, 0.2, 1, 0.9, 2)
+  for (k in c(2L, 4L, 7L)) {
+    lh <- function(r1, r2) vapply(seq_along(px), function(j)
+      sum(r1 > n + 0.5 - k * px[j] | r2 > n + 0.5 - k * py[j]) / k, 0)
+    ref <- Reduce(`+`, lapply(seq_len(ncol(X)), function(a) Reduce(`+`, lapply(seq_len(ncol(Y)),
+      function(b) lh(X[, a], Y[, b]))))) / (ncol(X) * ncol(Y))
+    expect_equal(ellemp(px, py, cbind(x, y), k), ref, tolerance = 1e-14, label = paste("k =", k))
+  }
 })
 
 test_that("the default ties method does not depend on the order of the rows", {
@@ -244,7 +287,7 @@ test_that("bad input to stdf() and ellemp() is refused with a message naming the
     list(function() stdf(x, y, "2"),                 "`k` must be a single whole number"),
     list(function() stdf(c(x, NA), c(y, 1), 2),      "missing values (NA or NaN) in 1 pair(s); use na.rm = TRUE"),
     list(function() stdf(c(x, 1), c(y, NaN), 2),     "missing values"),
-    list(function() stdf(x, y, 2, ties.method = "mean"), "`ties.method` must be one of \"average\""),
+    list(function() stdf(x, y, 2, ties.method = "mean"), "`ties.method` must be one of \"expected\", \"average\""),
     list(function() stdf(x, y, 2, ties.method = NA), "`ties.method` must be one of"),
     list(function() ellemp(0.5, 0.5, cbind(x, y), 9),    "`k` must be a single whole number"),
     list(function() ellemp(-0.5, 0.5, cbind(x, y), 2),   "`x` must be non-negative"),
