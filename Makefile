@@ -9,7 +9,7 @@ RSCRIPT ?= Rscript
 LIB := $(CURDIR)/lib
 BUILD := $(CURDIR)/build
 
-.PHONY: demo test deps install check-memory bench clean
+.PHONY: demo test deps install check-memory bench bench-deps clean
 
 demo: install
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla tools/demo.R
@@ -48,7 +48,11 @@ test: deps
 check-memory: deps
 	tools/check-memory.sh guard asan valgrind
 
-bench: install
+# The peers the benchmarks compare with, into ./lib when missing.
+bench-deps:
+	@R_LIBS="$(LIB)" $(RSCRIPT) -e 'for (p in c("evd", "mvPot")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p, lib = "$(LIB)")'
+
+bench: install bench-deps
 	g++ -std=c++17 -O2 -o "$(LIB)/stdf-native" bench/stdf-native.cpp \
 	  "$(LIB)/merovane/libs/merovane.so" -Wl,-rpath,"$(LIB)/merovane/libs" \
 	  -L"$$($(R) RHOME)/lib" -lR -Wl,-rpath,"$$($(R) RHOME)/lib"
@@ -57,6 +61,8 @@ bench: install
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/smith-r.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith2.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/speed-r.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/ties.R
 
 clean:
 	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so

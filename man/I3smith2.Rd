@@ -15,6 +15,14 @@ I3smith2(x, a)
     \code{\link{ellsmith2}}.}
 }
 \details{
+  The arguments are recycled where one has length 1; other unequal
+  lengths are an error.  A logical \code{NA} counts as a numeric
+  \code{NA}.  The closed form is evaluated in vectorised R in the compiled
+  routine's order of floating-point operations, with R's \code{pnorm},
+  \code{log} and \code{exp}, which are the routine's own primitives: each
+  value is the routine's to the last bit, without a foreign call per
+  element.
+
   \deqn{I_3(x, a) = \Phi\Bigl(\frac{a}{2} + \frac{\ln x}{a}\Bigr) + x\,e^{a^2}
     \,\Phi\Bigl(-\frac{3a}{2} - \frac{\ln x}{a}\Bigr)
     = \int_0^1 \frac{\partial \ell}{\partial x}(x, y)\,dy.}{

@@ -6,11 +6,11 @@
   evaluated at given points.
 }
 \usage{
-ellemp(x, y, data, k, ties.method = "first", na.rm = FALSE)
+ellemp(x, y, data, k, ties.method = "expected", na.rm = FALSE)
 }
 \arguments{
-  \item{x, y}{non-negative numeric vectors: the points \code{(x[j], y[j])},
-    recycled to a common length.}
+  \item{x, y}{non-negative numeric vectors: the points \code{(x[j], y[j])};
+    one of length 1 is recycled to the other's length.}
   \item{data}{a numeric two-column matrix or data frame: the sample of
     \eqn{n} pairs.}
   \item{k}{a single whole number in \eqn{1, \dots, n}.}
@@ -25,7 +25,14 @@ ellemp(x, y, data, k, ties.method = "first", na.rm = FALSE)
   \eqn{x, y \le 1} it depends only on the \eqn{k} largest values of each
   variable. \eqn{\hat\ell(x, 0) = \hat\ell(0, x)} is about \eqn{x}, and
   \eqn{\hat\ell(t, 1 - t)} is the empirical Pickands dependence function.
-  Its integral over the unit square is \code{\link{stdf}}.
+  Its integral over the unit square is \code{\link{stdf}}.  With the
+  default ties \code{"expected"} it is the mean of this count over every
+  random tie-breaking (see \code{\link{stdf}}).
+
+  Only the pairs with a rank above \eqn{n + 1/2 - k\max(x, y)} over the
+  finite points can count, so only those are ranked exactly and looked at:
+  the work is \eqn{O(n)} for the ranking plus \eqn{O(\mbox{points} \times
+  \mbox{tail})}.
 }
 \value{A numeric vector with \eqn{\hat\ell} at each point; \code{NA} where
   a coordinate is \code{NA}.}

@@ -14,6 +14,14 @@ ellsmith2(x, y, a)
     \eqn{a} means strong dependence.}
 }
 \details{
+  The arguments are recycled where one has length 1; other unequal
+  lengths are an error.  A logical \code{NA} counts as a numeric
+  \code{NA}.  The closed form is evaluated in vectorised R in the compiled
+  routine's order of floating-point operations, with R's \code{pnorm},
+  \code{log} and \code{exp}, which are the routine's own primitives: each
+  value is the routine's to the last bit, without a foreign call per
+  element.
+
   \deqn{\ell(x, y) = x\,\Phi\Bigl(\frac{a}{2} + \frac{\ln(x/y)}{a}\Bigr) +
     y\,\Phi\Bigl(\frac{a}{2} - \frac{\ln(x/y)}{a}\Bigr),}{
     l(x, y) = x Phi(a/2 + ln(x/y)/a) + y Phi(a/2 - ln(x/y)/a),}

@@ -4,6 +4,9 @@
 \alias{coef.fitsmith}
 \alias{confint.fitsmith}
 \alias{plot.fitsmith}
+\alias{nobs.fitsmith}
+\alias{fitted.fitsmith}
+\alias{residuals.fitsmith}
 \title{Fit the Smith Max-Stable Field by Pairwise Moments}
 \description{
   Estimates the covariance matrix \eqn{\Sigma} of the Smith max-stable
@@ -12,7 +15,7 @@
   model's.
 }
 \usage{
-fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "first",
+fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
          cores = 1L)
 
 \method{print}{fitsmith}(x, digits = 4L, ...)
@@ -20,6 +23,9 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "first",
 \method{confint}{fitsmith}(object, parm = c("s11", "s12", "s22"), level = 0.95,
         R = 100L, ...)
 \method{plot}{fitsmith}(x, distance = c("mahalanobis", "euclidean"), ...)
+\method{nobs}{fitsmith}(object, ...)
+\method{fitted}{fitsmith}(object, ...)
+\method{residuals}{fitsmith}(object, ...)
 }
 \arguments{
   \item{data}{a numeric matrix, \eqn{n} observations (rows) at \eqn{d}
@@ -58,7 +64,9 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "first",
   (within \eqn{10^{-8}} of direct integration).
 
   The offsets must identify \eqn{\Sigma}: they must point in at least
-  three directions.
+  three directions.  Each site is ranked once; the integral of a pair is
+  computed from the union of the two sites' tails only, so that memory is
+  \eqn{O(nd + \mbox{pairs})}.
 
   \code{confint} is a bootstrap over observations (rows of \code{data}),
   with every site ranked again; a progress bar is shown in an interactive
@@ -76,7 +84,10 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "first",
   \code{residual} and the empirical extremal coefficient \code{theta}),
   \code{k}, \code{n}, \code{coord}, \code{data}, \code{value} (the
   residual sum of squares), \code{convergence}, \code{ties.method} and
-  \code{call}.
+  \code{call}.  \code{confint} returns a matrix of intervals that prints
+  without its replicates (attribute \code{"replicates"}).  \code{nobs} is
+  \eqn{n}; \code{fitted} the model integrals \eqn{M(a_{st})} of the pairs
+  and \code{residuals} the empirical integrals minus them.
 }
 \references{
   Einmahl, J. H. J., Kiriliouk, A., Krajina, A. and Segers, J. (2016). An

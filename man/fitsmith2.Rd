@@ -6,6 +6,10 @@
 \alias{coef.fitsmith2}
 \alias{confint.fitsmith2}
 \alias{plot.fitsmith2}
+\alias{nobs.fitsmith2}
+\alias{fitted.fitsmith2}
+\alias{residuals.fitsmith2}
+\alias{print.merovane_ci}
 \title{Fit the Bivariate Smith Model by the Method of Moments}
 \description{
   Estimates the dependence parameter \eqn{a} of the Smith model from a
@@ -13,13 +17,17 @@
   function over the unit square with its empirical counterpart.
 }
 \usage{
-fitsmith2(x, y, k, ties.method = "first", na.rm = FALSE)
+fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
 
 \method{print}{fitsmith2}(x, digits = 4L, ...)
 \method{summary}{fitsmith2}(object, ...)
 \method{coef}{fitsmith2}(object, ...)
 \method{confint}{fitsmith2}(object, parm = c("a", "theta"), level = 0.95, R = 200L, ...)
 \method{plot}{fitsmith2}(x, ci = NULL, which.k = NULL, ...)
+\method{nobs}{fitsmith2}(object, ...)
+\method{fitted}{fitsmith2}(object, ...)
+\method{residuals}{fitsmith2}(object, ...)
+\method{print}{merovane_ci}(x, digits = 4L, ...)
 }
 \arguments{
   \item{x, y}{the sample, as in \code{\link{stdf}}: two numeric vectors,
@@ -32,10 +40,12 @@ fitsmith2(x, y, k, ties.method = "first", na.rm = FALSE)
   \item{parm}{which parameters: \code{"a"}, \code{"theta"} or both.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates.}
-  \item{ci}{for the stability plot: \code{NULL} for no bands, \code{TRUE}
-    to bootstrap them, or the result of \code{confint(fit)}.}
-  \item{which.k}{the \eqn{k} whose Pickands function is drawn; by default
-    the middle one.}
+  \item{ci}{\code{NULL} for no intervals, \code{TRUE} to bootstrap them, or
+    the result of \code{confint(fit)}: bands in the stability plot, and the
+    interval of the curve in the Pickands panel.}
+  \item{which.k}{one of the fitted \eqn{k}: the one whose Pickands function
+    is drawn (and marked in the stability plot); by default the middle
+    one.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{
@@ -44,7 +54,8 @@ fitsmith2(x, y, k, ties.method = "first", na.rm = FALSE)
     M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt,}
   with \eqn{I_3} of \code{\link{I3smith2}}; it increases from 2/3
   (\eqn{a = 0}, complete dependence) to 1 (\eqn{a = \infty},
-  independence). The estimate is the \eqn{a} with \eqn{M(a)} equal to
+  independence). A \code{k} above \eqn{n/2} gives a warning: the
+  "tail" then holds most of the sample. The estimate is the \eqn{a} with \eqn{M(a)} equal to
   \code{stdf(x, y, k)} (Einmahl, Krajina and Segers, 2008). An empirical
   value at or below 2/3 gives \eqn{a = 0}, at or above 1 gives
   \eqn{a = \infty}, each with a warning. The extremal coefficient is
@@ -58,7 +69,22 @@ fitsmith2(x, y, k, ties.method = "first", na.rm = FALSE)
   resampled with replacement, ranked again and the equation solved at
   every \eqn{k} (with the tabulated \eqn{M}); percentile intervals are
   returned, with the replicates of \eqn{a} as attribute
-  \code{"replicates"}. A progress bar is shown in an interactive session.
+  \code{"replicates"} (not printed). A progress bar is shown in an
+  interactive session. Only the resample's tail enters the estimate, and
+  it is drawn from the sample's tail: the multiplicities of the pairs
+  with a value among the \eqn{c} largest of either variable are
+  multinomial, drawn exactly, and their ranks in the resample follow from
+  them, in \eqn{O(c)} per replicate. With ties broken by position
+  (\code{"first"}, \code{"last"}, \code{"random"}), or when these pairs
+  hold too few draws, the replicate is drawn in full.
+
+  \code{print} shows, for each \eqn{k}, the number of tied values among
+  the \eqn{k} largest of each variable. \code{summary} adds the empirical
+  integral and the largest distance between the empirical and the fitted
+  Pickands functions over a grid of \eqn{t}, a plain check of fit.
+  \code{nobs} is \eqn{n}. \code{fitted} and \code{residuals} are errors:
+  the moment equation is solved exactly, so the fitted integral equals the
+  empirical one by construction.
 
   \code{plot} draws the empirical Pickands dependence function
   \eqn{A(t) = \hat\ell(t, 1 - t)} with the fitted model's curve and the
@@ -70,7 +96,9 @@ fitsmith2(x, y, k, ties.method = "first", na.rm = FALSE)
   \code{fitsmith2} returns an object of class \code{"fitsmith2"}, a list
   with \code{a}, \code{theta}, \code{k}, \code{n}, \code{empirical} (the
   empirical integrals), \code{model} (\eqn{M} at the estimates),
-  \code{data} (the complete pairs), \code{ties.method} and \code{call}.
+  \code{ties} (a two-row matrix: tied values among the \eqn{k} largest of
+  \code{x} and of \code{y}), \code{data} (the complete pairs),
+  \code{ties.method} and \code{call}.
   \code{coef} returns the estimates of \eqn{a}; \code{confint} a matrix
   with a row per parameter and \eqn{k}.
 }
@@ -78,7 +106,7 @@ fitsmith2(x, y, k, ties.method = "first", na.rm = FALSE)
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
 }
-\seealso{\code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}}
+\seealso{\code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}, \code{\link{pjoint}}, \code{\link{smithpar}}}
 \examples{
 set.seed(1)
 z <- rsmith2(2000, a = 1)

@@ -7,7 +7,7 @@
   strongly the two variables are large together.
 }
 \usage{
-stdf(x, y, k, ties.method = "first", na.rm = FALSE)
+stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
 }
 \arguments{
   \item{x, y}{numeric vectors of one length \eqn{n}: the pairs
@@ -15,9 +15,11 @@ stdf(x, y, k, ties.method = "first", na.rm = FALSE)
     frame, with \code{y} missing.}
   \item{k}{a single whole number in \eqn{1, \dots, n}: the number of upper
     order statistics of each variable treated as extreme.}
-  \item{ties.method}{how tied values are ranked: one of \code{"first"},
-    \code{"last"}, \code{"random"}, \code{"min"} or \code{"max"}, as in
-    \code{\link{rank}}.}
+  \item{ties.method}{how tied values are ranked. \code{"expected"} (the
+    default) averages the result over every uniformly random way of
+    breaking the ties; \code{"average"} gives tied values their mid-rank;
+    \code{"first"}, \code{"last"}, \code{"random"}, \code{"min"} and
+    \code{"max"} are as in \code{\link{rank}}. See Details.}
   \item{na.rm}{if \code{TRUE}, pairs with a missing value (\code{NA} or
     \code{NaN}) are dropped before ranking; if \code{FALSE} (the default)
     missing values are an error.}
@@ -46,8 +48,32 @@ stdf(x, y, k, ties.method = "first", na.rm = FALSE)
   \code{\link{I3smith2}}.
 
   Ranking is by radix ordering, linear in \eqn{n}; only the top \eqn{k}
-  ranks of each variable are computed exactly when that is quicker, which
-  leaves the result unchanged.
+  ranks of each variable are computed exactly when that is quicker, and
+  only the pairs with a rank above \eqn{n - k} are passed to the compiled
+  code (with ranks shifted by \eqn{n - m} for \eqn{m} such pairs), which
+  leaves the result unchanged to the last bit.  A constant variable has
+  no tail and is an error.
+
+  \strong{Ties.} Measured data are rounded, and ties in the tail change
+  the answer: breaking them by position (\code{"first"}) makes it depend
+  on the order of the rows, and \code{"min"} or \code{"max"} move every
+  tied group to one end.  The default \code{"expected"} is the mean of the
+  estimator over all uniformly random tie-breakings, in closed form: a
+  tied group occupying ranks \eqn{lo, \dots, hi} gives each member each of
+  these ranks with probability \eqn{1/(hi - lo + 1)}, independently for the
+  two variables, so each pair contributes \eqn{1 - E\min(u_i, 1)\,
+  E\min(v_i, 1)}.  It is deterministic and does not depend on the order of
+  the rows (up to the last bits of the sum; the terms are added in
+  increasing order).  This is the discrete counterpart of the
+  multilinear extension of the empirical copula of Genest, Nešlehová and
+  Rémillard (2014).  On rounded Smith samples it has the small bias of
+  random tie-breaking, where mid-ranks (\code{"average"}) are biased by
+  coarse rounding; see the table in the README (\file{bench/ties.R}).
+  Where no tied group reaches the tail, \code{"expected"} and
+  \code{"average"} give the compiled routine's value, bit for bit the same
+  as \code{"first"}.  With \code{"average"} the ranks are multiples of
+  1/2, which the compiled routine does not take: that path evaluates the
+  same formula, in the same order of operations, in R.
 }
 \value{A single number.}
 \references{
@@ -56,6 +82,10 @@ stdf(x, y, k, ties.method = "first", na.rm = FALSE)
 
   Huang, X. (1992). \emph{Statistics of Bivariate Extreme Values}. PhD
   thesis, Erasmus University Rotterdam.
+
+  Genest, C., Nešlehová, J. G. and Rémillard, B. (2014). On the empirical
+  multilinear copula process for count data. \emph{Bernoulli}, \bold{20},
+  1344--1371.
 }
 \seealso{\code{\link{ellemp}}, \code{\link{ellsmith2}}, \code{\link{I3smith2}}}
 \examples{
