@@ -20,6 +20,15 @@ print(tab, digits = 4, row.names = FALSE)
 cat(sprintf("\ntruth: a = %g, theta = %.4f; at k = 200: a = %.4f, theta = %.4f\n",
             a_true, 2 * pnorm(a_true / 2), fit$a[fit$k == 200], fit$theta[fit$k == 200]))
 
+# The question most users have: how likely are both variables above their
+# 1-in-100 and 1-in-1000 levels together?
+cat("\njoint exceedance at k = 200, with 95% bootstrap intervals:\n")
+j <- pjoint(fit, p1 = c(0.01, 0.001), which.k = 200L, R = 200L)
+print(j[, c("p1", "model", "model.lower", "model.upper", "empirical", "conditional",
+            "return.period")], digits = 3, row.names = FALSE)
+cat(sprintf("truth: p (2 - theta) = %s\n",
+            paste(format(c(0.01, 0.001) * (2 - 2 * pnorm(a_true / 2)), digits = 3), collapse = ", ")))
+
 out <- file.path(getwd(), "demo-output")
 dir.create(out, showWarnings = FALSE)
 files <- c(fit = file.path(out, "fitsmith2.png"), single = file.path(out, "pickands-k200.png"))
