@@ -68,3 +68,10 @@ nextafter_up <- function(x) {
   }
   readBin(b, "double", endian = "little")
 }
+
+# The reruns under other compilers, AddressSanitizer and valgrind (which
+# set SUITE) exist for the compiled library; statistical checks of the R
+# code would only make them slow.
+skip_in_reruns <- function() {
+  if (nzchar(Sys.getenv("SUITE"))) skip(paste("statistical check, not rerun under", Sys.getenv("SUITE")))
+}

@@ -14,6 +14,7 @@ test_that("the tabulated model integral is accurate for every a", {
 })
 
 test_that("fitsmith recovers Sigma within sampling error", {
+  skip_in_reruns()
   # bench/fitsmith.R, same design (20 sites, n = 10^4, k = 200), measured
   # over 50 replicates the RMSE of s11, s12, s22 as 0.18, 0.067, 0.099.
   set.seed(61)
@@ -78,6 +79,7 @@ test_that("bad input to fitsmith is refused with a message naming the problem", 
 })
 
 test_that("confint bootstraps over observations and plot draws", {
+  skip_in_reruns()
   set.seed(65)
   z <- rsmith(3000, sites20, Sigma0)
   f <- fitsmith(z, sites20, k = 150, maxdist = 2)

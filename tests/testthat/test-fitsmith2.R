@@ -32,6 +32,7 @@ test_that("solving the moment equation inverts the model integral", {
 })
 
 test_that("fitsmith2 estimates a with small bias against its spread", {
+  skip_in_reruns()
   # n = 10^4, k = 200.  bench/fitsmith2.R measured over 200 replicates the
   # bias and sd below: the bias is at most 0.44 sd, largest near
   # independence, where the O(k/n) bias of the empirical function meets a

@@ -39,6 +39,7 @@ test_that("confint of fitsmith2 prints the intervals, not the replicates", {
 })
 
 test_that("pjoint gives p1 + p2 - l(p1, p2), the empirical count and their intervals", {
+  skip_in_reruns()
   set.seed(84)
   z <- rsmith2(5000, 1)
   f <- fitsmith2(z, k = c(100, 250))
