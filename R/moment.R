@@ -87,3 +87,98 @@ smith2_solve <- function(m, exact = TRUE) {
                        tol = 1e-12)$root)
   }, 0)
 }
+
+# The asymptotic variance of the empirical side of the moment equation:
+# sqrt(k) (stdf - M(a)) -> N(0, V(a)), V(a) = Var(int int B), where (Einmahl,
+# Krajina and Segers, 2008) B(x, y) = W(x, y) - d1 l(x, y) W(x, 0) - d2 l(x, y) W(0, y)
+# and Cov(W(p), W(q)) = l(p) + l(q) - l(p v q).  With int_0^1 d1 l(x, y) dy
+# = I3(x, a), and written in D(x) = 1 - I3(x, a), J(s, t) = s + t - l(s, t)
+# and H(x) = int_0^x D = int_0^1 J(x, y) dy, the constant terms cancel and
+#
+#   V = 4 int H + 4 int int J s t - 8 int x H - 4 int D int H
+#       + 2 int int D(x) D(y) min(x, y) + 4 int D(x) (x H(x) + int_x^1 H)
+#       - 4 int D H + 2 int int D(x) D(y) J(x, y),
+#
+# integrals over [0, 1] (or its square), every term small where l is near
+# x + y, so V keeps its relative accuracy near independence.  The
+# homogeneity of J gives int int J s t = (2/5) int_0^1 r J(1, r) dr, and the
+# last term is taken in (log x, -log r) with y = r x, where its integrand
+# has no kink.  One-dimensional integrals use the trapezoidal rule in
+# s = log x on a fine grid (the mass of D sits near x = exp(-a^2/2)).
+smith2_var_exact <- function(a, N = NULL, N2 = NULL) {
+  vapply(a, function(a) {
+    # For small a, D and J change over a width of order a near x = 1.
+    N <- if (is.null(N)) max(4000L, ceiling(1500 / a)) else N
+    N2 <- if (is.null(N2)) max(320L, 2L * ceiling(60 / a)) else N2
+    lo <- -(a^2 / 2 + 12 * a + 40)
+    s <- seq(lo, 0, length.out = N); h <- s[2L] - s[1L]; x <- exp(s)
+    D <- 1 - I3smith2(x, a)
+    J1 <- function(r) {                        # J(1, r)
+      u <- -log(r) / a
+      stats::pnorm(-(a / 2 + u)) + r * stats::pnorm(-(a / 2 - u))
+    }
+    cum <- function(f) { g <- f * x; c(0, cumsum((g[-1L] + g[-N]) / 2) * h) }
+    int <- function(f) { g <- f * x; sum((g[-1L] + g[-N]) / 2) * h }
+    H <- cum(D)
+    Hint <- int(H)
+    cH <- cum(H)
+    v <- 4 * Hint + 4 * (2 / 5) * int(x * J1(x)) - 8 * int(x * H) - 4 * int(D) * Hint +
+      4 * int(D * cum(x * D)) + 4 * int(D * (x * H + cH[N] - cH)) - 4 * int(D * H)
+    # 2 int int D(x) D(y) J(x, y) = 4 int_0^1 D(x) x^2 int_0^1 D(r x) J(1, r) dr dx;
+    # trapezoidal in (s, w = -log r), Richardson-extrapolated from N2 / 2.
+    ddj <- function(m) {
+      s2 <- seq(lo, 0, length.out = m); w <- seq(0, -lo, length.out = m)
+      hs <- s2[2L] - s2[1L]
+      tw <- rep(hs, m); tw[c(1L, m)] <- hs / 2
+      x2 <- exp(s2); r <- exp(-w)
+      S <- outer(s2, w, "-")
+      inside <- S >= lo
+      Drx <- matrix(0, m, m)
+      Drx[inside] <- 1 - I3smith2(exp(S[inside]), a)
+      4 * sum((tw * (1 - I3smith2(x2, a)) * x2^3) * (Drx %*% (tw * J1(r) * r)))
+    }
+    v + (4 * ddj(N2) - ddj(N2 %/% 2L)) / 3
+  }, 0)
+}
+
+# A table of V on a grid of log a, made once per session like the table
+# of M; log V is smooth in log a.  Below the grid V follows a power law,
+# V ~ a^3.4 (the slope between a = 0.15 and 0.25, computed at high
+# resolution); above it V vanishes faster than any power, continued
+# log-linearly in a^2.
+smith2_var_env <- new.env(parent = emptyenv())
+smith2_var_grid <- c(log(0.25), log(12))
+smith2_var_slope0 <- 3.4
+
+smith2_var <- function(a) {
+  if (is.null(smith2_var_env$f)) {
+    s <- seq(smith2_var_grid[1], smith2_var_grid[2], length.out = 49L)
+    lv <- log(smith2_var_exact(exp(s)))
+    smith2_var_env$f <- stats::splinefun(s, lv, method = "fmm")
+    smith2_var_env$lv <- lv[c(1L, 2L, 48L, 49L)]
+    smith2_var_env$s <- s[c(1L, 2L, 48L, 49L)]
+  }
+  e <- smith2_var_env
+  s <- log(a)
+  out <- rep(NA_real_, length(a))
+  lo <- !is.na(s) & s < e$s[1]; hi <- !is.na(s) & s > e$s[4]; mid <- !is.na(s) & !lo & !hi
+  out[mid] <- e$f(s[mid])
+  out[lo] <- e$lv[1] + (s[lo] - e$s[1]) * smith2_var_slope0
+  a2 <- exp(2 * e$s[3:4])
+  out[hi] <- e$lv[4] + (a[hi]^2 - a2[2]) * (e$lv[4] - e$lv[3]) / (a2[2] - a2[1])
+  out <- exp(out)
+  out[!is.na(a) & (a == 0 | a == Inf)] <- 0
+  out
+}
+
+# dM/da from the table of M: M = 2/3 + plogis(g)/3 with g a spline in log a.
+smith2_dM <- function(a) {
+  tab <- smith2_table()
+  s <- log(a)
+  g <- tab$forward(s)
+  stats::dlogis(g) / 3 * tab$forward(s, deriv = 1L) / a
+}
+
+# The asymptotic standard deviation of the moment estimator:
+# sqrt(k) (a_hat - a) -> N(0, sigma(a)^2), sigma(a) = sqrt(V(a)) / M'(a).
+smith2_sd <- function(a) sqrt(smith2_var(a)) / smith2_dM(a)

@@ -161,3 +161,21 @@ test_that("print and summary report the ties in the tail and the fit's gap", {
   expect_equal(s$table$pickands.gap, max(abs(ellemp(t, 1 - t, cbind(x, y), 20) - 1)))
   expect_identical(nobs(f), length(x))
 })
+
+test_that("the asymptotic sd of the estimator matches the simulated spread", {
+  # bench/fitsmith2.R measured the sd of a_hat over 200 replicates at
+  # n = 10^4, k = 200 (the `measured` table above); sigma(a) / sqrt(k) from
+  # Var(int int B) / M'(a)^2 must agree within 10%.
+  ns <- asNamespace("merovane")
+  measured <- c(`0.5` = 0.0489, `1` = 0.0787, `2` = 0.1352, `4` = 0.3141)
+  a <- as.numeric(names(measured))
+  expect_lt(max(abs(ns$smith2_sd(a) / sqrt(200) / measured - 1)), 0.10)
+  # The variance vanishes at both ends: l = max and l = x + y are estimated
+  # without error at the scale sqrt(k).
+  expect_identical(ns$smith2_var(c(0, Inf)), c(0, 0))
+  expect_lt(ns$smith2_var(0.05), 1e-5)
+  expect_lt(ns$smith2_var(15), 1e-8)
+  # The table against direct quadrature.
+  a <- c(0.3, 0.9, 2.7, 8)
+  expect_lt(max(abs(ns$smith2_var(a) / ns$smith2_var_exact(a) - 1)), 1e-4)
+})
