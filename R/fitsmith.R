@@ -1,9 +1,21 @@
 # Pairwise M-estimation of the Smith field's covariance Sigma from d sites.
 # For the pair of sites s, t at offset h = t - s, the model's integral of
 # l over the unit square is M(a) with a = sqrt(h' Sigma^-1 h); Sigma
-# minimises the sum over pairs of (stdf of the pair - M(a))^2.  Sigma^-1 is
-# parametrised by its Cholesky factor, so that every candidate is positive
-# definite, and a^2 = |L'h|^2 is then a plain sum of squares.
+# minimises the sum over pairs of (stdf of the pair - M(a))^2 (Einmahl,
+# Kiriliouk, Krajina and Segers, 2016).  Sigma^-1 is parametrised by its
+# Cholesky factor, so that every candidate is positive definite, and
+# a^2 = |L'h|^2 is then a plain sum of squares.
+#
+# Far pairs have M(a) near 1 for every Sigma, so the objective is flat
+# where Sigma is small ("all independent"), and a start pulled there by
+# distant, noisy pairs stays there.  The fit therefore starts from the
+# informative pairs and from restarts around them, in a bounded region,
+# and keeps the best.  Weighting the pairs by the inverse of their
+# asymptotic variances (continuously updated, the diagonal form of
+# Einmahl, Kiriliouk and Segers, 2018) was tried and measured: on a 5 x 5
+# grid at spacing 3 (n = 2000, k = 100, 12 samples) it raised the RMSE of
+# every entry, as it gives most weight to the far pairs, whose O(k/n) bias
+# is largest; the plain sum is kept.
 
 # The pairs of sites to use: all with distance <= maxdist, or the given
 # two-column matrix of site indices.
@@ -42,29 +54,54 @@ rank_sites <- function(data, k, ties) {
        n = nrow(data), ties = ties)
 }
 
-# Empirical integral and extremal coefficient lhat(1, 1) of each pair,
-# from the union of the two sites' tails only: O(k) work and memory per
-# pair.  Pairs are independent and may be spread over cores.
-pair_stdf <- function(rs, i, j, k, cores) {
-  n <- rs$n
-  one <- function(p) {
-    tail <- tail_of(rs$tops[[i[p]]], rs$tops[[j[p]]], n, rs$ties)
-    c0 <- n + 0.5 - k
-    c(stdf_tail(tail, k),
-      sum(1 - p_below(tail$r1, tail$h1, c0) * p_below(tail$r2, tail$h2, c0)) / k)
-  }
+# Empirical integral, extremal coefficient lhat(1, 1) and number of joint
+# observations of each pair.  Complete records: every site ranked once and
+# each pair computed from the union of the two sites' tails, O(k) work and
+# memory per pair.  With gaps: each pair from the observations where both
+# sites are present, ranked within the pair; a pair with fewer than k + 1
+# of them is NA.  Pairs are independent: they may be spread over the cores
+# of this machine or over a cluster `cl`, with identical results.
+pair_integrals <- function(data, i, j, k, ties, cores = 1L, cl = NULL) {
+  gaps <- anyNA(data)
+  rs <- if (!gaps) rank_sites(data, k, ties)
+  one <- function(p) pair_one(data, rs, i[p], j[p], k, ties)
   idx <- seq_along(i)
-  out <- if (cores > 1L && .Platform$OS.type != "windows" && length(idx) > 1L) {
+  out <- if (!is.null(cl)) {
+    chunks <- split(idx, cut(idx, min(length(cl), length(idx)), labels = FALSE))
+    # pair_chunk lives in the namespace, so only the data a chunk needs
+    # travels to the workers (which load merovane).
+    do.call(cbind, parallel::parLapply(cl, chunks, pair_chunk, data = if (gaps) data,
+                                       rs = rs, i = i, j = j, k = k, ties = ties))
+  } else if (cores > 1L && .Platform$OS.type != "windows" && length(idx) > 1L) {
     chunks <- split(idx, cut(idx, min(cores, length(idx)), labels = FALSE))
-    do.call(cbind, parallel::mclapply(chunks, function(ch) vapply(ch, one, numeric(2)),
+    do.call(cbind, parallel::mclapply(chunks, function(ch) vapply(ch, one, numeric(3)),
                                       mc.cores = cores))
   } else {
-    vapply(idx, one, numeric(2))
+    vapply(idx, one, numeric(3))
   }
-  list(emp = out[1L, ], theta = out[2L, ])
+  list(emp = out[1L, ], theta = out[2L, ], nobs = out[3L, ])
 }
 
-# Q = L L' from theta = (log L11, L21, log L22).
+pair_chunk <- function(ch, data, rs, i, j, k, ties) {
+  vapply(ch, function(p) pair_one(data, rs, i[p], j[p], k, ties), numeric(3))
+}
+
+pair_one <- function(data, rs, s, t, k, ties) {
+  if (is.null(rs)) {
+    rows <- which(!is.na(data[, s]) & !is.na(data[, t]))
+    n <- length(rows)
+    if (n <= k) return(c(NA_real_, NA_real_, n))
+    tail <- rank_tail(data[rows, s], data[rows, t], k, ties)
+  } else {
+    n <- rs$n
+    tail <- tail_of(rs$tops[[s]], rs$tops[[t]], n, ties)
+  }
+  c0 <- n + 0.5 - k
+  c(stdf_tail(tail, k),
+    sum(1 - p_below(tail$r1, tail$h1, c0) * p_below(tail$r2, tail$h2, c0)) / k, n)
+}
+
+# Q = L L' from theta = (log L11, L21, log L22), and back.
 theta_to_Q <- function(theta) {
   L <- matrix(c(exp(theta[1]), theta[2], 0, exp(theta[3])), 2L)
   L %*% t(L)
@@ -75,33 +112,94 @@ Q_to_theta <- function(Q) {
   c(log(L[1, 1]), L[2, 1], log(L[2, 2]))
 }
 
-# Starting value: the pairwise estimates a_p solve a_p^2 = X_p (Q11, Q12, Q22)
-# by least squares; the eigenvalues of the result are kept positive.
-start_Q <- function(emp, X) {
-  a <- smith2_solve(emp, exact = FALSE)
-  ok <- is.finite(a)
-  beta <- if (sum(ok) >= 3L) tryCatch(qr.solve(X[ok, , drop = FALSE], a[ok]^2),
-                                      error = function(e) NULL)
-  Q <- if (is.null(beta)) diag(2) else matrix(beta[c(1, 2, 2, 3)], 2L)
-  e <- eigen(Q, symmetric = TRUE)
-  floor <- max(abs(e$values), 1e-6) * 1e-3
-  e$vectors %*% diag(pmax(e$values, floor)) %*% t(e$vectors)
+# Sigma = Q^-1 by the 2 x 2 formula: det Q = (L11 L22)^2 > 0 on the whole
+# parameter region, so it never fails.
+Q_inverse <- function(Q) {
+  matrix(c(Q[2, 2], -Q[1, 2], -Q[1, 2], Q[1, 1]), 2L) / (Q[1, 1] * Q[2, 2] - Q[1, 2]^2)
 }
 
-fit_Q <- function(emp, X, Q0) {
-  ss <- function(theta) {
-    a2 <- X %*% theta_to_Q(theta)[c(1L, 2L, 4L)]
-    sum((emp - smith2_integral(sqrt(pmax(a2, 0))))^2)
+# The pairwise objective of Sigma^-1 = theta_to_Q(theta).
+pair_objective <- function(emp, X) {
+  function(theta) {
+    a <- sqrt(pmax(drop(X %*% theta_to_Q(theta)[c(1L, 2L, 4L)]), 0))
+    sum((emp - smith2_integral(a))^2)
   }
-  o <- stats::optim(Q_to_theta(Q0), ss, method = "BFGS",
-                    control = list(reltol = 1e-14, maxit = 500L))
-  o2 <- stats::optim(o$par, ss, control = list(reltol = 1e-14, maxit = 2000L))
-  best <- if (o2$value < o$value) o2 else o
-  list(Q = theta_to_Q(best$par), value = best$value, convergence = best$convergence)
 }
+
+# Pairs whose integral lies clearly below 1, its value under independence.
+# For an independent pair about k^2/n observations are jointly extreme,
+# each taking a term (1 - u)(1 - v), of mean 1/4 and mean square 1/9, off
+# the integral: its mean is 1 - k/(4n) and its sd sqrt(1/(9n)).  Clearly
+# below is 4 sds below that mean, as that law is skewed to the left.
+informative_pairs <- function(emp, k, nobs) {
+  emp < 1 - k / (4 * nobs) - 4 * sqrt(1 / (9 * nobs))
+}
+
+# Starting values.  The pairwise estimates a_p solve a_p^2 = X_p (Q11, Q12,
+# Q22); a least-squares fit on relative errors of a_p^2, over the
+# informative pairs only, is not dominated by distant, noisy pairs.  When
+# those do not identify Q, the nearest pairs that do are used.  Beside it:
+# the same scaled by 4 and by 1/4, and the isotropic Q = q I with q the
+# median of a_p^2 / |h|^2.
+start_Qs <- function(emp, X, dist, use) {
+  a <- smith2_solve(emp, exact = FALSE)
+  ok <- is.finite(a) & a > 0
+  use <- use & ok
+  if (sum(use) < 3L || qr(X[use, , drop = FALSE] / max(abs(X)))$rank < 3L) {
+    o <- order(dist)
+    o <- o[ok[o]]
+    m <- 3L
+    while (m < length(o) && qr(X[o[seq_len(m)], , drop = FALSE] / max(abs(X)))$rank < 3L)
+      m <- m + 1L
+    use <- seq_along(emp) %in% o[seq_len(min(m, length(o)))]
+  }
+  q_iso <- if (any(use)) stats::median(a[use]^2 / dist[use]^2) else 1 / stats::median(dist)^2
+  Q <- if (sum(use) >= 3L) {
+    w <- 1 / a[use]^4
+    beta <- tryCatch(stats::lm.wfit(X[use, , drop = FALSE], a[use]^2, w)$coefficients,
+                     error = function(e) NULL)
+    if (is.null(beta) || anyNA(beta)) NULL else matrix(beta[c(1, 2, 2, 3)], 2L)
+  }
+  Q <- if (is.null(Q)) diag(q_iso, 2L) else {
+    e <- eigen(Q, symmetric = TRUE)
+    floor <- max(abs(e$values), q_iso) * 1e-3
+    e$vectors %*% diag(pmax(e$values, floor)) %*% t(e$vectors)
+  }
+  list(ls = Q, larger = 4 * Q, smaller = Q / 4, isotropic = diag(q_iso, 2L))
+}
+
+# The bounded parameter region: a between 1e-3 and 1e3 at the pairs'
+# distances, which spans complete dependence to independence.
+theta_bounds <- function(dist) {
+  lo <- log(1e-3 / max(dist)); hi <- log(1e3 / min(dist))
+  list(lower = c(lo, -1e3 / min(dist), lo), upper = c(hi, 1e3 / min(dist), hi))
+}
+
+# Minimise from each start; the best is kept, and it is never worse than
+# any start.
+fit_Q <- function(objective, starts, bounds) {
+  clamp <- function(th) pmin(pmax(th, bounds$lower), bounds$upper)
+  runs <- lapply(starts, function(Q0) {
+    th0 <- clamp(Q_to_theta(Q0))
+    o <- stats::optim(th0, objective, method = "L-BFGS-B", lower = bounds$lower,
+                      upper = bounds$upper, control = list(factr = 1e5, maxit = 500L))
+    list(par = o$par, value = o$value, start = objective(th0), convergence = o$convergence)
+  })
+  values <- vapply(runs, `[[`, 0, "value")
+  best <- runs[[which.min(values)]]
+  width <- bounds$upper - bounds$lower
+  list(Q = theta_to_Q(best$par), theta = best$par, value = best$value,
+       convergence = best$convergence, values = values,
+       starts = vapply(runs, `[[`, 0, "start"),
+       boundary = any(best$par - bounds$lower < 1e-6 * width |
+                        bounds$upper - best$par < 1e-6 * width))
+}
+
+# Smallest k at which a pair's integral rests on enough extremes.
+k_min <- 10L
 
 fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
-                     ties.method = "expected", cores = 1L) {
+                     ties.method = "expected", cores = 1L, cl = NULL) {
   if (is.data.frame(data)) data <- as.matrix(data)
   if (!is.matrix(data) || !is.numeric(data))
     stop_arg("`data` must be a numeric matrix with a column per site")
@@ -109,36 +207,75 @@ fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
   if (nrow(coord) != ncol(data))
     stop_arg("`coord` has ", nrow(coord), " sites (rows) but `data` has ", ncol(data),
              " columns; they must match")
-  if (anyNA(data)) stop_arg("`data` contains missing values")
-  for (s in seq_len(ncol(data))) check_varies(data[, s], paste0("column ", s, " of `data`"))
+  for (s in seq_len(ncol(data))) {
+    v <- data[!is.na(data[, s]), s]
+    if (length(v) < 2L) stop_arg("column ", s, " of `data` has fewer than 2 observations")
+    check_varies(v, paste0("column ", s, " of `data`"))
+  }
   n <- nrow(data)
   if (n < 2L) stop_arg("`data` must have at least 2 observations (rows), not ", n)
   k <- check_k(k, n)
   ties <- check_ties(ties.method)
   cores <- check_cores(cores)
+  if (!is.null(cl) && !inherits(cl, "cluster"))
+    stop_arg("`cl` must be a cluster from parallel::makeCluster(), not ", show_value(cl))
   sp <- site_pairs(pairs, coord, maxdist)
-  rs <- rank_sites(data, k, ties)
-  ps <- pair_stdf(rs, sp$i, sp$j, k, cores)
-  emp <- ps$emp
-  f <- fit_Q(emp, sp$X, start_Q(emp, sp$X))
+  pw <- pair_integrals(data, sp$i, sp$j, k, ties, cores, cl)
+  # Pairs with too few joint observations leave the fit.
+  short <- is.na(pw$emp)
+  if (any(short)) {
+    message(sum(short), " of ", length(short), " pairs have at most k = ", k,
+            " joint observations and are left out (the shortest: sites ",
+            sp$i[short][1L], " and ", sp$j[short][1L], ", ", pw$nobs[short][1L], ")")
+    if (all(short)) stop_arg("no pair of sites has more than k = ", k, " joint observations")
+    sp <- lapply(sp, function(v) if (is.matrix(v)) v[!short, , drop = FALSE] else v[!short])
+    pw <- lapply(pw, `[`, !short)
+    if (qr(sp$X / max(abs(sp$X)))$rank < 3L)
+      stop_arg("the pairs with enough joint observations cannot identify `Sigma`")
+  }
+  f <- fit_smith_pairs(pw$emp, pw$nobs, sp, k)
   a <- sqrt(pmax(drop(sp$X %*% f$Q[c(1, 2, 4)]), 0))
   model <- smith2_integral(a)
   tab <- data.frame(i = sp$i, j = sp$j, h1 = sp$H[, 1L], h2 = sp$H[, 2L], dist = sp$dist,
-                    a = a, empirical = emp, model = model, residual = emp - model,
-                    theta = ps$theta)
-  Sigma <- solve(f$Q)
-  Sigma <- (Sigma + t(Sigma)) / 2
-  structure(list(Sigma = Sigma, pairs = tab, k = k, n = n, coord = coord, data = data,
-                 value = f$value, convergence = f$convergence, ties.method = ties,
-                 call = match.call()),
+                    nobs = pw$nobs, a = a, empirical = pw$emp, model = model,
+                    residual = pw$emp - model, theta = pw$theta)
+  informative <- informative_pairs(pw$emp, k, pw$nobs)
+  diagnose_fit(k, informative, f$boundary)
+  structure(list(Sigma = Q_inverse(f$Q), pairs = tab, k = k, n = n, coord = coord,
+                 data = data, value = f$value, convergence = f$convergence,
+                 restarts = f$values, informative = sum(informative), boundary = f$boundary,
+                 ties.method = ties, call = match.call()),
             class = "fitsmith")
+}
+
+fit_smith_pairs <- function(emp, nobs, sp, k, starts = NULL) {
+  if (is.null(starts))
+    starts <- start_Qs(emp, sp$X, sp$dist, informative_pairs(emp, k, nobs))
+  fit_Q(pair_objective(emp, sp$X), starts, theta_bounds(sp$dist))
+}
+
+# Warnings that name why an estimate carries little information.
+diagnose_fit <- function(k, informative, boundary) {
+  if (k < k_min)
+    warning("k = ", k, " is too small: each pair's integral rests on fewer than ", k_min,
+            " extremes per site, and the estimate is mostly noise", call. = FALSE)
+  # A few pairs of hundreds fall that low by chance under independence.
+  if (sum(informative) < max(3, 0.02 * length(informative)))
+    warning("nearly every pair looks independent at k = ", k, ": only ", sum(informative),
+            " of ", length(informative), " pairs lie clearly below the integral 1 of ",
+            "independence, so the data say little about Sigma beyond a bound", call. = FALSE)
+  if (boundary)
+    warning("the estimate sits on the boundary of the parameter region (a between 1e-3 ",
+            "and 1e3 at the pairs' distances): Sigma is not identified by these data",
+            call. = FALSE)
 }
 
 print.fitsmith <- function(x, digits = 4L, ...) {
   cat("Smith field, pairwise moment estimate of Sigma from ", x$n, " observations at ",
       nrow(x$coord), " sites (", nrow(x$pairs), " pairs, k = ", x$k, ")\n", sep = "")
   print(x$Sigma, digits = digits)
-  cat("residual sum of squares ", format(x$value, digits = digits), "\n", sep = "")
+  cat("residual sum of squares ", format(x$value, digits = digits), " over ", nrow(x$pairs),
+      " pairs, ", x$informative, " of them clearly dependent\n", sep = "")
   invisible(x)
 }
 
@@ -146,29 +283,83 @@ coef.fitsmith <- function(object, ...) {
   c(s11 = object$Sigma[1, 1], s12 = object$Sigma[1, 2], s22 = object$Sigma[2, 2])
 }
 
-# Bootstrap over observations: resample the rows, rank every site again
-# and refit, starting from the estimate.
-confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95, R = 100L, ...) {
-  parm <- match.arg(parm, several.ok = TRUE)
-  R <- check_boot(level, R)
+# The bootstrap over observations: boot::boot() resamples the rows (so the
+# sites' dependence is kept), ranks every site again and refits from the
+# estimate.  The resampling indices are drawn in this session, so a
+# cluster changes where the refits run, not their results.
+boot_fitsmith <- function(object, R, cl = NULL) {
   p <- object$pairs
-  X <- cbind(p$h1^2, 2 * p$h1 * p$h2, p$h2^2)
+  sp <- list(i = p$i, j = p$j, X = cbind(p$h1^2, 2 * p$h1 * p$h2, p$h2^2), dist = p$dist)
   Q0 <- solve(object$Sigma)
-  pb <- progress_bar(R)
-  on.exit(if (!is.null(pb)) close(pb))
-  reps <- matrix(NA_real_, R, 3L, dimnames = list(NULL, c("s11", "s12", "s22")))
-  for (b in seq_len(R)) {
-    rows <- sample.int(object$n, object$n, replace = TRUE)
-    rs <- rank_sites(object$data[rows, , drop = FALSE], object$k, object$ties.method)
-    emp <- pair_stdf(rs, p$i, p$j, object$k, 1L)$emp
-    S <- solve(fit_Q(emp, X, Q0)$Q)
-    reps[b, ] <- c(S[1, 1], (S[1, 2] + S[2, 1]) / 2, S[2, 2])
-    if (!is.null(pb)) utils::setTxtProgressBar(pb, b)
-  }
-  ci_result(percentile_ci(reps[, parm, drop = FALSE], level, parm), reps, level,
-            "percentile intervals")
+  args <- list(sp = sp, k = object$k, ties = object$ties.method, Q0 = Q0)
+  if (is.null(cl)) do.call(boot::boot, c(list(object$data, boot_stat_smith, R), args))
+  else do.call(boot::boot, c(list(object$data, boot_stat_smith, R, parallel = "snow", cl = cl),
+                             args))
 }
 
+boot_stat_smith <- function(d, rows, sp, k, ties, Q0) {
+  pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
+  ok <- !is.na(pw$emp)
+  sp2 <- lapply(sp, function(v) if (is.matrix(v)) v[ok, , drop = FALSE] else v[ok])
+  f <- fit_smith_pairs(pw$emp[ok], pw$nobs[ok], sp2, k, starts = list(Q0))
+  S <- Q_inverse(f$Q)
+  c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2])
+}
+
+confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95, R = 200L,
+                             type = c("perc", "basic", "norm"), cl = NULL, ...) {
+  parm <- match.arg(parm, several.ok = TRUE)
+  type <- match.arg(type)
+  R <- check_boot(level, R)
+  b <- boot_fitsmith(object, R, cl)
+  est <- coef(object)
+  ci <- t(vapply(parm, function(p) {
+    j <- match(p, names(est))
+    ok <- is.finite(b$t[, j])
+    r <- boot::boot.ci(b, conf = level, type = type, index = j)
+    out <- r[[switch(type, perc = "percent", basic = "basic", norm = "normal")]]
+    utils::tail(as.vector(out), 2L)
+  }, numeric(2)))
+  dimnames(ci) <- list(parm, ci_names(level))
+  ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
+                                   basic = "basic intervals", norm = "normal intervals"))
+}
+
+vcov.fitsmith <- function(object, R = 200L, cl = NULL, ...) {
+  R <- check_boot(0.95, R)
+  v <- stats::cov(boot_fitsmith(object, R, cl)$t, use = "complete.obs")
+  dimnames(v) <- list(names(coef(object)), names(coef(object)))
+  v
+}
+
+summary.fitsmith <- function(object, R = 200L, cl = NULL, ...) {
+  R <- check_boot(0.95, R)
+  b <- boot_fitsmith(object, R, cl)
+  est <- coef(object)
+  tab <- data.frame(estimate = est, se = apply(b$t, 2L, stats::sd, na.rm = TRUE),
+                    lower = apply(b$t, 2L, stats::quantile, 0.025, na.rm = TRUE),
+                    upper = apply(b$t, 2L, stats::quantile, 0.975, na.rm = TRUE))
+  structure(list(call = object$call, table = tab, R = R, n = object$n,
+                 sites = nrow(object$coord), pairs = nrow(object$pairs), k = object$k,
+                 informative = object$informative, value = object$value,
+                 restarts = object$restarts, convergence = object$convergence,
+                 boundary = object$boundary),
+            class = "summary.fitsmith")
+}
+
+print.summary.fitsmith <- function(x, digits = 4L, ...) {
+  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
+  cat("Smith field at ", x$sites, " sites, ", x$pairs, " pairs, n = ", x$n, ", k = ", x$k,
+      "\n", sep = "")
+  cat("Entries of Sigma with bootstrap standard errors and 95% percentile intervals (R = ",
+      x$R, "):\n", sep = "")
+  print(x$table, digits = digits)
+  cat("\nresidual sum of squares ", format(x$value, digits = digits), "; from the ",
+      length(x$restarts), " starts: ", paste(format(x$restarts, digits = 4), collapse = ", "),
+      "\n", x$informative, " of ", x$pairs, " pairs clearly dependent; optim convergence ",
+      x$convergence, if (x$boundary) "; ON THE BOUNDARY", "\n", sep = "")
+  invisible(x)
+}
 
 nobs.fitsmith <- function(object, ...) object$n
 

@@ -22,7 +22,8 @@ theta_of <- function(a) 2 * stats::pnorm(a / 2)
 fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
-  ks <- check_ks(k, n)
+  choose <- missing(k)
+  ks <- if (choose) k_grid(n) else check_ks(k, n)
   ties <- check_ties(ties.method)
   # Beyond n/2 the "tail" holds most of the sample and lhat no longer
   # estimates l: at k = n it is 1 on the diagonal whatever the dependence.
@@ -32,17 +33,60 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE) {
             "not its tail", call. = FALSE)
   emp <- stdf_ks(p$x, p$y, ks, ties)
   a <- solve_ends(emp, ks)
-  structure(list(a = a, theta = theta_of(a), k = ks, n = n, empirical = emp,
+  # Exactly comonotone tails: the k largest of x and y are the same pairs
+  # in the same order, and the integral is 2/3 + 1/(12 k^2).
+  como <- emp <= 2 / 3 + (1 + 1e-9) / (12 * ks^2) & emp > 2 / 3
+  if (any(como))
+    warning("for k = ", paste(ks[como], collapse = ", "), " the k largest values of the two ",
+            "variables are paired in the same order: complete dependence in the tail, where ",
+            "a is only bounded by the ranks' resolution (about 1/(k sqrt 2))", call. = FALSE)
+  se <- smith2_sd(a) / sqrt(ks)
+  se[!is.finite(a) | a == 0] <- NA_real_
+  structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
                  model = smith2_integral_exact(a),
+                 k.chosen = if (choose) choose_k(ks, a, se),
                  ties = rbind(x = tail_ties(p$x, ks), y = tail_ties(p$y, ks)),
+                 eta = eta_test(p$x, p$y, eta_k(n)),
                  data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
             class = "fitsmith2")
+}
+
+# The path of k searched when k is not given: 40 values spaced evenly in
+# log k from max(10, n/1000) to n/5.
+k_grid <- function(n) {
+  lo <- max(10, ceiling(n / 1000)); hi <- max(lo + 1, floor(n / 5))
+  if (n < 50) stop_arg("choosing k needs at least 50 pairs, not ", n, "; give `k`")
+  unique(round(exp(seq(log(lo), log(hi), length.out = 40L))))
+}
+
+# The balancing principle (Lepski, 1991), as used for the sample fraction
+# of tail estimators (Drees and Kaufmann, 1998; Boucheron and Thomas,
+# 2015): the largest k whose estimate stays within lepski_c standard errors
+# of the estimate at every smaller k, the standard errors being the
+# asymptotic ones, sigma(a_j)/sqrt(j).  Bias grows with k while the
+# standard error falls, so the first k that leaves the band of a smaller
+# one marks where bias starts to dominate.  Estimates at an end of the
+# model (a = 0 or Inf) carry no standard error and impose no band.
+lepski_c <- 2
+choose_k <- function(ks, a, se, c = lepski_c) {
+  ok <- is.finite(a) & a > 0 & is.finite(se)
+  if (!any(ok)) return(ks[length(ks) %/% 2L + 1L])
+  chosen <- ks[which(ok)[1L]]
+  for (m in seq_along(ks)[-1L]) {
+    if (!ok[m]) next
+    j <- which(ok[seq_len(m - 1L)])
+    if (any(abs(a[m] - a[j]) > c * se[j])) break
+    chosen <- ks[m]
+  }
+  chosen
 }
 
 # The k of a fit that a method works at: `which.k`, or by default the
 # middle of the fitted k.
 pick_k <- function(object, which.k = NULL) {
-  if (is.null(which.k)) return(object$k[(length(object$k) + 1L) %/% 2L])
+  if (is.null(which.k))
+    return(if (!is.null(object$k.chosen)) object$k.chosen
+           else object$k[(length(object$k) + 1L) %/% 2L])
   if (!is.numeric(which.k) || length(which.k) != 1L || is.na(which.k) ||
       !(which.k %in% object$k))
     stop_arg("`which.k` must be one of the fitted k (", show_value(object$k), "), not ",
@@ -59,7 +103,8 @@ pickands_gap <- function(object, k, a) {
 }
 
 fit_table <- function(object, detail = FALSE) {
-  tab <- data.frame(k = object$k, a = object$a, theta = object$theta)
+  tab <- data.frame(k = object$k, a = object$a, se = object$se, theta = object$theta)
+  if (!is.null(object$k.chosen)) tab$chosen <- ifelse(object$k == object$k.chosen, "*", "")
   if (detail) {
     tab$stdf <- object$empirical
     tab$pickands.gap <- mapply(pickands_gap, k = object$k, a = object$a,
@@ -73,15 +118,22 @@ fit_table <- function(object, detail = FALSE) {
 print.fitsmith2 <- function(x, digits = 4L, ...) {
   cat("Smith model, moment estimate of a from ", x$n, " pairs (ties \"",
       x$ties.method, "\")\n", sep = "")
+  if (!is.null(x$k.chosen)) {
+    j <- match(x$k.chosen, x$k)
+    cat(sprintf("k chosen by the balancing principle: k = %d, a = %.4g (se %.3g), theta = %.4g\n",
+                x$k.chosen, x$a[j], x$se[j], x$theta[j]))
+  }
   print(fit_table(x), digits = digits, row.names = FALSE)
   if (any(x$ties > 0))
     cat("ties.x, ties.y: tied values among the k largest of each variable\n")
+  cat(eta_message(x$eta), "\n", sep = "")
   invisible(x)
 }
 
 summary.fitsmith2 <- function(object, ...) {
   structure(list(call = object$call, n = object$n, ties.method = object$ties.method,
-                 table = fit_table(object, detail = TRUE)),
+                 table = fit_table(object, detail = TRUE), eta = object$eta,
+                 k.chosen = object$k.chosen),
             class = "summary.fitsmith2")
 }
 
@@ -90,14 +142,28 @@ print.summary.fitsmith2 <- function(x, digits = 6L, ...) {
   cat("Moment estimator of the Smith model: M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt\n",
       "set equal to stdf, the integral of the empirical stable tail dependence function.\n",
       "n = ", x$n, " pairs, ties \"", x$ties.method, "\"; theta = 2 pnorm(a/2).\n", sep = "")
-  cat("pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
-      "Pickands function; ties.x, ties.y: tied values among the k largest.\n\n", sep = "")
+  cat("se: asymptotic standard error sigma(a)/sqrt(k) (Einmahl, Krajina and Segers, 2008);\n",
+      "pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
+      "Pickands function; ties.x, ties.y: tied values among the k largest.\n", sep = "")
+  if (!is.null(x$k.chosen))
+    cat("*: k chosen by the balancing principle (k = ", x$k.chosen, ")\n", sep = "")
+  cat("\n")
   print(x$table, digits = digits, row.names = FALSE)
+  cat("\n", eta_message(x$eta), "\n", sep = "")
   invisible(x)
 }
 
+# The estimate: at the chosen k when k was chosen, else at each k.
 coef.fitsmith2 <- function(object, ...) {
+  if (!is.null(object$k.chosen)) return(c(a = object$a[object$k == object$k.chosen]))
   stats::setNames(object$a, if (length(object$k) == 1L) "a" else paste0("a[k=", object$k, "]"))
+}
+
+# The asymptotic variance sigma(a)^2 / k at one k (Einmahl, Krajina and
+# Segers, 2008), from the table of V(a) = Var(int int B).
+vcov.fitsmith2 <- function(object, which.k = NULL, ...) {
+  k <- pick_k(object, which.k)
+  matrix(object$se[object$k == k]^2, 1L, 1L, dimnames = list("a", "a"))
 }
 
 nobs.fitsmith2 <- function(object, ...) object$n

@@ -120,19 +120,35 @@ print.merovane_ci <- function(x, digits = 4L, ...) {
   attributes(m) <- attributes(x)[c("dim", "dimnames")]
   print(m, digits = digits)
   reps <- attr(x, "replicates")
-  if (!is.null(reps))
-    cat(attr(x, "method"), " from ", nrow(reps), " bootstrap replicates\n", sep = "")
+  cat(attr(x, "method"),
+      if (!is.null(reps)) paste0(" from ", nrow(reps), " bootstrap replicates"), "\n", sep = "")
   invisible(x)
 }
 
-confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 200L, ...) {
+# The bootstrap's percentile intervals (the default), or Wald intervals
+# a +- z sigma(a)/sqrt(k) from the asymptotic normality of the estimator
+# (Einmahl, Krajina and Segers, 2008), cut at a = 0.
+confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 200L,
+                              method = c("boot", "wald"), ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  reps <- bootstrap_pairs(object, check_boot(level, R))
+  method <- match.arg(method)
+  R <- check_boot(level, R)
   tag <- function(p) if (length(object$k) == 1L) p else paste0(p, "[k=", object$k, "]")
-  # theta = 2 Phi(a/2) is increasing, so its percentiles are those of a.
-  ci <- rbind(if ("a" %in% parm) percentile_ci(reps, level, tag("a")),
-              if ("theta" %in% parm) theta_of(percentile_ci(reps, level, tag("theta"))))
-  ci_result(ci, reps, level, "percentile intervals", k = object$k)
+  if (method == "wald") {
+    z <- stats::qnorm((1 + level) / 2)
+    ci <- cbind(pmax(object$a - z * object$se, 0), object$a + z * object$se)
+    dimnames(ci) <- list(tag("a"), ci_names(level))
+    reps <- NULL
+  } else {
+    reps <- bootstrap_pairs(object, R)
+    ci <- percentile_ci(reps, level, tag("a"))
+  }
+  # theta = 2 Phi(a/2) is increasing, so its intervals are those of a mapped.
+  th <- theta_of(ci)
+  rownames(th) <- tag("theta")
+  ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
+  ci_result(ci, reps, level, if (method == "wald") "Wald intervals" else "percentile intervals",
+            k = object$k)
 }
 
 # Joint exceedance of two marginal levels: P(X above its 1 - p1 quantile

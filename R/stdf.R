@@ -65,8 +65,13 @@ tail_of <- function(t1, t2, n, ties) {
   keep <- sort(unique(c(t1$i, t2$i)), method = "radix")
   tail <- list(r1 = rank_at(t1, keep), r2 = rank_at(t2, keep), n = n)
   if (ties == "expected") {
-    tail$h1 <- rank_at(t1, keep, "hi")
-    tail$h2 <- rank_at(t2, keep, "hi")
+    h1 <- rank_at(t1, keep, "hi"); h2 <- rank_at(t2, keep, "hi")
+    # Without a tie among these ranks each is the only one its observation
+    # can take, and the plain ranks serve.
+    if (any(h1 != tail$r1) || any(h2 != tail$r2)) {
+      tail$h1 <- h1
+      tail$h2 <- h2
+    }
   }
   tail
 }

@@ -1,47 +1,94 @@
-# Accuracy and time of fitsmith() on rsmith() samples: d = 20 sites on a
-# 5 x 4 grid, n = 10^4, k = 200, Sigma = [1.5 0.4; 0.4 0.8].  Prints the
-# bias and RMSE of Sigma's entries over replicates and the time of one fit.
-# The comparison with SpatialExtremes' pairwise-likelihood fit runs only
-# where that package is installed.
-#   Rscript bench/fitsmith.R [replicates]   (after make install; uses ./lib)
+# Accuracy and time of fitsmith() against a pairwise censored likelihood,
+# on Smith fields at d = 9, 25 and 49 sites (square grids at spacing 1),
+# n = 10^3 and 10^4, k = n/50, Sigma = [1.5 0.4; 0.4 0.8], the pairs within
+# distance 1.5 (neighbours and diagonals) for both methods.
+#   "max-stable": rsmith() samples, exact, so the truth is the simulator's
+#   Sigma.  "DoA": the same fields plus independent Exp(mean 2) noise at
+#   each site, in the domain of attraction of the same field.
+# The peer is the censored Brown-Resnick likelihood of mvPot
+# (censoredLikelihoodBR) summed over the pairs, with margins made unit
+# Frechet from the ranks, threshold the 1 - k/n quantile and semivariogram
+# gamma(h) = h' Sigma^-1 h / 2, maximised by optim (BFGS, from the
+# fitsmith estimate, which favours the peer).  Its fits are slow, so it
+# runs on fewer data sets.  Data sets run in parallel over cores.
+#   Rscript bench/fitsmith.R [replicates] [peer replicates]   (after make bench-deps)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
+has_mvpot <- requireNamespace("mvPot", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
-R <- if (length(args)) as.integer(args[1]) else 50L
-
-coord <- as.matrix(expand.grid(x = 1:5, y = 1:4))
-Sigma <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
+R <- if (length(args) > 0) as.integer(args[1]) else 50L
+Rp <- if (length(args) > 1) as.integer(args[2]) else 5L
+cores <- max(1L, parallel::detectCores() - 1L)
+S0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
 truth <- c(s11 = 1.5, s12 = 0.4, s22 = 0.8)
-set.seed(20261222)
-samples <- lapply(seq_len(R), function(i) rsmith(1e4, coord, Sigma))
-times <- numeric(R)
-est <- t(vapply(seq_len(R), function(i) {
-  times[i] <<- system.time(f <- fitsmith(samples[[i]], coord, k = 200))[["elapsed"]]
-  coef(f)
-}, numeric(3)))
-cat(sprintf("d = 20 sites, n = 10^4, k = 200, %d replicates (190 pairs each)\n", R))
-cat(sprintf("%5s %7s %9s %9s %9s\n", "", "truth", "bias", "sd", "RMSE"))
-for (p in names(truth)) {
-  e <- est[, p]
-  cat(sprintf("%5s %7.3f %9.4f %9.4f %9.4f\n", p, truth[[p]], mean(e) - truth[[p]], sd(e),
-              sqrt(mean((e - truth[[p]])^2))))
-}
-cat(sprintf("time of one fit: median %.3f s (the first, which builds the model table, %.3f s)\n",
-            median(times[-1]), times[1]))
+maxdist <- 1.5
 
-if (requireNamespace("SpatialExtremes", quietly = TRUE)) {
-  m <- min(R, 10L)
-  t_se <- numeric(m); est_se <- matrix(NA_real_, m, 3L)
-  for (i in seq_len(m)) {
-    t_se[i] <- system.time(f <- SpatialExtremes::fitmaxstab(samples[[i]], coord, "gauss",
-                                                           fit.marge = FALSE))[["elapsed"]]
-    est_se[i, ] <- f$fitted.values[c("cov11", "cov12", "cov22")]
+peer_fit <- function(z, coord, k, start) {
+  n <- nrow(z)
+  fr <- apply(z, 2L, function(v) -1 / log(rank(v) / (n + 1)))
+  u <- -1 / log(1 - k / n)
+  vec <- mvPot::genVecQMC(499L, 2L)$genVec
+  D <- as.matrix(stats::dist(coord))
+  pr <- which(upper.tri(D) & D <= maxdist, arr.ind = TRUE)
+  obs <- lapply(seq_len(nrow(pr)), function(p) {
+    s <- pr[p, 1L]; t <- pr[p, 2L]
+    ex <- which(fr[, s] > u | fr[, t] > u)
+    lapply(ex, function(r) fr[r, c(s, t)])
+  })
+  nll <- function(th) {
+    L <- matrix(c(exp(th[1]), th[2], 0, exp(th[3])), 2L)
+    Q <- L %*% t(L)
+    vario <- function(h) sum(h * (Q %*% h)) / 2
+    sum(vapply(seq_len(nrow(pr)), function(p)
+      mvPot::censoredLikelihoodBR(obs[[p]], coord[pr[p, ], ], vario, rep(u, 2L), 499L, vec)[1], 0))
   }
-  rmse <- function(e) sqrt(colMeans((e - matrix(truth, nrow(e), 3L, byrow = TRUE))^2))
-  cat(sprintf("SpatialExtremes fitmaxstab on %d of the samples: median %.2f s per fit\n", m,
-              median(t_se)))
-  cat(sprintf("time ratio SpatialExtremes / fitsmith: %.1f\n", median(t_se) / median(times[-1])))
-  cat("RMSE ratio SpatialExtremes / fitsmith (s11, s12, s22):",
-      format(rmse(est_se) / rmse(est[seq_len(m), , drop = FALSE]), digits = 3), "\n")
-} else {
-  cat("SpatialExtremes is not installed: its comparison is skipped\n")
+  L0 <- t(chol(solve(start)))
+  o <- stats::optim(c(log(L0[1, 1]), L0[2, 1], log(L0[2, 2])), nll, method = "BFGS",
+                    control = list(maxit = 100L, reltol = 1e-8))
+  L <- matrix(c(exp(o$par[1]), o$par[2], 0, exp(o$par[3])), 2L)
+  S <- solve(L %*% t(L))
+  c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2])
+}
+
+one <- function(side, n, design, peer) {
+  coord <- as.matrix(expand.grid(x = seq_len(side), y = seq_len(side)))
+  z <- rsmith(n, coord, S0)
+  if (design == "DoA") z <- z + matrix(stats::rexp(length(z), 1 / 2), n)
+  k <- n / 50
+  t1 <- system.time(f <- suppressWarnings(fitsmith(z, coord, k = k, maxdist = maxdist)))
+  out <- c(coef(f), time = t1[["elapsed"]])
+  if (peer) {
+    t2 <- system.time(e <- peer_fit(z, coord, k, f$Sigma))
+    out <- c(out, e, time = t2[["elapsed"]])
+  }
+  out
+}
+
+summ <- function(est) {
+  b <- colMeans(est) - truth
+  r <- sqrt(colMeans((est - matrix(truth, nrow(est), 3L, byrow = TRUE))^2))
+  paste(sprintf("%+.3f/%.3f", b, r), collapse = "  ")
+}
+cat(sprintf("fitsmith: %d data sets per row; peer (mvPot pairwise censored likelihood): %d\n",
+            R, if (has_mvpot) Rp else 0L))
+cat("each entry bias/RMSE for s11  s12  s22; times median seconds per fit\n")
+cat(sprintf("%3s %6s %-10s %-40s %7s | %-40s %8s\n", "d", "n", "data", "fitsmith", "time",
+            "peer", "time"))
+designs <- expand.grid(side = c(3L, 5L, 7L), n = c(1000L, 10000L), design = c("max-stable", "DoA"),
+                       stringsAsFactors = FALSE)
+designs <- designs[designs$design == "max-stable" | designs$side == 5L, ]
+for (r in seq_len(nrow(designs))) {
+  d <- designs[r, ]
+  RNGkind("L'Ecuyer-CMRG"); set.seed(20261222 + r)
+  res <- parallel::mclapply(seq_len(R), function(i) one(d$side, d$n, d$design,
+                                                      has_mvpot && i <= Rp),
+                            mc.cores = cores, mc.set.seed = TRUE)
+  own <- t(vapply(res, function(v) v[1:4], numeric(4)))
+  line <- sprintf("%3d %6d %-10s %-40s %7.3f", d$side^2, d$n, d$design, summ(own[, 1:3]),
+                  stats::median(own[, 4]))
+  if (has_mvpot) {
+    pe <- t(vapply(res[seq_len(Rp)], function(v) v[5:8], numeric(4)))
+    line <- paste(line, sprintf("| %-40s %8.1f   (fitsmith on the same %d: %s)", summ(pe[, 1:3]),
+                                stats::median(pe[, 4]), Rp, summ(own[seq_len(Rp), 1:3])))
+  }
+  cat(line, "\n")
 }

@@ -1,6 +1,9 @@
 # Pairwise moment estimation of the Smith field's Sigma.
 
 sites20 <- as.matrix(expand.grid(x = 1:5, y = 1:4))
+# RMSE of s11, s12, s22 over 50 replicates, from bench/fitsmith-designs.R.
+RMSE_5x5 <- c(0.2356, 0.0960, 0.1896)
+RMSE_16x16 <- c(0.0411, 0.0134, 0.0286)
 Sigma0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
 
 test_that("the tabulated model integral is accurate for every a", {
@@ -73,7 +76,11 @@ test_that("bad input to fitsmith is refused with a message naming the problem", 
     list(function() fitsmith(z, sites20, 20, pairs = cbind(1, 21)), "distinct site indices in 1..20"),
     list(function() fitsmith(z, sites20, 20, maxdist = 0.5), "no pair of sites lies within"),
     list(function() fitsmith(letters, sites20, 20), "`data` must be a numeric matrix"),
-    list(function() fitsmith(replace(z, 5, NA), sites20, 20), "missing values")
+    list(function() fitsmith(replace(z, 1:199, NA), sites20, 20), "column 1 of `data` has fewer than 2"),
+    list(function() fitsmith(z, sites20, 20, cl = 2), "`cl` must be a cluster"),
+    # With a fifth of the values missing, pairs share about 128 of 200 rows.
+    list(function() suppressMessages(fitsmith(replace(z, sample(4000, 800), NA), sites20, 150)),
+         "no pair of sites has more than k = 150")
   )
   for (b in bad) expect_error(b[[1]](), b[[2]], fixed = TRUE)
 })
@@ -83,14 +90,14 @@ test_that("confint bootstraps over observations and plot draws", {
   set.seed(65)
   z <- rsmith(3000, sites20, Sigma0)
   f <- fitsmith(z, sites20, k = 150, maxdist = 2)
-  ci <- confint(f, R = 10)
+  ci <- confint(f, R = 40)
   expect_identical(dim(ci), c(3L, 2L))
   expect_identical(rownames(ci), c("s11", "s12", "s22"))
   expect_true(all(ci[, 1] <= ci[, 2]))
   # Each interval holds its own estimate: s11 = 1.5 and s22 = 0.8 are far
   # apart on this design, so swapped rows would not.
   expect_true(all(ci[, 1] <= coef(f) & coef(f) <= ci[, 2]))
-  expect_identical(dim(attr(ci, "replicates")), c(10L, 3L))
+  expect_identical(dim(attr(ci, "replicates")), c(40L, 3L))
   expect_identical(nobs(f), 3000L)
   expect_identical(fitted(f), f$pairs$model)
   expect_identical(residuals(f), f$pairs$empirical - f$pairs$model)
@@ -99,4 +106,90 @@ test_that("confint bootstraps over observations and plot draws", {
   plot(f, distance = "euclidean")
   dev.off()
   expect_gt(file.size(tmp), 1000)
+})
+
+test_that("the fit is right or says why not, on the designs that used to fail", {
+  skip_in_reruns()
+  # Each row: a design, and what the fit must give.  RMSE from
+  # bench/fitsmith-designs.R (50 replicates of the same design); a row
+  # passes when every entry is within 4 RMSE of the truth, or when the
+  # named warning is given.
+  truth <- c(1.5, 0.4, 0.8)
+  g5 <- 3 * as.matrix(expand.grid(1:5, 1:5))
+  g16 <- as.matrix(expand.grid(1:16, 1:16))
+  designs <- list(
+    list("5x5 grid at spacing 3", g5, 2000, 100, Inf, Sigma0, rmse = RMSE_5x5),
+    list("16x16 grid, maxdist 1.5", g16, 1000, 50, 1.5, Sigma0, rmse = RMSE_16x16),
+    list("nearly independent pairs", g5, 2000, 100, Inf, Sigma0 * 0.01,
+         warning = "nearly every pair looks independent"),
+    list("k = 1", g5, 2000, 1, Inf, Sigma0, warning = "k = 1 is too small")
+  )
+  set.seed(66)
+  for (d in designs) {
+    z <- rsmith(d[[3]], d[[2]], d[[6]])
+    if (!is.null(d$warning)) {
+      expect_warning(fitsmith(z, d[[2]], k = d[[4]], maxdist = d[[5]]), d$warning, label = d[[1]])
+    } else {
+      f <- expect_silent(fitsmith(z, d[[2]], k = d[[4]], maxdist = d[[5]]))
+      expect_true(all(abs(coef(f) - truth) < 4 * d$rmse), label = d[[1]])
+      # The best of the restarts is no worse than any start.
+      expect_lte(f$value, min(f$restarts) + 1e-15)
+    }
+  }
+})
+
+test_that("the fit is equivariant under scaling and rotation of the sites", {
+  set.seed(67)
+  z <- rsmith(2000, sites20, Sigma0)
+  f <- fitsmith(z, sites20, k = 100)
+  # Scaling coord by c scales Sigma by c^2; a rotation R turns it into
+  # R Sigma R'.  The pairs' a, hence the objective, are unchanged.
+  g <- fitsmith(z, 10 * sites20, k = 100)
+  expect_equal(g$Sigma, 100 * f$Sigma, tolerance = 1e-4)
+  th <- 0.7
+  Rot <- matrix(c(cos(th), sin(th), -sin(th), cos(th)), 2L)
+  r <- fitsmith(z, sites20 %*% t(Rot), k = 100)
+  expect_equal(r$Sigma, Rot %*% f$Sigma %*% t(Rot), tolerance = 1e-4)
+  expect_equal(r$value, f$value, tolerance = 1e-6)
+})
+
+test_that("a cluster gives the same fit and bootstrap as one process", {
+  skip_in_reruns()
+  set.seed(68)
+  z <- rsmith(1000, sites20, Sigma0)
+  cl <- parallel::makePSOCKcluster(2L)
+  on.exit(parallel::stopCluster(cl))
+  parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), .libPaths())
+  f <- fitsmith(z, sites20, k = 50, maxdist = 2)
+  g <- fitsmith(z, sites20, k = 50, maxdist = 2, cl = cl)
+  f$call <- g$call <- NULL
+  expect_identical(g, f)
+  set.seed(69); a <- suppressWarnings(confint(f, R = 8))
+  set.seed(69); b <- suppressWarnings(confint(f, R = 8, cl = cl))
+  expect_identical(b, a)
+})
+
+test_that("gaps in the records: each pair uses its joint observations", {
+  skip_in_reruns()
+  set.seed(70)
+  z <- rsmith(5000, sites20, Sigma0)
+  f <- fitsmith(z, sites20, k = 200)
+  zm <- z
+  zm[runif(length(z)) < 0.2] <- NA
+  g <- fitsmith(zm, sites20, k = 200)
+  # About 0.8^2 of the rows are complete for a pair, so k/n rises by 1/0.64
+  # and the sampling error by 1.25: the estimates stay within 2 RMSE of
+  # the complete-data fit (RMSE of the complete data from bench/fitsmith.R).
+  expect_true(all(abs(coef(g) - coef(f)) < 2 * c(0.18, 0.067, 0.099) * 1.25 * sqrt(2)))
+  expect_true(all(g$pairs$nobs > 2900 & g$pairs$nobs < 3500))
+  # A pair's integral is stdf() of its two columns on the rows both have.
+  p <- 17L
+  i <- g$pairs$i[p]; j <- g$pairs$j[p]
+  both <- !is.na(zm[, i]) & !is.na(zm[, j])
+  expect_identical(g$pairs$empirical[p], stdf(zm[both, i], zm[both, j], 200))
+  # A site observed too rarely leaves its pairs out, with a message.
+  zs <- z
+  zs[1:4900, 3] <- NA
+  expect_message(h <- fitsmith(zs, sites20, k = 200), "19 of 190 pairs have at most k = 200")
+  expect_false(any(h$pairs$i == 3 | h$pairs$j == 3))
 })

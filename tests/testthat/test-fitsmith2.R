@@ -80,10 +80,11 @@ test_that("fitsmith2 handles the ends of the model, ties, NA and bad k", {
   expect_identical(f$a, Inf)
   expect_identical(f$theta, 2)
   # Complete dependence: the empirical integral is 2/3 + 1/(12 k^2), just
-  # above 2/3, and M(a) - 2/3 ~ a^2/6, so a ~ 1/(k sqrt 2), without warning.
+  # above 2/3, and M(a) - 2/3 ~ a^2/6, so a ~ 1/(k sqrt 2), with a warning
+  # that says so.
   set.seed(43)
   x <- rnorm(500)
-  f <- expect_silent(fitsmith2(x, exp(x), k = 50))
+  expect_warning(f <- fitsmith2(x, exp(x), k = 50), "complete dependence in the tail")
   expect_equal(f$empirical, 2 / 3 + 1 / (12 * 50^2), tolerance = 1e-12)
   expect_equal(f$a, 1 / (50 * sqrt(2)), tolerance = 1e-2)
   # Independence: a large, or Inf with a warning when the sample falls beyond 1.
@@ -94,7 +95,7 @@ test_that("fitsmith2 handles the ends of the model, ties, NA and bad k", {
   xt <- round(x, 1); yt <- round(x + rnorm(500), 1)
   f <- fitsmith2(xt, yt, k = 40, ties.method = "max")
   expect_identical(f$empirical, stdf(xt, yt, 40, ties.method = "max"))
-  f <- fitsmith2(c(x, NA), c(exp(x), 1) + 1, k = 50, na.rm = TRUE)
+  f <- suppressWarnings(fitsmith2(c(x, NA), c(exp(x), 1) + 1, k = 50, na.rm = TRUE))
   expect_identical(f$n, 500L)
   expect_error(fitsmith2(c(x, NA), c(y, 1), k = 50), "missing values")
   expect_error(fitsmith2(x, y, k = 0), "`k` must hold whole numbers in 1..n")
@@ -155,7 +156,7 @@ test_that("print and summary report the ties in the tail and the fit's gap", {
   expect_identical(unname(f$ties[, 1]), c(5L, 0L))
   expect_output(print(f), "tied values among the k largest")
   s <- summary(f)
-  expect_named(s$table, c("k", "a", "theta", "stdf", "pickands.gap", "ties.x", "ties.y"))
+  expect_named(s$table, c("k", "a", "se", "theta", "stdf", "pickands.gap", "ties.x", "ties.y"))
   # With a = Inf the fitted Pickands function is 1.
   t <- seq(0, 1, length.out = 201)
   expect_equal(s$table$pickands.gap, max(abs(ellemp(t, 1 - t, cbind(x, y), 20) - 1)))
@@ -178,4 +179,65 @@ test_that("the asymptotic sd of the estimator matches the simulated spread", {
   # The table against direct quadrature.
   a <- c(0.3, 0.9, 2.7, 8)
   expect_lt(max(abs(ns$smith2_var(a) / ns$smith2_var_exact(a) - 1)), 1e-4)
+})
+
+test_that("the balancing principle takes the last k inside every earlier band", {
+  ns <- asNamespace("merovane")
+  ks <- c(10, 20, 40, 80, 160)
+  # Reference, worked by hand with c = 2: k = 80 leaves the band
+  # 1 +- 2 (0.2) of k = 10; k = 160 is not reached.
+  cases <- list(
+    list("bias sets in at 80", c(1, 1.05, 0.98, 1.5, 2), c(0.2, 0.1, 0.05, 0.05, 0.05), 40),
+    list("flat path: the largest k", c(1, 1.01, 1, 0.99, 1), rep(0.05, 5), 160),
+    list("leaves at once",   c(1, 2, 2, 2, 2), c(0.1, 0.1, 0.1, 0.1, 0.1), 10),
+    list("ends of the model skipped", c(Inf, 1, 1.02, 3, 3), c(NA, 0.1, 0.05, 0.05, 0.05), 40)
+  )
+  for (c in cases) expect_identical(ns$choose_k(ks, c[[2]], c[[3]]), c[[4]], label = c[[1]])
+})
+
+test_that("without k, fitsmith2 chooses one and reports it everywhere", {
+  set.seed(47)
+  z <- rsmith2(3000, 1)
+  f <- fitsmith2(z)
+  expect_true(f$k.chosen %in% f$k)
+  expect_identical(f$k, merovane:::k_grid(3000))
+  expect_identical(coef(f), c(a = f$a[f$k == f$k.chosen]))
+  expect_output(print(f), sprintf("k chosen by the balancing principle: k = %d", f$k.chosen))
+  expect_output(print(summary(f)), "chosen by the balancing principle")
+  # Standard errors: sigma(a)/sqrt(k), vcov at the chosen k, Wald intervals.
+  j <- match(f$k.chosen, f$k)
+  expect_equal(f$se, merovane:::smith2_sd(f$a) / sqrt(f$k))
+  expect_equal(vcov(f), matrix(f$se[j]^2, 1, 1, dimnames = list("a", "a")))
+  w <- confint(f, method = "wald", level = 0.9)
+  expect_equal(unname(w[j, ]), f$a[j] + c(-1, 1) * qnorm(0.95) * f$se[j])
+  expect_equal(unname(w[length(f$k) + j, ]), 2 * pnorm(unname(w[j, ]) / 2))
+  expect_identical(nobs(f), 3000L)
+  png(tmp <- tempfile(fileext = ".png")); plot(f); dev.off()
+  expect_gt(file.size(tmp), 1000)
+})
+
+test_that("degenerate samples give their warning or error, and the methods still run", {
+  set.seed(48)
+  x <- rnorm(400)
+  cases <- list(
+    list("constant column", function() fitsmith2(rep(1, 400), x, k = 40), error = "is constant"),
+    list("comonotone", function() fitsmith2(x, exp(x), k = 40),
+         warning = "paired in the same order: complete dependence"),
+    list("counter-monotone", function() fitsmith2(x, -x, k = 40),
+         warning = "at or above 1, its value under independence"),
+    list("k = n", function() fitsmith2(x, x + rnorm(400), k = 400), warning = "exceeds n/2")
+  )
+  for (c in cases) {
+    if (!is.null(c$error)) {
+      expect_error(c[[2]](), c$error, label = c[[1]])
+      next
+    }
+    f <- suppressWarnings(c[[2]]())
+    expect_warning(c[[2]](), c$warning, label = c[[1]])
+    png(tmp <- tempfile(fileext = ".png")); plot(f); dev.off()
+    expect_gt(file.size(tmp), 1000, label = c[[1]])
+    ci <- suppressWarnings(confint(f, R = 20))
+    expect_identical(dim(ci), c(2L, 2L), label = c[[1]])
+    expect_identical(dim(confint(f, method = "wald")), c(2L, 2L), label = c[[1]])
+  }
 })

@@ -1,0 +1,28 @@
+# The Cramer-von Mises goodness-of-fit test of the Smith model.
+
+test_that("the statistic is k times the mean squared gap on the grid of cell centres", {
+  ns <- asNamespace("merovane")
+  set.seed(93)
+  z <- rsmith2(800, 1)
+  t <- (1:20 - 0.5) / 20
+  g <- expand.grid(x = t, y = t)
+  for (a in c(0.5, 1, Inf)) {
+    want <- 40 * mean((ellemp(g$x, g$y, z, 40) - ellsmith2(g$x, g$y, a))^2)
+    expect_equal(ns$gof_statistic(z, 40, a, "expected"), want)
+  }
+})
+
+test_that("gof returns an htest with a bootstrap p-value", {
+  set.seed(94)
+  f <- fitsmith2(rsmith2(1000, 1), k = 50)
+  set.seed(95)
+  g <- gof(f, B = 19)
+  expect_s3_class(g, "htest")
+  expect_named(g$statistic, "CvM")
+  expect_identical(unname(g$parameter), c(50, f$a))
+  # With B = 19 the p-value is a multiple of 1/20.
+  expect_equal(g$p.value * 20, round(g$p.value * 20))
+  expect_true(g$p.value > 0 && g$p.value <= 1)
+  expect_identical(g$p.value, (1 + sum(g$null >= g$statistic)) / 20)
+  expect_error(gof(list()), "`fit` must be a fit of fitsmith2()", fixed = TRUE)
+})
