@@ -48,9 +48,15 @@ test: deps
 check-memory: deps
 	tools/check-memory.sh guard asan valgrind
 
-# The peers the benchmarks compare with, into ./lib when missing.
+# The peers the benchmarks compare with, into ./lib when missing.  copula
+# needs the R package gsl, which CRAN's index here lacks: Debian's
+# r-cran-gsl brings it (as root).
 bench-deps:
-	@R_LIBS="$(LIB)" $(RSCRIPT) -e 'for (p in c("evd", "mvPot")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p, lib = "$(LIB)")'
+	@if ! $(RSCRIPT) -e 'quit(status = !requireNamespace("gsl", quietly = TRUE))' >/dev/null 2>&1 && \
+	    command -v apt-get >/dev/null 2>&1 && [ "$$(id -u)" = 0 ]; then \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq r-cran-gsl >/dev/null; \
+	fi
+	@R_LIBS="$(LIB)" $(RSCRIPT) -e 'for (p in c("evd", "mvPot", "copula")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p, lib = "$(LIB)")'
 
 bench: install bench-deps
 	g++ -std=c++17 -O2 -o "$(LIB)/stdf-native" bench/stdf-native.cpp \
@@ -60,9 +66,16 @@ bench: install bench-deps
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/stdf-r.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/smith-r.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith2.R
-	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/speed-r.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/ties.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/choose-k.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/taildep.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/gof.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith2-coverage.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith-designs.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith-scale.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith-coverage.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith.R
 
 clean:
 	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so

@@ -58,7 +58,8 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   graphics::abline(v = which.k, col = "grey50", lty = 3)
   if (finite[j]) graphics::points(which.k, x$a[j], pch = 1, cex = 1.8, col = "red")
   graphics::legend("topright", bty = "n", cex = 0.8,
-                   legend = c("estimate", sprintf("k = %d (left panel)", which.k),
+                   legend = c("estimate", sprintf("k = %d (left panel%s)", which.k,
+                                                  if (identical(which.k, x$k.chosen)) ", chosen" else ""),
                               if (!is.null(band)) sprintf("%g%% bootstrap band", 100 * level)),
                    col = c("black", "red", if (!is.null(band)) "blue"),
                    pch = c(20, 1, NA), lty = c(1, NA, if (!is.null(band)) 2))

@@ -10,6 +10,7 @@
 \alias{fitted.fitsmith2}
 \alias{residuals.fitsmith2}
 \alias{print.merovane_ci}
+\alias{vcov.fitsmith2}
 \title{Fit the Bivariate Smith Model by the Method of Moments}
 \description{
   Estimates the dependence parameter \eqn{a} of the Smith model from a
@@ -22,7 +23,9 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
 \method{print}{fitsmith2}(x, digits = 4L, ...)
 \method{summary}{fitsmith2}(object, ...)
 \method{coef}{fitsmith2}(object, ...)
-\method{confint}{fitsmith2}(object, parm = c("a", "theta"), level = 0.95, R = 200L, ...)
+\method{confint}{fitsmith2}(object, parm = c("a", "theta"), level = 0.95, R = 200L,
+        method = c("boot", "wald"), ...)
+\method{vcov}{fitsmith2}(object, which.k = NULL, ...)
 \method{plot}{fitsmith2}(x, ci = NULL, which.k = NULL, ...)
 \method{nobs}{fitsmith2}(object, ...)
 \method{fitted}{fitsmith2}(object, ...)
@@ -33,7 +36,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   \item{x, y}{the sample, as in \code{\link{stdf}}: two numeric vectors,
     or a two-column \code{x}. In the methods, \code{x} is a fit.}
   \item{k}{one or more whole numbers in \eqn{1, \dots, n}; one estimate is
-    made for each (sorted, repeats dropped).}
+    made for each (sorted, repeats dropped). If missing, \eqn{k} is chosen:
+    see Details.}
+  \item{method}{\code{"boot"} for bootstrap percentile intervals,
+    \code{"wald"} for intervals from the asymptotic standard error.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
   \item{object}{a fit, of class \code{"fitsmith2"}.}
   \item{digits}{significant digits to print.}
@@ -44,7 +50,8 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
     the result of \code{confint(fit)}: bands in the stability plot, and the
     interval of the curve in the Pickands panel.}
   \item{which.k}{one of the fitted \eqn{k}: the one whose Pickands function
-    is drawn (and marked in the stability plot); by default the middle
+    is drawn (and marked in the stability plot), or whose variance
+    \code{vcov} gives; by default the chosen \eqn{k}, or else the middle
     one.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
@@ -78,6 +85,45 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   (\code{"first"}, \code{"last"}, \code{"random"}), or when these pairs
   hold too few draws, the replicate is drawn in full.
 
+  \strong{Standard errors.} The estimator is asymptotically normal
+  (Einmahl, Krajina and Segers, 2008): \eqn{\sqrt{k}(\hat a - a) \to N(0,
+  \sigma^2(a))} with \eqn{\sigma^2(a) = \mathrm{Var}(\int\!\!\int B) /
+  M'(a)^2}, where \eqn{B(x, y) = W(x, y) - \partial_1\ell(x, y) W(x, 0) -
+  \partial_2\ell(x, y) W(0, y)} and \eqn{W} is a Gaussian process with
+  \eqn{\mathrm{Cov}(W(p), W(q)) = \ell(p) + \ell(q) - \ell(p \vee q)}.
+  The variance is reduced to one-dimensional integrals of \eqn{1 - I_3}
+  and \eqn{x + y - \ell} (and one two-dimensional integral), computed by
+  quadrature and tabulated once per session. At \eqn{n = 10^4}, \eqn{k =
+  200}, \eqn{\sigma(a)/\sqrt{k}} is within 7\% of the simulated sd of
+  \eqn{\hat a} for \eqn{a} = 0.5, 1, 2 and 4. The fit holds it as
+  \code{se}; \code{vcov} gives \eqn{\sigma^2(\hat a)/k} and
+  \code{confint(method = "wald")} the intervals \eqn{\hat a \pm z
+  \sigma(\hat a)/\sqrt{k}}. Their coverage, beside the bootstrap's, is in
+  the README.
+
+  \strong{Choosing k.} With \code{k} missing, the estimate is computed on
+  40 values of \eqn{k} evenly spaced in \eqn{\log k} from \eqn{\max(10,
+  n/1000)} to \eqn{n/5}, and \eqn{k} is chosen by the balancing principle
+  (Lepski, 1991), as used for the sample fraction of tail estimators by
+  Drees and Kaufmann (1998) and Boucheron and Thomas (2015): the largest
+  \eqn{k} whose estimate lies within 2 standard errors
+  \eqn{\sigma(\hat a_j)/\sqrt{j}} of the estimate at every smaller
+  \eqn{j}. The bias grows with \eqn{k} while the standard error falls, so
+  the first estimate that leaves an earlier band marks where bias starts
+  to dominate. The chosen value is \code{k.chosen}; \code{print},
+  \code{summary} and the stability plot show it, \code{coef} and the other
+  methods use it. Its validation (RMSE at the chosen \eqn{k} against the
+  best fixed \eqn{k}, on data in the domain of attraction) is in the
+  README (\file{bench/choose-k.R}).
+
+  \strong{Asymptotic dependence.} The Smith model is asymptotically
+  dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
+  coefficient of tail dependence \eqn{\eta}: Hill's estimator on the
+  \eqn{n/50} largest values of \eqn{T = \min\{1/(1 - \hat F_1), 1/(1 -
+  \hat F_2)\}}, with standard error \eqn{\hat\eta/\sqrt{k}}, one-sided
+  at level 5\%. \code{print} and \code{summary} say when the test rejects;
+  \code{\link{taildep}} shows \eqn{\chi(u)} and \eqn{\bar\chi(u)}.
+
   \code{print} shows, for each \eqn{k}, the number of tied values among
   the \eqn{k} largest of each variable. \code{summary} adds the empirical
   integral and the largest distance between the empirical and the fitted
@@ -96,17 +142,35 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   \code{fitsmith2} returns an object of class \code{"fitsmith2"}, a list
   with \code{a}, \code{theta}, \code{k}, \code{n}, \code{empirical} (the
   empirical integrals), \code{model} (\eqn{M} at the estimates),
+  \code{se} (asymptotic standard errors), \code{k.chosen} (\code{NULL} unless
+  \eqn{k} was chosen), \code{eta} (the test of asymptotic dependence),
   \code{ties} (a two-row matrix: tied values among the \eqn{k} largest of
   \code{x} and of \code{y}), \code{data} (the complete pairs),
   \code{ties.method} and \code{call}.
-  \code{coef} returns the estimates of \eqn{a}; \code{confint} a matrix
-  with a row per parameter and \eqn{k}.
+  \code{coef} returns the estimates of \eqn{a} (at the chosen \eqn{k} when
+  it was chosen); \code{confint} a matrix with a row per parameter and
+  \eqn{k}.
 }
 \references{
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
+
+  Lepski, O. V. (1991). Asymptotically minimax adaptive estimation I:
+  upper bounds. \emph{Theory of Probability and its Applications},
+  \bold{36}, 682--697.
+
+  Drees, H. and Kaufmann, E. (1998). Selecting the optimal sample fraction
+  in univariate extreme value estimation. \emph{Stochastic Processes and
+  their Applications}, \bold{75}, 149--172.
+
+  Boucheron, S. and Thomas, M. (2015). Tail index estimation, concentration
+  and adaptivity. \emph{Electronic Journal of Statistics}, \bold{9},
+  2751--2792.
+
+  Ledford, A. W. and Tawn, J. A. (1996). Statistics for near independence
+  in multivariate extreme values. \emph{Biometrika}, \bold{83}, 169--187.
 }
-\seealso{\code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}, \code{\link{pjoint}}, \code{\link{smithpar}}}
+\seealso{\code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}, \code{\link{pjoint}}, \code{\link{smithpar}}, \code{\link{taildep}}, \code{\link{gof}}}
 \examples{
 set.seed(1)
 z <- rsmith2(2000, a = 1)
@@ -114,9 +178,15 @@ fit <- fitsmith2(z, k = c(50, 100, 200))
 fit
 coef(fit)
 summary(fit)
+confint(fit, method = "wald")
+# k chosen from the data
+auto <- fitsmith2(z)
+auto$k.chosen
+coef(auto)
 \donttest{
 confint(fit, R = 50)
 plot(fit, ci = TRUE)
+plot(auto)
 }
 }
 \keyword{multivariate}
