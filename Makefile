@@ -76,6 +76,8 @@ bench: install bench-deps
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith-scale.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith-coverage.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitbr.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fithr.R
 
 clean:
 	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so

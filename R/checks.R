@@ -168,3 +168,47 @@ ci_names <- function(level) {
 
 # A text progress bar in an interactive session, else NULL.
 progress_bar <- function(R) if (interactive()) utils::txtProgressBar(max = R, style = 3)
+
+# Data at sites: a numeric matrix, a column per site; gaps (NA) allowed,
+# but every site needs varying observations.
+check_field_data <- function(data) {
+  if (is.data.frame(data)) data <- as.matrix(data)
+  if (!is.matrix(data) || !is.numeric(data))
+    stop_arg("`data` must be a numeric matrix with a column per site")
+  if (nrow(data) < 2L) stop_arg("`data` must have at least 2 observations (rows), not ", nrow(data))
+  for (s in seq_len(ncol(data))) {
+    v <- data[!is.na(data[, s]), s]
+    if (length(v) < 2L) stop_arg("column ", s, " of `data` has fewer than 2 observations")
+    check_varies(v, paste0("column ", s, " of `data`"))
+  }
+  data
+}
+
+check_cluster <- function(cl) {
+  if (!is.null(cl) && !inherits(cl, "cluster"))
+    stop_arg("`cl` must be a cluster from parallel::makeCluster(), not ", show_value(cl))
+  invisible(cl)
+}
+
+# A Huesler-Reiss variogram matrix: square, symmetric, zero diagonal,
+# non-negative and conditionally negative definite, that is -P Gamma P / 2
+# positive semi-definite with P = I - 11'/d.
+check_gamma <- function(Gamma) {
+  if (!is.matrix(Gamma) || !is.numeric(Gamma) || nrow(Gamma) != ncol(Gamma) || nrow(Gamma) < 2L)
+    stop_arg("`Gamma` must be a square numeric matrix with at least 2 rows")
+  if (anyNA(Gamma) || any(!is.finite(Gamma))) stop_arg("`Gamma` must hold finite numbers")
+  s <- max(abs(Gamma))
+  if (any(abs(Gamma - t(Gamma)) > 1e-10 * s)) stop_arg("`Gamma` must be symmetric")
+  if (any(diag(Gamma) != 0)) stop_arg("`Gamma` must have a zero diagonal")
+  if (any(Gamma < 0)) stop_arg("`Gamma` must be non-negative")
+  if (min(eigen(gamma_to_sigma(Gamma), symmetric = TRUE, only.values = TRUE)$values) < -1e-10 * s)
+    stop_arg("`Gamma` must be conditionally negative definite (a variogram): ",
+             "-P Gamma P / 2 with P = I - 11'/d has a negative eigenvalue")
+  (Gamma + t(Gamma)) / 2
+}
+
+gamma_to_sigma <- function(Gamma) {
+  d <- nrow(Gamma)
+  P <- diag(d) - 1 / d
+  -P %*% Gamma %*% P / 2
+}

@@ -19,7 +19,7 @@
 
 # The pairs of sites to use: all with distance <= maxdist, or the given
 # two-column matrix of site indices.
-site_pairs <- function(pairs, coord, maxdist) {
+site_pairs <- function(pairs, coord, maxdist, identify_sigma = TRUE) {
   d <- nrow(coord)
   check_maxdist(maxdist)
   if (is.null(pairs)) {
@@ -41,7 +41,7 @@ site_pairs <- function(pairs, coord, maxdist) {
   # of Q = Sigma^-1: the offsets identify Sigma only if these features
   # have rank 3 (not all offsets collinear, at least three directions).
   X <- cbind(H[, 1L]^2, 2 * H[, 1L] * H[, 2L], H[, 2L]^2)
-  if (qr(X / max(abs(X)))$rank < 3L)
+  if (identify_sigma && qr(X / max(abs(X)))$rank < 3L)
     stop_arg("the pairs cannot identify `Sigma`: their offsets must point in at least ",
              "three directions, not all along one or two lines")
   list(i = ij[, 1L], j = ij[, 2L], H = H, dist = dist[keep], X = X)
@@ -175,12 +175,12 @@ theta_bounds <- function(dist) {
   list(lower = c(lo, -1e3 / min(dist), lo), upper = c(hi, 1e3 / min(dist), hi))
 }
 
-# Minimise from each start; the best is kept, and it is never worse than
-# any start.
-fit_Q <- function(objective, starts, bounds) {
+# Minimise from each start (parameter vectors) within the box; the best
+# is kept, and it is never worse than any start.
+fit_params <- function(objective, starts, bounds) {
   clamp <- function(th) pmin(pmax(th, bounds$lower), bounds$upper)
-  runs <- lapply(starts, function(Q0) {
-    th0 <- clamp(Q_to_theta(Q0))
+  runs <- lapply(starts, function(th0) {
+    th0 <- clamp(th0)
     o <- stats::optim(th0, objective, method = "L-BFGS-B", lower = bounds$lower,
                       upper = bounds$upper, control = list(factr = 1e5, maxit = 500L))
     list(par = o$par, value = o$value, start = objective(th0), convergence = o$convergence)
@@ -188,11 +188,15 @@ fit_Q <- function(objective, starts, bounds) {
   values <- vapply(runs, `[[`, 0, "value")
   best <- runs[[which.min(values)]]
   width <- bounds$upper - bounds$lower
-  list(Q = theta_to_Q(best$par), theta = best$par, value = best$value,
-       convergence = best$convergence, values = values,
+  list(par = best$par, value = best$value, convergence = best$convergence, values = values,
        starts = vapply(runs, `[[`, 0, "start"),
        boundary = any(best$par - bounds$lower < 1e-6 * width |
                         bounds$upper - best$par < 1e-6 * width))
+}
+
+fit_Q <- function(objective, starts, bounds) {
+  f <- fit_params(objective, lapply(starts, Q_to_theta), bounds)
+  c(list(Q = theta_to_Q(f$par), theta = f$par), f)
 }
 
 # Smallest k at which a pair's integral rests on enough extremes.
@@ -200,39 +204,21 @@ k_min <- 10L
 
 fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
                      ties.method = "expected", cores = 1L, cl = NULL) {
-  if (is.data.frame(data)) data <- as.matrix(data)
-  if (!is.matrix(data) || !is.numeric(data))
-    stop_arg("`data` must be a numeric matrix with a column per site")
+  data <- check_field_data(data)
   coord <- check_coord(coord)
   if (nrow(coord) != ncol(data))
     stop_arg("`coord` has ", nrow(coord), " sites (rows) but `data` has ", ncol(data),
              " columns; they must match")
-  for (s in seq_len(ncol(data))) {
-    v <- data[!is.na(data[, s]), s]
-    if (length(v) < 2L) stop_arg("column ", s, " of `data` has fewer than 2 observations")
-    check_varies(v, paste0("column ", s, " of `data`"))
-  }
   n <- nrow(data)
-  if (n < 2L) stop_arg("`data` must have at least 2 observations (rows), not ", n)
   k <- check_k(k, n)
   ties <- check_ties(ties.method)
   cores <- check_cores(cores)
-  if (!is.null(cl) && !inherits(cl, "cluster"))
-    stop_arg("`cl` must be a cluster from parallel::makeCluster(), not ", show_value(cl))
+  check_cluster(cl)
   sp <- site_pairs(pairs, coord, maxdist)
-  pw <- pair_integrals(data, sp$i, sp$j, k, ties, cores, cl)
-  # Pairs with too few joint observations leave the fit.
-  short <- is.na(pw$emp)
-  if (any(short)) {
-    message(sum(short), " of ", length(short), " pairs have at most k = ", k,
-            " joint observations and are left out (the shortest: sites ",
-            sp$i[short][1L], " and ", sp$j[short][1L], ", ", pw$nobs[short][1L], ")")
-    if (all(short)) stop_arg("no pair of sites has more than k = ", k, " joint observations")
-    sp <- lapply(sp, function(v) if (is.matrix(v)) v[!short, , drop = FALSE] else v[!short])
-    pw <- lapply(pw, `[`, !short)
-    if (qr(sp$X / max(abs(sp$X)))$rank < 3L)
-      stop_arg("the pairs with enough joint observations cannot identify `Sigma`")
-  }
+  pp <- pairs_with_data(data, sp, k, ties, cores, cl)
+  sp <- pp$sp; pw <- pp$pw
+  if (qr(sp$X / max(abs(sp$X)))$rank < 3L)
+    stop_arg("the pairs with enough joint observations cannot identify `Sigma`")
   f <- fit_smith_pairs(pw$emp, pw$nobs, sp, k)
   a <- sqrt(pmax(drop(sp$X %*% f$Q[c(1, 2, 4)]), 0))
   model <- smith2_integral(a)
@@ -240,12 +226,32 @@ fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
                     nobs = pw$nobs, a = a, empirical = pw$emp, model = model,
                     residual = pw$emp - model, theta = pw$theta)
   informative <- informative_pairs(pw$emp, k, pw$nobs)
-  diagnose_fit(k, informative, f$boundary)
+  diagnose_fit(k, informative, f$boundary, "Sigma")
   structure(list(Sigma = Q_inverse(f$Q), pairs = tab, k = k, n = n, coord = coord,
                  data = data, value = f$value, convergence = f$convergence,
                  restarts = f$values, informative = sum(informative), boundary = f$boundary,
                  ties.method = ties, call = match.call()),
             class = "fitsmith")
+}
+
+# The pairs' integrals; pairs with too few joint observations leave the
+# fit, with a message.
+pairs_with_data <- function(data, sp, k, ties, cores, cl) {
+  pw <- pair_integrals(data, sp$i, sp$j, k, ties, cores, cl)
+  short <- is.na(pw$emp)
+  if (any(short)) {
+    message(sum(short), " of ", length(short), " pairs have at most k = ", k,
+            " joint observations and are left out (the shortest: sites ",
+            sp$i[short][1L], " and ", sp$j[short][1L], ", ", pw$nobs[short][1L], ")")
+    if (all(short)) stop_arg("no pair of sites has more than k = ", k, " joint observations")
+    sp <- subset_pairs(sp, !short)
+    pw <- lapply(pw, `[`, !short)
+  }
+  list(sp = sp, pw = pw)
+}
+
+subset_pairs <- function(sp, keep) {
+  lapply(sp, function(v) if (is.matrix(v)) v[keep, , drop = FALSE] else v[keep])
 }
 
 fit_smith_pairs <- function(emp, nobs, sp, k, starts = NULL) {
@@ -255,7 +261,7 @@ fit_smith_pairs <- function(emp, nobs, sp, k, starts = NULL) {
 }
 
 # Warnings that name why an estimate carries little information.
-diagnose_fit <- function(k, informative, boundary) {
+diagnose_fit <- function(k, informative, boundary, what) {
   if (k < k_min)
     warning("k = ", k, " is too small: each pair's integral rests on fewer than ", k_min,
             " extremes per site, and the estimate is mostly noise", call. = FALSE)
@@ -263,10 +269,10 @@ diagnose_fit <- function(k, informative, boundary) {
   if (sum(informative) < max(3, 0.02 * length(informative)))
     warning("nearly every pair looks independent at k = ", k, ": only ", sum(informative),
             " of ", length(informative), " pairs lie clearly below the integral 1 of ",
-            "independence, so the data say little about Sigma beyond a bound", call. = FALSE)
+            "independence, so the data say little about ", what, " beyond a bound", call. = FALSE)
   if (boundary)
     warning("the estimate sits on the boundary of the parameter region (a between 1e-3 ",
-            "and 1e3 at the pairs' distances): Sigma is not identified by these data",
+            "and 1e3 at the pairs' distances): ", what, " is not identified by these data",
             call. = FALSE)
 }
 
@@ -283,25 +289,17 @@ coef.fitsmith <- function(object, ...) {
   c(s11 = object$Sigma[1, 1], s12 = object$Sigma[1, 2], s22 = object$Sigma[2, 2])
 }
 
-# The bootstrap over observations: boot::boot() resamples the rows (so the
-# sites' dependence is kept), ranks every site again and refits from the
-# estimate.  The resampling indices are drawn in this session, so a
-# cluster changes where the refits run, not their results.
 boot_fitsmith <- function(object, R, cl = NULL) {
   p <- object$pairs
   sp <- list(i = p$i, j = p$j, X = cbind(p$h1^2, 2 * p$h1 * p$h2, p$h2^2), dist = p$dist)
-  Q0 <- solve(object$Sigma)
-  args <- list(sp = sp, k = object$k, ties = object$ties.method, Q0 = Q0)
-  if (is.null(cl)) do.call(boot::boot, c(list(object$data, boot_stat_smith, R), args))
-  else do.call(boot::boot, c(list(object$data, boot_stat_smith, R, parallel = "snow", cl = cl),
-                             args))
+  args <- list(sp = sp, k = object$k, ties = object$ties.method, Q0 = Q_inverse(object$Sigma))
+  run_boot(object$data, boot_stat_smith, R, cl, args)
 }
 
 boot_stat_smith <- function(d, rows, sp, k, ties, Q0) {
   pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
   ok <- !is.na(pw$emp)
-  sp2 <- lapply(sp, function(v) if (is.matrix(v)) v[ok, , drop = FALSE] else v[ok])
-  f <- fit_smith_pairs(pw$emp[ok], pw$nobs[ok], sp2, k, starts = list(Q0))
+  f <- fit_smith_pairs(pw$emp[ok], pw$nobs[ok], subset_pairs(sp, ok), k, starts = list(Q0))
   S <- Q_inverse(f$Q)
   c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2])
 }
@@ -309,56 +307,16 @@ boot_stat_smith <- function(d, rows, sp, k, ties, Q0) {
 confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95, R = 200L,
                              type = c("perc", "basic", "norm"), cl = NULL, ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  type <- match.arg(type)
-  R <- check_boot(level, R)
-  b <- boot_fitsmith(object, R, cl)
-  est <- coef(object)
-  ci <- t(vapply(parm, function(p) {
-    j <- match(p, names(est))
-    ok <- is.finite(b$t[, j])
-    r <- boot::boot.ci(b, conf = level, type = type, index = j)
-    out <- r[[switch(type, perc = "percent", basic = "basic", norm = "normal")]]
-    utils::tail(as.vector(out), 2L)
-  }, numeric(2)))
-  dimnames(ci) <- list(parm, ci_names(level))
-  ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
-                                   basic = "basic intervals", norm = "normal intervals"))
+  boot_confint(boot_fitsmith(object, check_boot(level, R), cl), coef(object), parm, level,
+               match.arg(type))
 }
 
 vcov.fitsmith <- function(object, R = 200L, cl = NULL, ...) {
-  R <- check_boot(0.95, R)
-  v <- stats::cov(boot_fitsmith(object, R, cl)$t, use = "complete.obs")
-  dimnames(v) <- list(names(coef(object)), names(coef(object)))
-  v
+  boot_vcov(boot_fitsmith(object, check_boot(0.95, R), cl), coef(object))
 }
 
 summary.fitsmith <- function(object, R = 200L, cl = NULL, ...) {
-  R <- check_boot(0.95, R)
-  b <- boot_fitsmith(object, R, cl)
-  est <- coef(object)
-  tab <- data.frame(estimate = est, se = apply(b$t, 2L, stats::sd, na.rm = TRUE),
-                    lower = apply(b$t, 2L, stats::quantile, 0.025, na.rm = TRUE),
-                    upper = apply(b$t, 2L, stats::quantile, 0.975, na.rm = TRUE))
-  structure(list(call = object$call, table = tab, R = R, n = object$n,
-                 sites = nrow(object$coord), pairs = nrow(object$pairs), k = object$k,
-                 informative = object$informative, value = object$value,
-                 restarts = object$restarts, convergence = object$convergence,
-                 boundary = object$boundary),
-            class = "summary.fitsmith")
-}
-
-print.summary.fitsmith <- function(x, digits = 4L, ...) {
-  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
-  cat("Smith field at ", x$sites, " sites, ", x$pairs, " pairs, n = ", x$n, ", k = ", x$k,
-      "\n", sep = "")
-  cat("Entries of Sigma with bootstrap standard errors and 95% percentile intervals (R = ",
-      x$R, "):\n", sep = "")
-  print(x$table, digits = digits)
-  cat("\nresidual sum of squares ", format(x$value, digits = digits), "; from the ",
-      length(x$restarts), " starts: ", paste(format(x$restarts, digits = 4), collapse = ", "),
-      "\n", x$informative, " of ", x$pairs, " pairs clearly dependent; optim convergence ",
-      x$convergence, if (x$boundary) "; ON THE BOUNDARY", "\n", sep = "")
-  invisible(x)
+  summary_boot(object, boot_fitsmith(object, check_boot(0.95, R), cl), "Smith field")
 }
 
 nobs.fitsmith <- function(object, ...) object$n

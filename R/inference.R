@@ -199,3 +199,56 @@ pjoint <- function(fit, p1, p2 = p1, which.k = NULL, level = 0.95, R = 200L) {
   attr(out, "level") <- level
   out
 }
+
+# The bootstrap of the fields' fits: boot::boot() resamples the rows of
+# the data (so the dependence between sites is kept) and refits with
+# stat(d, rows, ...).  The resampling indices are drawn in this session,
+# so a cluster changes where the refits run, not their results.
+run_boot <- function(data, stat, R, cl, args) {
+  call <- c(list(data, stat, R), if (!is.null(cl)) list(parallel = "snow", cl = cl), args)
+  do.call(boot::boot, call)
+}
+
+# boot.ci() intervals of the chosen type for the named estimates.
+boot_confint <- function(b, est, parm, level, type) {
+  ci <- t(vapply(parm, function(p) {
+    r <- boot::boot.ci(b, conf = level, type = type, index = match(p, names(est)))
+    utils::tail(as.vector(r[[switch(type, perc = "percent", basic = "basic", norm = "normal")]]), 2L)
+  }, numeric(2)))
+  dimnames(ci) <- list(parm, ci_names(level))
+  ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
+                                   basic = "basic intervals", norm = "normal intervals"))
+}
+
+boot_vcov <- function(b, est) {
+  v <- stats::cov(b$t, use = "complete.obs")
+  dimnames(v) <- list(names(est), names(est))
+  v
+}
+
+summary_boot <- function(object, b, title) {
+  est <- coef(object)
+  tab <- data.frame(estimate = est, se = apply(b$t, 2L, stats::sd, na.rm = TRUE),
+                    lower = apply(b$t, 2L, stats::quantile, 0.025, na.rm = TRUE),
+                    upper = apply(b$t, 2L, stats::quantile, 0.975, na.rm = TRUE))
+  structure(list(title = title, call = object$call, table = tab, R = b$R, n = object$n,
+                 sites = nrow(object$coord), pairs = nrow(object$pairs), k = object$k,
+                 informative = object$informative, value = object$value,
+                 restarts = object$restarts, convergence = object$convergence,
+                 boundary = object$boundary),
+            class = "summary_field")
+}
+
+print.summary_field <- function(x, digits = 4L, ...) {
+  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
+  cat(x$title, " at ", x$sites, " sites, ", x$pairs, " pairs, n = ", x$n, ", k = ", x$k,
+      "\n", sep = "")
+  cat("Estimates with bootstrap standard errors and 95% percentile intervals (R = ",
+      x$R, "):\n", sep = "")
+  print(x$table, digits = digits)
+  cat("\nresidual sum of squares ", format(x$value, digits = digits), "; from the ",
+      length(x$restarts), " starts: ", paste(format(x$restarts, digits = 4), collapse = ", "),
+      "\n", x$informative, " of ", x$pairs, " pairs clearly dependent; optim convergence ",
+      x$convergence, if (x$boundary) "; ON THE BOUNDARY", "\n", sep = "")
+  invisible(x)
+}

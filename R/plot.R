@@ -109,3 +109,39 @@ plot.fitsmith <- function(x, distance = c("mahalanobis", "euclidean"), ...) {
   graphics::legend("topright", bty = "n", legend = c("a = 1", "a = 2"), col = "red", lty = 1:2)
   invisible(x)
 }
+
+# The Brown-Resnick fit: pairwise extremal coefficients against distance
+# with the fitted curve theta(h) = 2 Phi(a(h)/2).
+plot.fitbr <- function(x, ...) {
+  p <- x$pairs
+  graphics::plot(p$dist, p$theta, ylim = c(1, 2), xlim = c(0, max(p$dist)), pch = 20,
+                 xlab = "distance", ylab = expression(hat(theta)),
+                 main = "Extremal coefficients, Brown-Resnick fit", ...)
+  h <- seq(0, max(p$dist), length.out = 200L)
+  cf <- x$coefficients
+  graphics::lines(h, 2 * stats::pnorm(sqrt(br_gamma(h, cf[["range"]], cf[["smooth"]])) / 2),
+                  col = "red", lwd = 2)
+  graphics::legend("bottomright", bty = "n", legend = c("empirical", "fitted"),
+                   col = c("black", "red"), pch = c(20, NA), lty = c(NA, 1), lwd = c(NA, 2))
+  invisible(x)
+}
+
+# The Huesler-Reiss fit: the matrices of the pairwise empirical extremal
+# coefficients and of the fitted ones, theta_ij = 2 Phi(sqrt(Gamma_ij)/2).
+plot.fithr <- function(x, ...) {
+  d <- ncol(x$data)
+  p <- x$pairs
+  emp <- fit <- matrix(1, d, d)
+  emp[cbind(p$i, p$j)] <- emp[cbind(p$j, p$i)] <- p$theta
+  fit <- 2 * stats::pnorm(sqrt(x$Gamma) / 2)
+  op <- graphics::par(mfrow = c(1, 2))
+  on.exit(graphics::par(op))
+  col <- grDevices::hcl.colors(40, "YlOrRd", rev = TRUE)
+  for (m in list(list(emp, "Empirical extremal coefficients"),
+                 list(fit, "Fitted Huesler-Reiss"))) {
+    graphics::image(seq_len(d), seq_len(d), m[[1]][, d:1], zlim = c(1, 2), col = col,
+                    xlab = "variable", ylab = "variable", axes = FALSE, main = m[[2]], ...)
+    graphics::axis(1, seq_len(d)); graphics::axis(2, seq_len(d), labels = d:1)
+  }
+  invisible(x)
+}

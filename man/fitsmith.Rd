@@ -9,7 +9,7 @@
 \alias{residuals.fitsmith}
 \alias{vcov.fitsmith}
 \alias{summary.fitsmith}
-\alias{print.summary.fitsmith}
+\alias{print.summary_field}
 \title{Fit the Smith Max-Stable Field by Pairwise Moments}
 \description{
   Estimates the covariance matrix \eqn{\Sigma} of the Smith max-stable

@@ -1,0 +1,129 @@
+# Pairwise M-estimation of the Brown-Resnick field with the power variogram
+# gamma(h) = (|h| / range)^smooth (SpatialExtremes' parametrisation): the
+# pair at distance h is bivariate Smith with a(h) = sqrt(2 gamma(h)), and
+# (range, smooth) minimise sum_p (stdf_p - M(a(h_p)))^2 over the pairs,
+# with the machinery of fitsmith(): tail-only integrals, gaps, cl, the
+# start from the informative pairs with restarts, the bounded region and
+# the warnings.  With smooth = 2 it is the isotropic Smith field with
+# Sigma = (range^2 / 2) I.
+
+# Starts: on the informative pairs, log(a_p^2 / 2) = smooth (log h_p -
+# log range) is linear in log h_p; its least-squares line, and restarts
+# at smooth = 1 and 2 through the median pair.
+br_starts <- function(emp, dist, use, smooth) {
+  a <- smith2_solve(emp, exact = FALSE)
+  ok <- use & is.finite(a) & a > 0
+  if (sum(ok) < 2L) {
+    o <- order(dist)
+    o <- o[is.finite(a[o]) & a[o] > 0]
+    ok <- seq_along(a) %in% utils::head(o, 3L)
+  }
+  lh <- log(dist[ok]); ly <- log(a[ok]^2 / 2)
+  mid <- function(s) stats::median(lh - ly / s)     # log range through the pairs
+  fixed <- !is.null(smooth)
+  s0 <- if (fixed) smooth else if (sum(ok) >= 2L && stats::var(lh) > 0)
+    min(max(unname(stats::coef(stats::lm(ly ~ lh))[2L]), 0.05), 2) else 1
+  ss <- if (fixed) smooth else unique(c(s0, 1, 2))
+  lapply(ss, function(s) c(mid(s), if (!fixed) s))
+}
+
+br_bounds <- function(dist, fixed) {
+  lo <- log(min(dist) / 1e3); hi <- log(max(dist) * 1e3)
+  list(lower = c(lo, if (!fixed) 0.02), upper = c(hi, if (!fixed) 2))
+}
+
+br_a <- function(par, dist, smooth) {
+  sqrt(br_gamma(dist, exp(par[1L]), if (is.null(smooth)) par[2L] else smooth))
+}
+
+fit_br_pairs <- function(emp, sp, k, nobs, smooth, starts = NULL) {
+  if (is.null(starts)) starts <- br_starts(emp, sp$dist, informative_pairs(emp, k, nobs), smooth)
+  objective <- function(par) sum((emp - smith2_integral(br_a(par, sp$dist, smooth)))^2)
+  fit_params(objective, starts, br_bounds(sp$dist, !is.null(smooth)))
+}
+
+fitbr <- function(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
+                  ties.method = "expected", cores = 1L, cl = NULL) {
+  data <- check_field_data(data)
+  coord <- check_coord(coord)
+  if (nrow(coord) != ncol(data))
+    stop_arg("`coord` has ", nrow(coord), " sites (rows) but `data` has ", ncol(data),
+             " columns; they must match")
+  if (!is.null(smooth))
+    check_scalar(smooth, "smooth", 0, 2, lo_open = TRUE, rule = "NULL or a single number in (0, 2]")
+  n <- nrow(data)
+  k <- check_k(k, n)
+  ties <- check_ties(ties.method)
+  cores <- check_cores(cores)
+  check_cluster(cl)
+  sp <- site_pairs(pairs, coord, maxdist, identify_sigma = FALSE)
+  pp <- pairs_with_data(data, sp, k, ties, cores, cl)
+  sp <- pp$sp; pw <- pp$pw
+  if (is.null(smooth) && length(unique(signif(sp$dist, 10))) < 2L)
+    stop_arg("the pairs must span at least two distances to estimate `smooth`; ",
+             "fix it with smooth = ")
+  f <- fit_br_pairs(pw$emp, sp, k, pw$nobs, smooth)
+  a <- br_a(f$par, sp$dist, smooth)
+  model <- smith2_integral(a)
+  informative <- informative_pairs(pw$emp, k, pw$nobs)
+  diagnose_fit(k, informative, f$boundary, "(range, smooth)")
+  est <- c(range = exp(f$par[1L]), smooth = if (is.null(smooth)) f$par[2L] else smooth)
+  tab <- data.frame(i = sp$i, j = sp$j, dist = sp$dist, nobs = pw$nobs, a = a,
+                    empirical = pw$emp, model = model, residual = pw$emp - model,
+                    theta = pw$theta)
+  structure(list(coefficients = est, smooth.fixed = !is.null(smooth), pairs = tab, k = k,
+                 n = n, coord = coord, data = data, value = f$value,
+                 convergence = f$convergence, restarts = f$values,
+                 informative = sum(informative), boundary = f$boundary, ties.method = ties,
+                 call = match.call()),
+            class = "fitbr")
+}
+
+print.fitbr <- function(x, digits = 4L, ...) {
+  cat("Brown-Resnick field, power variogram (|h|/range)^smooth, pairwise moment fit\n",
+      "from ", x$n, " observations at ", nrow(x$coord), " sites (", nrow(x$pairs),
+      " pairs, k = ", x$k, ")\n", sep = "")
+  print(x$coefficients, digits = digits)
+  if (x$smooth.fixed) cat("(smooth fixed)\n")
+  cat("residual sum of squares ", format(x$value, digits = digits), "; ", x$informative,
+      " of ", nrow(x$pairs), " pairs clearly dependent\n", sep = "")
+  invisible(x)
+}
+
+coef.fitbr <- function(object, ...) object$coefficients
+nobs.fitbr <- function(object, ...) object$n
+fitted.fitbr <- function(object, ...) object$pairs$model
+residuals.fitbr <- function(object, ...) object$pairs$residual
+
+boot_stat_br <- function(d, rows, sp, k, ties, start, smooth) {
+  pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
+  ok <- !is.na(pw$emp)
+  f <- fit_br_pairs(pw$emp[ok], subset_pairs(sp, ok), k, pw$nobs[ok], smooth,
+                    starts = list(start))
+  c(range = exp(f$par[1L]), smooth = if (is.null(smooth)) f$par[2L] else smooth)
+}
+
+boot_fitbr <- function(object, R, cl = NULL) {
+  p <- object$pairs
+  sp <- list(i = p$i, j = p$j, dist = p$dist)
+  smooth <- if (object$smooth.fixed) object$coefficients[["smooth"]]
+  start <- c(log(object$coefficients[["range"]]), if (is.null(smooth)) object$coefficients[["smooth"]])
+  args <- list(sp = sp, k = object$k, ties = object$ties.method, start = start, smooth = smooth)
+  run_boot(object$data, boot_stat_br, R, cl, args)
+}
+
+confint.fitbr <- function(object, parm = c("range", "smooth"), level = 0.95, R = 200L,
+                          type = c("perc", "basic", "norm"), cl = NULL, ...) {
+  parm <- match.arg(parm, several.ok = TRUE)
+  if (object$smooth.fixed) parm <- setdiff(parm, "smooth")
+  boot_confint(boot_fitbr(object, check_boot(level, R), cl), coef(object), parm, level,
+               match.arg(type))
+}
+
+vcov.fitbr <- function(object, R = 200L, cl = NULL, ...) {
+  boot_vcov(boot_fitbr(object, check_boot(0.95, R), cl), coef(object))
+}
+
+summary.fitbr <- function(object, R = 200L, cl = NULL, ...) {
+  summary_boot(object, boot_fitbr(object, check_boot(0.95, R), cl), "Brown-Resnick field")
+}

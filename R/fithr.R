@@ -1,0 +1,112 @@
+# The Huesler-Reiss model for d variables without coordinates: each pair's
+# moment estimate a_ij, from the same pairwise machinery as the fields
+# (tail-only integrals, gaps, cl), gives the variogram matrix
+# Gamma_ij = a_ij^2 (graphicalExtremes' convention), projected onto the
+# valid matrices.  Gamma is a variogram exactly when it is conditionally
+# negative definite, that is when Sigma = -P Gamma P / 2 (P = I - 11'/d,
+# the centred Farris transform) is positive semi-definite; the projection
+# clips the negative eigenvalues of Sigma and maps back with
+# Gamma_ij = Sigma_ii + Sigma_jj - 2 Sigma_ij (as in classical scaling).
+# An independent pair (a = Inf) is held at a_max, where theta = 2 to
+# within 1e-9.
+hr_a_max <- 12
+
+project_gamma <- function(G) {
+  d <- nrow(G)
+  e <- eigen(gamma_to_sigma(G), symmetric = TRUE)
+  S <- e$vectors %*% diag(pmax(e$values, 0), d) %*% t(e$vectors)
+  P <- outer(diag(S), diag(S), "+") - 2 * S
+  diag(P) <- 0
+  (P + t(P)) / 2
+}
+
+hr_gamma <- function(emp, i, j, d) {
+  a <- pmin(smith2_solve(emp, exact = FALSE), hr_a_max)
+  G <- matrix(0, d, d)
+  G[cbind(i, j)] <- a^2
+  G[cbind(j, i)] <- a^2
+  G
+}
+
+all_pairs <- function(d) {
+  ij <- which(upper.tri(diag(d)), arr.ind = TRUE)
+  ij <- ij[order(ij[, 1L], ij[, 2L]), , drop = FALSE]
+  list(i = ij[, 1L], j = ij[, 2L])
+}
+
+fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL) {
+  data <- check_field_data(data)
+  d <- ncol(data)
+  if (d < 2L) stop_arg("`data` must have at least 2 columns (variables), not ", d)
+  n <- nrow(data)
+  k <- check_k(k, n)
+  ties <- check_ties(ties.method)
+  cores <- check_cores(cores)
+  check_cluster(cl)
+  sp <- all_pairs(d)
+  pw <- pair_integrals(data, sp$i, sp$j, k, ties, cores, cl)
+  if (anyNA(pw$emp))
+    stop_arg("every pair of variables needs more than k = ", k, " joint observations; ",
+             sum(is.na(pw$emp)), " pairs have fewer")
+  raw <- hr_gamma(pw$emp, sp$i, sp$j, d)
+  G <- project_gamma(raw)
+  moved <- max(abs(G - raw)) / max(raw)
+  if (moved > 1e-8)
+    message("the pairwise Gamma was not conditionally negative definite: the projection ",
+            "onto valid variograms moved its entries by up to ", format(100 * moved, digits = 3),
+            "% of the largest")
+  nm <- colnames(data)
+  if (!is.null(nm)) dimnames(G) <- dimnames(raw) <- list(nm, nm)
+  a <- sqrt(G[cbind(sp$i, sp$j)])
+  model <- smith2_integral(a)
+  tab <- data.frame(i = sp$i, j = sp$j, nobs = pw$nobs, a = a, empirical = pw$emp,
+                    model = model, residual = pw$emp - model, theta = pw$theta)
+  structure(list(Gamma = G, Gamma.pairwise = raw, moved = moved, pairs = tab, k = k, n = n,
+                 data = data, ties.method = ties, call = match.call()),
+            class = "fithr")
+}
+
+print.fithr <- function(x, digits = 4L, ...) {
+  cat("Huesler-Reiss model for ", ncol(x$data), " variables, pairwise moment estimate of the ",
+      "variogram Gamma\nfrom ", x$n, " observations, k = ", x$k, "\n", sep = "")
+  print(x$Gamma, digits = digits)
+  if (x$moved > 1e-8)
+    cat("projected onto valid variograms: entries moved by up to ",
+        format(100 * x$moved, digits = 3), "% of the largest\n", sep = "")
+  invisible(x)
+}
+
+# The upper triangle of Gamma, named G[i,j].
+coef.fithr <- function(object, ...) {
+  p <- object$pairs
+  stats::setNames(object$Gamma[cbind(p$i, p$j)], paste0("G[", p$i, ",", p$j, "]"))
+}
+
+nobs.fithr <- function(object, ...) object$n
+fitted.fithr <- function(object, ...) object$pairs$model
+residuals.fithr <- function(object, ...) object$pairs$residual
+
+boot_stat_hr <- function(d, rows, sp, k, ties) {
+  pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
+  G <- project_gamma(hr_gamma(pw$emp, sp$i, sp$j, ncol(d)))
+  G[cbind(sp$i, sp$j)]
+}
+
+boot_fithr <- function(object, R, cl = NULL) {
+  sp <- all_pairs(ncol(object$data))
+  run_boot(object$data, boot_stat_hr, R, cl, list(sp = sp, k = object$k,
+                                                    ties = object$ties.method))
+}
+
+confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,
+                          type = c("perc", "basic", "norm"), cl = NULL, ...) {
+  est <- coef(object)
+  if (is.null(parm)) parm <- names(est)
+  if (!all(parm %in% names(est)))
+    stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
+  boot_confint(boot_fithr(object, check_boot(level, R), cl), est, parm, level, match.arg(type))
+}
+
+vcov.fithr <- function(object, R = 200L, cl = NULL, ...) {
+  boot_vcov(boot_fithr(object, check_boot(0.95, R), cl), coef(object))
+}

@@ -1,0 +1,87 @@
+\name{fitbr}
+\alias{fitbr}
+\alias{print.fitbr}
+\alias{coef.fitbr}
+\alias{confint.fitbr}
+\alias{vcov.fitbr}
+\alias{summary.fitbr}
+\alias{plot.fitbr}
+\alias{nobs.fitbr}
+\alias{fitted.fitbr}
+\alias{residuals.fitbr}
+\title{Fit the Brown-Resnick Field by Pairwise Moments}
+\description{
+  Estimates the power variogram of the Brown–Resnick max-stable field,
+  the model that spatial extremes are most often fitted with, from joint
+  observations at many sites, by matching each pair's integrated empirical
+  stable tail dependence function with the model's.
+}
+\usage{
+fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
+      ties.method = "expected", cores = 1L, cl = NULL)
+
+\method{print}{fitbr}(x, digits = 4L, ...)
+\method{coef}{fitbr}(object, ...)
+\method{confint}{fitbr}(object, parm = c("range", "smooth"), level = 0.95, R = 200L,
+        type = c("perc", "basic", "norm"), cl = NULL, ...)
+\method{vcov}{fitbr}(object, R = 200L, cl = NULL, ...)
+\method{summary}{fitbr}(object, R = 200L, cl = NULL, ...)
+\method{plot}{fitbr}(x, ...)
+\method{nobs}{fitbr}(object, ...)
+\method{fitted}{fitbr}(object, ...)
+\method{residuals}{fitbr}(object, ...)
+}
+\arguments{
+  \item{data, coord, k, pairs, maxdist, ties.method, cores, cl}{as in
+    \code{\link{fitsmith}}; gaps in the records are allowed.}
+  \item{smooth}{\code{NULL} to estimate it, or a number in \eqn{(0, 2]} to
+    fix it.}
+  \item{x, object}{a fit, of class \code{"fitbr"}.}
+  \item{digits}{significant digits to print.}
+  \item{parm, level, R, type}{as in \code{\link{confint.fitsmith}}.}
+  \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
+}
+\details{
+  With the semivariogram \eqn{\gamma(h) = (\|h\|/\mathrm{range})^\mathrm{smooth}}
+  (SpatialExtremes' parametrisation), the pair at distance \eqn{h} is the
+  bivariate Smith model with \eqn{a(h) = \sqrt{2\gamma(h)}} and extremal
+  coefficient \eqn{\theta(h) = 2\Phi(a(h)/2)}. The estimate minimises
+  \eqn{\sum_p \{\hat M_p - M(a(h_p))\}^2} over the pairs, with the
+  machinery of \code{\link{fitsmith}}: each pair from the tails of its two
+  sites only (or from its joint observations when there are gaps), a start
+  from the least-squares line of \eqn{\log(a_p^2/2)} on \eqn{\log h_p}
+  over the informative pairs with restarts at \eqn{\mathrm{smooth}} = 1
+  and 2, a bounded region, and the same warnings. \code{confint},
+  \code{vcov} and \code{summary} bootstrap over observations with
+  \code{\link[boot]{boot}}. \code{plot} shows the pairwise empirical
+  extremal coefficients against distance with the fitted \eqn{\theta(h)}.
+}
+\value{An object of class \code{"fitbr"}: a list with \code{coefficients}
+  (\code{range} and \code{smooth}), \code{smooth.fixed}, \code{pairs} (a
+  data frame with a row per pair: sites, distance, joint observations,
+  fitted \eqn{a}, the empirical and model integrals, their residual and the
+  empirical extremal coefficient), \code{k}, \code{n}, \code{coord},
+  \code{data}, \code{value}, \code{convergence}, \code{restarts},
+  \code{informative}, \code{boundary}, \code{ties.method} and \code{call}.}
+\references{
+  Einmahl, J. H. J., Kiriliouk, A., Krajina, A. and Segers, J. (2016). An
+  M-estimator of spatial tail dependence. \emph{Journal of the Royal
+  Statistical Society, Series B}, \bold{78}, 275--298.
+
+  Kabluchko, Z., Schlather, M. and de Haan, L. (2009). Stationary
+  max-stable fields associated to negative definite functions.
+  \emph{Annals of Probability}, \bold{37}, 2042--2065.
+}
+\seealso{\code{\link{rbr}}, \code{\link{fitsmith}}, \code{\link{fithr}}}
+\examples{
+set.seed(1)
+coord <- as.matrix(expand.grid(1:4, 1:4))
+z <- rbr(1000, coord, range = 3, smooth = 1.2)
+fit <- fitbr(z, coord, k = 50)
+fit
+\donttest{
+confint(fit, R = 50)
+plot(fit)
+}
+}
+\keyword{spatial}

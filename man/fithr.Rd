@@ -1,0 +1,83 @@
+\name{fithr}
+\alias{fithr}
+\alias{print.fithr}
+\alias{coef.fithr}
+\alias{confint.fithr}
+\alias{vcov.fithr}
+\alias{plot.fithr}
+\alias{nobs.fithr}
+\alias{fitted.fithr}
+\alias{residuals.fithr}
+\title{Fit the Huesler-Reiss Model to Many Variables}
+\description{
+  Estimates the variogram matrix \eqn{\Gamma} of the Hüsler–Reiss
+  max-stable model for \eqn{d} variables without coordinates (several
+  rivers, several assets) from the pairs' moment estimates.
+}
+\usage{
+fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
+
+\method{print}{fithr}(x, digits = 4L, ...)
+\method{coef}{fithr}(object, ...)
+\method{confint}{fithr}(object, parm = NULL, level = 0.95, R = 200L,
+        type = c("perc", "basic", "norm"), cl = NULL, ...)
+\method{vcov}{fithr}(object, R = 200L, cl = NULL, ...)
+\method{plot}{fithr}(x, ...)
+\method{nobs}{fithr}(object, ...)
+\method{fitted}{fithr}(object, ...)
+\method{residuals}{fithr}(object, ...)
+}
+\arguments{
+  \item{data}{a numeric matrix, \eqn{n} observations of \eqn{d} variables
+    (columns); gaps are allowed, as in \code{\link{fitsmith}}.}
+  \item{k, ties.method, cores, cl}{as in \code{\link{fitsmith}}.}
+  \item{x, object}{a fit, of class \code{"fithr"}.}
+  \item{digits}{significant digits to print.}
+  \item{parm}{names of entries of \code{coef(fit)}, such as
+    \code{"G[1,2]"}; by default all.}
+  \item{level, R, type}{as in \code{\link{confint.fitsmith}}.}
+  \item{\dots}{further arguments, passed to \code{image} in the plot method.}
+}
+\details{
+  Each pair of variables is fitted by the bivariate moment estimator of
+  \code{\link{fitsmith2}} on the same pairwise machinery as the spatial
+  fits, and \eqn{\Gamma_{ij} = \hat a_{ij}^2} (graphicalExtremes'
+  convention); an independent pair (\eqn{\hat a = \infty}) is held at
+  \eqn{a = 12}, where \eqn{\theta = 2} to within \eqn{10^{-9}}. A variogram
+  matrix must be conditionally negative definite: \eqn{-P\Gamma P/2}, with
+  \eqn{P = I - 11^\top/d}, positive semi-definite. The pairwise matrix is
+  projected onto such matrices by clipping the negative eigenvalues of
+  \eqn{-P\Gamma P/2} and mapping back with \eqn{\Gamma_{ij} = S_{ii} +
+  S_{jj} - 2S_{ij}}; a message says when, and by how much, the projection
+  moved it. \code{confint} and \code{vcov} bootstrap over observations.
+  \code{plot} shows the matrices of the pairwise empirical extremal
+  coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}.
+}
+\value{An object of class \code{"fithr"}: a list with \code{Gamma}, the
+  pairwise matrix before projection \code{Gamma.pairwise}, \code{moved}
+  (the largest change relative to the largest entry), \code{pairs},
+  \code{k}, \code{n}, \code{data}, \code{ties.method} and \code{call}.
+  \code{coef} gives the upper triangle of \eqn{\Gamma}, named
+  \code{G[i,j]}.}
+\references{
+  Hüsler, J. and Reiss, R.-D. (1989). Maxima of normal random vectors:
+  between independence and complete dependence. \emph{Statistics and
+  Probability Letters}, \bold{7}, 283--286.
+
+  Engelke, S. and Hitz, A. S. (2020). Graphical models for extremes.
+  \emph{Journal of the Royal Statistical Society, Series B}, \bold{82},
+  871--932.
+}
+\seealso{\code{\link{rhr}}, \code{\link{fitsmith2}}, \code{\link{fitbr}}}
+\examples{
+set.seed(1)
+G <- abs(outer(1:4, 1:4, "-"))
+x <- rhr(2000, G)
+fit <- fithr(x, k = 100)
+fit
+\donttest{
+confint(fit, R = 50)
+plot(fit)
+}
+}
+\keyword{multivariate}

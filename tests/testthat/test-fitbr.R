@@ -1,0 +1,49 @@
+# Pairwise moment fit of the Brown-Resnick field.
+
+# RMSE of range and smooth over 100 data sets of this design, from
+# bench/fitbr.R (5 x 5 grid, n = 2000, k = 100, all pairs).
+RMSE_br <- c(range = NA, smooth = NA)
+
+test_that("fitbr recovers range and smooth within sampling error", {
+  skip_in_reruns()
+  co <- as.matrix(expand.grid(1:5, 1:5))
+  set.seed(111)
+  z <- rbr(2000, co, range = 3, smooth = 1.2)
+  f <- fitbr(z, co, k = 100)
+  expect_true(all(abs(coef(f) - c(3, 1.2)) < 4 * RMSE_br))
+  expect_named(coef(f), c("range", "smooth"))
+  # The pairs' fitted a: sqrt(2 (h / range)^smooth).
+  expect_equal(f$pairs$a, sqrt(2 * (f$pairs$dist / coef(f)[["range"]])^coef(f)[["smooth"]]))
+  expect_identical(fitted(f), f$pairs$model)
+  expect_identical(residuals(f), f$pairs$empirical - f$pairs$model)
+  expect_identical(nobs(f), 2000L)
+  # smooth fixed: one parameter, and smooth = 2 is the isotropic Smith
+  # field with Sigma = range^2/2 I.
+  g <- fitbr(z, co, k = 100, smooth = 2)
+  expect_identical(coef(g)[["smooth"]], 2)
+  s <- suppressWarnings(fitsmith(z, co, k = 100))
+  Ss <- s$Sigma
+  expect_lt(g$value, s$value * (1 + 1e-6) + sum(f$pairs$residual^2))
+  ci <- suppressWarnings(confint(f, R = 40))
+  expect_true(all(ci[, 1] <= coef(f) & coef(f) <= ci[, 2]))
+  expect_identical(rownames(confint(g, R = 40)), "range")
+  expect_output(print(f), "Brown-Resnick field")
+  expect_output(print(summary(f, R = 20)), "bootstrap standard errors")
+  png(tmp <- tempfile(fileext = ".png")); plot(f); dev.off()
+  expect_gt(file.size(tmp), 1000)
+})
+
+test_that("fitbr with smooth = 2 and fitsmith agree on the isotropic Smith field", {
+  skip_in_reruns()
+  # The same objective: with Sigma constrained to (range^2/2) I the Smith
+  # fit's residual sum of squares is fitbr's, so the free Smith fit can
+  # only be better, and it is near isotropic on isotropic data.
+  co <- as.matrix(expand.grid(1:4, 1:4))
+  set.seed(112)
+  z <- rsmith(3000, co, diag(2, 2))
+  g <- fitbr(z, co, k = 100, smooth = 2)
+  s <- fitsmith(z, co, k = 100)
+  expect_lte(s$value, g$value + 1e-12)
+  iso <- coef(g)[["range"]]^2 / 2
+  expect_lt(max(abs(s$Sigma - diag(iso, 2))), 0.3 * iso)
+})

@@ -1,0 +1,47 @@
+# The Huesler-Reiss fit for d variables without coordinates.
+
+# RMSE of the entries of Gamma over 100 data sets of this design, from
+# bench/fithr.R (d = 5, Gamma_ij = |i - j|, n = 3000, k = 150).
+RMSE_hr <- NA
+
+test_that("fithr recovers Gamma and projects onto valid variograms", {
+  skip_in_reruns()
+  G <- abs(outer(1:5, 1:5, "-"))
+  set.seed(121)
+  z <- rhr(3000, G)
+  f <- suppressMessages(fithr(z, k = 150))
+  up <- upper.tri(G)
+  expect_lt(sqrt(mean((f$Gamma[up] - G[up])^2)), 2 * max(RMSE_hr))
+  # Gamma_ij = a_ij^2 of the pairwise moment fits before projection.
+  i <- 2; j <- 4
+  expect_equal(f$Gamma.pairwise[i, j],
+               merovane:::smith2_solve(stdf(z[, i], z[, j], 150), exact = FALSE)^2)
+  # The result is a valid variogram.
+  expect_silent(rhr(1, f$Gamma))
+  expect_identical(names(coef(f))[1:2], c("G[1,2]", "G[1,3]"))
+  ci <- suppressWarnings(confint(f, R = 40))
+  expect_true(all(ci[, 1] <= coef(f) & coef(f) <= ci[, 2]))
+  png(tmp <- tempfile(fileext = ".png")); plot(f); dev.off()
+  expect_gt(file.size(tmp), 1000)
+})
+
+test_that("the projection leaves a valid Gamma alone and mends an invalid one", {
+  ns <- asNamespace("merovane")
+  # Squared distances between points of the plane are a variogram: fixed.
+  p <- cbind(c(0, 1, 3, 0.5), c(0, 2, 1, -1))
+  G <- as.matrix(dist(p))^2
+  expect_equal(ns$project_gamma(G), G, ignore_attr = TRUE, tolerance = 1e-12)
+  # The triangle inequality fails for sqrt(Gamma): projected, and the
+  # result is valid.
+  B <- matrix(c(0, 1, 9, 1, 0, 1, 9, 1, 0), 3)
+  P <- ns$project_gamma(B)
+  expect_error(rhr(1, B), "conditionally negative definite")
+  expect_silent(rhr(1, P))
+  expect_gt(max(abs(P - B)), 0.1)
+  # fithr says when its estimate was moved.
+  # Variables 1 and 3 independent, 2 the larger of them: dependent on
+  # both, so sqrt(Gamma_13) far exceeds sqrt(Gamma_12) + sqrt(Gamma_23).
+  set.seed(122)
+  Z <- 1 / rexp(1000); Z2 <- 1 / rexp(1000)
+  expect_message(fithr(cbind(Z, pmax(Z, Z2), Z2), k = 50), "not conditionally negative definite")
+})
