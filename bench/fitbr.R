@@ -91,7 +91,10 @@ RNGkind("L'Ecuyer-CMRG"); set.seed(20261222)
 res <- parallel::mclapply(seq_len(Rc), function(i) {
   z <- rbr(2000, coord, truth[["range"]], truth[["smooth"]])
   f <- suppressWarnings(fitbr(z, coord, k = 100))
-  ci <- lapply(c("perc", "basic", "norm"), function(ty) suppressWarnings(confint(f, R = 200, type = ty)))
+  # One bootstrap, each interval type of boot.ci() from it (as confint(type =) gives).
+  b <- merovane:::boot_fitbr(f, 200L)
+  ci <- lapply(c("perc", "basic", "norm"), function(ty)
+    suppressWarnings(merovane:::boot_confint(b, coef(f), names(coef(f)), 0.95, ty)))
   list(est = coef(f), ci = ci)
 }, mc.cores = cores, mc.set.seed = TRUE)
 est <- t(vapply(res, `[[`, numeric(2), "est"))

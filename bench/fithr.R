@@ -70,7 +70,10 @@ G5 <- abs(outer(1:5, 1:5, "-"))
 RNGkind("L'Ecuyer-CMRG"); set.seed(20261222)
 res <- parallel::mclapply(seq_len(Rc), function(i) {
   f <- suppressMessages(fithr(rhr(3000, G5), k = 150))
-  ci <- lapply(c("perc", "basic", "norm"), function(ty) suppressWarnings(confint(f, R = 200, type = ty)))
+  # One bootstrap, each interval type of boot.ci() from it (as confint(type =) gives).
+  b <- merovane:::boot_fithr(f, 200L)
+  ci <- lapply(c("perc", "basic", "norm"), function(ty)
+    suppressWarnings(merovane:::boot_confint(b, coef(f), names(coef(f)), 0.95, ty)))
   list(G = f$Gamma, ci = ci)
 }, mc.cores = cores, mc.set.seed = TRUE)
 ap <- merovane:::all_pairs(5L)                 # the order of coef(fit)

@@ -23,7 +23,10 @@ for (design in c("max-stable", "domain of attraction")) {
     z <- rsmith(5000, coord, S0)
     if (design != "max-stable") z <- z + matrix(stats::rexp(length(z), 1 / 2), nrow(z))
     f <- suppressWarnings(fitsmith(z, coord, k = 100))
-    out <- lapply(types, function(ty) suppressWarnings(confint(f, R = R, type = ty)))
+    # One bootstrap, each interval type of boot.ci() from it (as confint(type =) gives).
+    b <- merovane:::boot_fitsmith(f, R)
+    out <- lapply(types, function(ty)
+      suppressWarnings(merovane:::boot_confint(b, coef(f), names(coef(f)), 0.95, ty)))
     list(est = coef(f), ci = out)
   }, mc.cores = cores, mc.set.seed = TRUE)
   est <- t(vapply(res, `[[`, numeric(3), "est"))

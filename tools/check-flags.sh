@@ -25,8 +25,9 @@ makevars() {  # makevars FILE COMPILER FLAGS...
 hostile() {  # hostile NAME COMPILER FLAGS...
   local name=$1 cxx=$2; shift 2
   if ! command -v "$cxx" >/dev/null 2>&1; then
-    bad "$name: $cxx is not installed"; return
+    missing "$cxx" "$name" "${cxx%++}"; return
   fi
+  command -v objdump >/dev/null 2>&1 || { missing objdump "$name" binutils; return; }
   local lib="$work/lib-$name" mk="$work/Makevars-$name" log="$work/install-$name.log"
   mkdir -p "$lib"
   makevars "$mk" "$cxx" "$@"
@@ -50,7 +51,7 @@ hostile() {  # hostile NAME COMPILER FLAGS...
 
 fastmath() {  # fastmath COMPILER: a -ffast-math build must stop, saying why
   local cxx=$1 mk="$work/Makevars-fast-$1" log="$work/install-fast-$1.log"
-  command -v "$cxx" >/dev/null 2>&1 || { bad "-ffast-math with $cxx: not installed"; return; }
+  command -v "$cxx" >/dev/null 2>&1 || { missing "$cxx" "-ffast-math with $cxx" "${cxx%++}"; return; }
   mkdir -p "$work/lib-fast"
   makevars "$mk" "$cxx" -O2 -ffast-math
   if R_MAKEVARS_USER="$mk" R CMD INSTALL --preclean --no-docs -l "$work/lib-fast" "$work/pkg" >"$log" 2>&1; then

@@ -51,7 +51,7 @@ asan() {
 }
 
 valgrind_suite() {
-  command -v valgrind >/dev/null 2>&1 || { bad "valgrind: not installed"; return; }
+  command -v valgrind >/dev/null 2>&1 || { missing valgrind valgrind valgrind; return; }
   install_into "$work/lib-vg" || { bad "valgrind: install failed"; return; }
   local log="$work/valgrind.log" out="$work/valgrind.out"
   (cd "$work/pkg" && SUITE=valgrind R_LIBS="$work/lib-vg" \

@@ -7,6 +7,13 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 ok()  { echo "check ok: $*"; }
 bad() { echo "check FAILED: $*"; failed=1; }
+# A tool the check needs is missing: under CI (CI=true), where make test
+# installs everything, that is a failure; for a user without it the check
+# is skipped, saying what and how to get it.
+missing() {  # missing TOOL WHAT DEBIAN-PACKAGE
+  if [ "${CI:-}" = true ]; then bad "$2: $1 is not installed"
+  else echo "check skipped: $2 needs $1, which is not installed (Debian: apt-get install $3)"; fi
+}
 
 # A clean copy of the package: no object files from an earlier build.
 mkdir -p "$work/pkg"

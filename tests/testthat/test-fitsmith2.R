@@ -29,6 +29,12 @@ test_that("solving the moment equation inverts the model integral", {
   expect_lt(max(abs(ns$smith2_integral_exact(ns$smith2_solve(m)) - m)), 1e-12)
   expect_equal(ns$smith2_solve(m[2:7], exact = FALSE), a[2:7], tolerance = 1e-6)
   expect_identical(ns$smith2_solve(c(0.5, 2 / 3, 1, 1.2)), c(0, 0, Inf, Inf))
+  # A pair with no joint exceedance has integral 1 in exact arithmetic and
+  # 1 - 1 ulp as computed: it is independence, without a root search.
+  e <- stdf(1:5000, 5000:1, 200)
+  expect_lt(e, 1)
+  expect_identical(ns$smith2_solve(e), Inf)
+  expect_true(is.finite(ns$smith2_solve(1 - 2e-12)))
 })
 
 test_that("fitsmith2 estimates a with small bias against its spread", {
