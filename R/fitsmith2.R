@@ -44,7 +44,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE) {
   se[!is.finite(a) | a == 0] <- NA_real_
   structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
                  model = smith2_integral_exact(a),
-                 k.chosen = if (choose) choose_k(ks, a, se),
+                 k.chosen = if (choose) choose_k(ks, a, se, n),
                  ties = rbind(x = tail_ties(p$x, ks), y = tail_ties(p$y, ks)),
                  eta = eta_test(p$x, p$y, eta_k(n)),
                  data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
@@ -59,26 +59,35 @@ k_grid <- function(n) {
   unique(round(exp(seq(log(lo), log(hi), length.out = 40L))))
 }
 
-# The balancing principle (Lepski, 1991), as used for the sample fraction
-# of tail estimators (Drees and Kaufmann, 1998; Boucheron and Thomas,
-# 2015): the largest k whose estimate stays within lepski_c standard errors
-# of the estimate at every smaller k, the standard errors being the
-# asymptotic ones, sigma(a_j)/sqrt(j).  Bias grows with k while the
-# standard error falls, so the first k that leaves the band of a smaller
-# one marks where bias starts to dominate.  Estimates at an end of the
-# model (a = 0 or Inf) carry no standard error and impose no band.
-lepski_c <- 2
-choose_k <- function(ks, a, se, c = lepski_c) {
-  ok <- is.finite(a) & a > 0 & is.finite(se)
-  if (!any(ok)) return(ks[length(ks) %/% 2L + 1L])
-  chosen <- ks[which(ok)[1L]]
-  for (m in seq_along(ks)[-1L]) {
-    if (!ok[m]) next
-    j <- which(ok[seq_len(m - 1L)])
-    if (any(abs(a[m] - a[j]) > c * se[j])) break
-    chosen <- ks[m]
-  }
-  chosen
+# k by a plug-in estimate of the asymptotic mean squared error (Hall and
+# Welsh, 1985).  With second-order behaviour the bias of a(k) is about
+# b (k/n)^p and its variance sigma^2(a)/k, so
+#   MSE(k) ~ b^2 (k/n)^(2p) + sigma^2 / k.
+# b and p come from the path itself: weighted least squares of a(k) on
+# (k/n)^p, weights 1/se^2, for each p in bias_powers, keeping the p that
+# fits best; sigma^2 is the median of se^2 k along the path.  The path's
+# estimates are strongly correlated, so the fitted b is noisier than least
+# squares suggests and over-states the bias at small k; counting the
+# variance twice (mse_var_factor) offsets that.  In simulation (four
+# designs in the domain of attraction, n = 2000 and 20000) this gave an
+# RMSE at the chosen k within 1.25 times that at the best fixed k in seven
+# of the eight, where the balancing principle of Lepski (1991) gave 1.1-2.8
+# times; the table is in the README.  Estimates at an end of the model
+# (a = 0 or Inf) carry no standard error and are left out of the fit.
+bias_powers <- c(1, 2, 3)
+mse_var_factor <- 2
+choose_k <- function(ks, a, se, n, var_factor = mse_var_factor) {
+  ok <- is.finite(a) & a > 0 & is.finite(se) & se > 0
+  # Too few finite points to see a trend: the middle of the path.
+  if (sum(ok) < 3L) return(ks[length(ks) %/% 2L + 1L])
+  x <- ks[ok] / n; w <- 1 / se[ok]^2
+  fits <- lapply(bias_powers, function(p) stats::lm.wfit(cbind(1, x^p), a[ok], w))
+  rss <- vapply(fits, function(f) sum(w * f$residuals^2), 0)
+  best <- which.min(rss)
+  b <- fits[[best]]$coefficients[[2L]]
+  sigma2 <- stats::median(se[ok]^2 * ks[ok])
+  mse <- (b * (ks / n)^bias_powers[best])^2 + var_factor * sigma2 / ks
+  ks[which.min(mse)]
 }
 
 # The k of a fit that a method works at: `which.k`, or by default the
@@ -120,7 +129,7 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
       x$ties.method, "\")\n", sep = "")
   if (!is.null(x$k.chosen)) {
     j <- match(x$k.chosen, x$k)
-    cat(sprintf("k chosen by the balancing principle: k = %d, a = %.4g (se %.3g), theta = %.4g\n",
+    cat(sprintf("k chosen by estimated mean squared error: k = %d, a = %.4g (se %.3g), theta = %.4g\n",
                 x$k.chosen, x$a[j], x$se[j], x$theta[j]))
   }
   print(fit_table(x), digits = digits, row.names = FALSE)
@@ -146,7 +155,7 @@ print.summary.fitsmith2 <- function(x, digits = 6L, ...) {
       "pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
       "Pickands function; ties.x, ties.y: tied values among the k largest.\n", sep = "")
   if (!is.null(x$k.chosen))
-    cat("*: k chosen by the balancing principle (k = ", x$k.chosen, ")\n", sep = "")
+    cat("*: k chosen by estimated mean squared error (k = ", x$k.chosen, ")\n", sep = "")
   cat("\n")
   print(x$table, digits = digits, row.names = FALSE)
   cat("\n", eta_message(x$eta), "\n", sep = "")

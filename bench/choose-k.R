@@ -27,13 +27,25 @@ designs <- list(
     z
   })
 )
-cs <- c(1.5, 2, 2.5, 3)
+# The balancing principle: the largest k whose estimate stays within c
+# standard errors of the estimate at every smaller k.
+lepski <- function(ks, a, se, c = 2) {
+  ok <- is.finite(a) & a > 0 & is.finite(se)
+  chosen <- ks[which(ok)[1L]]
+  for (m in seq_along(ks)[-1L]) {
+    if (!ok[m]) next
+    j <- which(ok[seq_len(m - 1L)])
+    if (any(abs(a[m] - a[j]) > c * se[j])) break
+    chosen <- ks[m]
+  }
+  chosen
+}
 cat(sprintf("%d data sets per row; RMSE of a\n", R))
 cat(sprintf("%-14s %6s %9s %8s %9s %7s %8s   %s\n", "design", "n", "chosen", "mean k",
-            "best k", "RMSE", "ratio", paste0("ratio at c = ", paste(cs, collapse = "/"))))
+            "best k", "RMSE", "ratio", "ratio: variance once / Lepski c = 2"))
 for (name in names(designs)) for (n in c(2000L, 20000L)) {
   d <- designs[[name]]
-  RNGkind("L'Ecuyer-CMRG"); set.seed(20261222 + n)
+  RNGkind("L'Ecuyer-CMRG"); set.seed(20270101 + n)
   fits <- parallel::mclapply(seq_len(R), function(i) {
     f <- suppressWarnings(fitsmith2(d$gen(n)))
     list(a = f$a, se = f$se, k = f$k, chosen = f$k.chosen)
@@ -42,10 +54,9 @@ for (name in names(designs)) for (n in c(2000L, 20000L)) {
   A <- t(vapply(fits, `[[`, numeric(length(ks)), "a"))
   rmse_k <- sqrt(colMeans((A - d$a)^2))
   best <- which.min(rmse_k)
-  at_c <- vapply(cs, function(cc) {
-    ach <- vapply(fits, function(f) f$a[f$k == ns$choose_k(f$k, f$a, f$se, cc)], 0)
-    sqrt(mean((ach - d$a)^2)) / rmse_k[best]
-  }, 0)
+  once <- vapply(fits, function(f) f$a[f$k == ns$choose_k(f$k, f$a, f$se, n, 1)], 0)
+  lep <- vapply(fits, function(f) f$a[f$k == lepski(f$k, f$a, f$se)], 0)
+  at_c <- c(sqrt(mean((once - d$a)^2)), sqrt(mean((lep - d$a)^2))) / rmse_k[best]
   ach <- vapply(fits, function(f) f$a[f$k == f$chosen], 0)
   kch <- vapply(fits, `[[`, 0, "chosen")
   cat(sprintf("%-14s %6d %9.4f %8.0f %9d %7.4f %8.2f   %s\n", name, n, sqrt(mean((ach - d$a)^2)),

@@ -103,15 +103,18 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
 
   \strong{Choosing k.} With \code{k} missing, the estimate is computed on
   40 values of \eqn{k} evenly spaced in \eqn{\log k} from \eqn{\max(10,
-  n/1000)} to \eqn{n/5}, and \eqn{k} is chosen by the balancing principle
-  (Lepski, 1991), as used for the sample fraction of tail estimators by
-  Drees and Kaufmann (1998) and Boucheron and Thomas (2015): the largest
-  \eqn{k} whose estimate lies within 2 standard errors
-  \eqn{\sigma(\hat a_j)/\sqrt{j}} of the estimate at every smaller
-  \eqn{j}. The bias grows with \eqn{k} while the standard error falls, so
-  the first estimate that leaves an earlier band marks where bias starts
-  to dominate. The chosen value is \code{k.chosen}; \code{print},
-  \code{summary} and the stability plot show it, \code{coef} and the other
+  n/1000)} to \eqn{n/5}, and \eqn{k} minimises a plug-in estimate of
+  the asymptotic mean squared error (Hall and Welsh, 1985): the bias of
+  \eqn{\hat a} at \eqn{k} is modelled as \eqn{b (k/n)^p} and its variance
+  as \eqn{\sigma^2(a)/k}; \eqn{b} and \eqn{p \in \{1, 2, 3\}} come from
+  weighted least squares of the path of estimates on \eqn{(k/n)^p}, with
+  weights \eqn{k/\sigma^2(\hat a_k)}, and the chosen \eqn{k} minimises
+  \eqn{b^2 (k/n)^{2p} + 2\sigma^2/k}. The variance is counted twice
+  because the estimates along the path are strongly correlated, so that
+  the fitted \eqn{b} is noisier than least squares suggests. On the
+  designs of \file{bench/choose-k.R} this did better than the balancing
+  principle (Lepski, 1991), which stopped too early. The chosen value is
+  \code{k.chosen}; \code{print}, \code{summary} and the stability plot show it, \code{coef} and the other
   methods use it. Its validation (RMSE at the chosen \eqn{k} against the
   best fixed \eqn{k}, on data in the domain of attraction) is in the
   README (\file{bench/choose-k.R}).
@@ -120,8 +123,12 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
   coefficient of tail dependence \eqn{\eta}: Hill's estimator on the
   \eqn{n/50} largest values of \eqn{T = \min\{1/(1 - \hat F_1), 1/(1 -
-  \hat F_2)\}}, with standard error \eqn{\hat\eta/\sqrt{k}}, one-sided
-  at level 5\%. \code{print} and \code{summary} say when the test rejects;
+  \hat F_2)\}}, with standard error \eqn{\hat\eta/\sqrt{k}}. The test
+  of \eqn{\eta = 1} is one-sided at level 5\%, with the standard error
+  under that hypothesis, \eqn{1/\sqrt{k}}, which keeps the rejection rate
+  for strongly dependent Smith data near the level (the estimated one,
+  smaller when \eqn{\hat\eta < 1}, rejected 17\% of samples with
+  \eqn{a = 2}). \code{print} and \code{summary} say when the test rejects;
   \code{\link{taildep}} shows \eqn{\chi(u)} and \eqn{\bar\chi(u)}.
 
   \code{print} shows, for each \eqn{k}, the number of tied values among
@@ -155,17 +162,12 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
 
+  Hall, P. and Welsh, A. H. (1985). Adaptive estimates of parameters of
+  regular variation. \emph{The Annals of Statistics}, \bold{13}, 331--341.
+
   Lepski, O. V. (1991). Asymptotically minimax adaptive estimation I:
   upper bounds. \emph{Theory of Probability and its Applications},
   \bold{36}, 682--697.
-
-  Drees, H. and Kaufmann, E. (1998). Selecting the optimal sample fraction
-  in univariate extreme value estimation. \emph{Stochastic Processes and
-  their Applications}, \bold{75}, 149--172.
-
-  Boucheron, S. and Thomas, M. (2015). Tail index estimation, concentration
-  and adaptivity. \emph{Electronic Journal of Statistics}, \bold{9},
-  2751--2792.
 
   Ledford, A. W. and Tawn, J. A. (1996). Statistics for near independence
   in multivariate extreme values. \emph{Biometrika}, \bold{83}, 169--187.

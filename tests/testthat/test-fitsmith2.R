@@ -187,18 +187,27 @@ test_that("the asymptotic sd of the estimator matches the simulated spread", {
   expect_lt(max(abs(ns$smith2_var(a) / ns$smith2_var_exact(a) - 1)), 1e-4)
 })
 
-test_that("the balancing principle takes the last k inside every earlier band", {
+test_that("k is chosen at the minimum of the plug-in mean squared error", {
   ns <- asNamespace("merovane")
-  ks <- c(10, 20, 40, 80, 160)
-  # Reference, worked by hand with c = 2: k = 80 leaves the band
-  # 1 +- 2 (0.2) of k = 10; k = 160 is not reached.
+  n <- 1000; ks <- c(25, 50, 100, 150, 200, 300)
+  se <- 1 / sqrt(ks)                       # sigma = 1
+  # Exact paths a = 1 + b (k/n)^p, worked by hand with the variance
+  # counted twice: MSE(k) = b^2 (k/n)^(2p) + 2 / k, minimised at
+  # k* = (2 n^(2p) / (2p b^2))^(1/(2p + 1)); the answer is the better grid
+  # neighbour of k*.
   cases <- list(
-    list("bias sets in at 80", c(1, 1.05, 0.98, 1.5, 2), c(0.2, 0.1, 0.05, 0.05, 0.05), 40),
-    list("flat path: the largest k", c(1, 1.01, 1, 0.99, 1), rep(0.05, 5), 160),
-    list("leaves at once",   c(1, 2, 2, 2, 2), c(0.1, 0.1, 0.1, 0.1, 0.1), 10),
-    list("ends of the model skipped", c(Inf, 1, 1.02, 3, 3), c(NA, 0.1, 0.05, 0.05, 0.05), 40)
+    # k* = (4 n^2)^(1/3) = 158.7; MSE 0.0190 at 150 against 0.0200 at 200
+    list("linear bias",    1 + 0.5 * (ks / n), se, 150),
+    # k* = (n^4 / 1800)^(1/5) = 56.1; the quadratic fits, the linear does not
+    list("quadratic bias", 1 + 30 * (ks / n)^2, se, 50),
+    # k* = (n^2 / 400)^(1/3) = 13.6, below the grid
+    list("steep bias",     1 + 20 * (ks / n), se, 25),
+    list("flat path: the largest k", rep(1, 6), se, 300),
+    list("ends of the model left out", c(Inf, 1 + 0.5 * (ks[-1] / n)), c(NA, se[-1]), 150),
+    list("too few finite estimates: the middle", c(Inf, Inf, 1, 1.1, Inf, Inf),
+         c(NA, NA, 0.1, 0.1, NA, NA), 150)
   )
-  for (c in cases) expect_identical(ns$choose_k(ks, c[[2]], c[[3]]), c[[4]], label = c[[1]])
+  for (c in cases) expect_identical(ns$choose_k(ks, c[[2]], c[[3]], n), c[[4]], label = c[[1]])
 })
 
 test_that("without k, fitsmith2 chooses one and reports it everywhere", {
@@ -208,8 +217,8 @@ test_that("without k, fitsmith2 chooses one and reports it everywhere", {
   expect_true(f$k.chosen %in% f$k)
   expect_identical(f$k, merovane:::k_grid(3000))
   expect_identical(coef(f), c(a = f$a[f$k == f$k.chosen]))
-  expect_output(print(f), sprintf("k chosen by the balancing principle: k = %d", f$k.chosen))
-  expect_output(print(summary(f)), "chosen by the balancing principle")
+  expect_output(print(f), sprintf("k chosen by estimated mean squared error: k = %d", f$k.chosen))
+  expect_output(print(summary(f)), "chosen by estimated mean squared error")
   # Standard errors: sigma(a)/sqrt(k), vcov at the chosen k, Wald intervals.
   j <- match(f$k.chosen, f$k)
   expect_equal(f$se, merovane:::smith2_sd(f$a) / sqrt(f$k))
