@@ -61,8 +61,13 @@ plot.taildep <- function(x, ...) {
 # on the empirical margins, P(T > t) is regularly varying with index
 # -1/eta, and eta = 1 under asymptotic dependence.  Hill's estimator on the
 # k largest T, eta = (1/k) sum_i log(T_(n-i+1) / T_(n-k)), has standard
-# error eta/sqrt(k); the one-sided test of H0: eta = 1 rejects for small
-# eta (Ledford and Tawn, 1996).
+# error eta/sqrt(k) (Ledford and Tawn, 1996).  The one-sided test of
+# H0: eta = 1 rejects for small eta, standardised by the standard error
+# under H0, 1/sqrt(k): under the alternative eta < 1 the estimated one is
+# smaller and would reject the null's finite-sample bias (eta below 1 at
+# any finite level for strong dependence) too often.  At n = 10^4 and
+# k = 200 this took the Smith a = 2 rejection rate from 17% to 13%
+# (bench/taildep.R).
 eta_k <- function(n) max(10L, ceiling(n / 50))
 
 eta_test <- function(x, y, k) {
@@ -72,7 +77,7 @@ eta_test <- function(x, y, k) {
   Ts <- sort(T, decreasing = TRUE, method = "radix")
   eta <- mean(log(Ts[seq_len(k)] / Ts[k + 1L]))
   se <- eta / sqrt(k)
-  list(eta = eta, se = se, k = k, p.value = stats::pnorm((eta - 1) / se))
+  list(eta = eta, se = se, k = k, p.value = stats::pnorm((eta - 1) * sqrt(k)))
 }
 
 eta_message <- function(e) {

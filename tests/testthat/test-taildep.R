@@ -34,7 +34,8 @@ test_that("eta is Hill's estimator on the smaller of the two Pareto scores", {
     e <- ns$eta_test(1:n, 1:n, k)
     expect_equal(e$eta, log(k + 1) - lfactorial(k) / k, tolerance = 1e-12)
     expect_equal(e$se, e$eta / sqrt(k))
-    expect_equal(e$p.value, pnorm((e$eta - 1) / e$se))
+    # The test standardises by the standard error under H0: eta = 1.
+    expect_equal(e$p.value, pnorm((e$eta - 1) * sqrt(k)))
   }
   # fitsmith2 reports the test, at k = n/50.
   set.seed(92)
