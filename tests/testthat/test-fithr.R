@@ -1,8 +1,9 @@
 # The Huesler-Reiss fit for d variables without coordinates.
 
-# RMSE of the entries of Gamma over 100 data sets of this design, from
-# bench/fithr.R (d = 5, Gamma_ij = |i - j|, n = 3000, k = 150).
-RMSE_hr <- NA
+# RMSE of each entry of Gamma (in the order of coef(), G[1,2], G[1,3], ...)
+# over 100 data sets of this design, from bench/fithr.R (d = 5,
+# Gamma_ij = |i - j|, n = 3000, k = 150).
+RMSE_hr <- c(0.163, 0.313, 0.478, 0.688, 0.186, 0.347, 0.545, 0.185, 0.357, 0.187)
 
 test_that("fithr recovers Gamma and projects onto valid variograms", {
   skip_in_reruns()
@@ -10,8 +11,8 @@ test_that("fithr recovers Gamma and projects onto valid variograms", {
   set.seed(121)
   z <- rhr(3000, G)
   f <- suppressMessages(fithr(z, k = 150))
-  up <- upper.tri(G)
-  expect_lt(sqrt(mean((f$Gamma[up] - G[up])^2)), 2 * max(RMSE_hr))
+  ap <- merovane:::all_pairs(5L)
+  expect_true(all(abs(coef(f) - G[cbind(ap$i, ap$j)]) < 4 * RMSE_hr))
   # Gamma_ij = a_ij^2 of the pairwise moment fits before projection.
   i <- 2; j <- 4
   expect_equal(f$Gamma.pairwise[i, j],
