@@ -31,6 +31,11 @@ gof(fit, which.k = NULL, B = 200L)
 }
 \value{An object of class \code{"htest"}, with the bootstrap statistics
   as \code{null}.}
+\references{
+  Genest, C., Kojadinovic, I., Nešlehová, J. and Yan, J. (2011). A
+  goodness-of-fit test for bivariate extreme-value copulas.
+  \emph{Bernoulli}, \bold{17}, 253--275.
+}
 \seealso{\code{\link{fitsmith2}}, \code{\link{ellemp}}}
 \examples{
 set.seed(1)
