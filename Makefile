@@ -19,11 +19,12 @@ install:
 	$(R) CMD INSTALL --preclean -l "$(LIB)" . >"$(LIB)/install.log" 2>&1 || \
 	  { cat "$(LIB)/install.log"; exit 1; }
 
-# What a fresh machine lacks: testthat for the tests, clang for the
+# What a fresh machine lacks: testthat for the tests, knitr and markdown
+# for the vignette, clang for the
 # hostile-flags rebuild, objdump and nm (binutils) for the export checks,
 # valgrind for the memory checks.
 deps:
-	@$(RSCRIPT) -e 'if (!requireNamespace("testthat", quietly = TRUE)) install.packages("testthat")'
+	@$(RSCRIPT) -e 'for (p in c("testthat", "knitr", "markdown")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
 	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1 || \
 	    ! command -v valgrind >/dev/null 2>&1; then \
 	  if command -v apt-get >/dev/null 2>&1 && [ "$$(id -u)" = 0 ]; then \
