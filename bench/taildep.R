@@ -1,6 +1,7 @@
 # The test of asymptotic dependence that fitsmith2() reports (eta = 1,
 # Hill's estimator on the n/50 largest of T = min(1/(1 - F1), 1/(1 - F2)),
-# one-sided 5%), over 100 data sets at n = 10^4: the share of samples
+# one-sided 5% with the standard error under eta = 1, 1/sqrt(k)), over
+# 100 data sets at n = 10^4 (400 for the README): the share of samples
 # flagged as asymptotically independent.  Bivariate normal samples with
 # rho = 0.5 and 0.8 are asymptotically independent (the truth: eta =
 # (1 + rho)/2 < 1); Smith samples (rsmith2, exact) with a = 0.5, 1, 2 are
