@@ -2,7 +2,7 @@
 
 # RMSE of range and smooth over 100 data sets of this design, from
 # bench/fitbr.R (5 x 5 grid, n = 2000, k = 100, all pairs).
-RMSE_br <- c(range = NA, smooth = NA)
+RMSE_br <- c(range = 0.378, smooth = 0.065)
 
 test_that("fitbr recovers range and smooth within sampling error", {
   skip_in_reruns()
