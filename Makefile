@@ -7,7 +7,7 @@
 R ?= R
 RSCRIPT ?= Rscript
 LIB := $(CURDIR)/lib
-BUILD := $(CURDIR)/build
+BUILD := $(CURDIR)/.check
 
 .PHONY: demo test deps install check-memory bench bench-deps clean
 
@@ -20,16 +20,19 @@ install:
 	  { cat "$(LIB)/install.log"; exit 1; }
 
 # What a fresh machine lacks: testthat for the tests, knitr and markdown
-# for the vignette, clang for the
+# for the vignette (pandoc to check NEWS.md, qpdf for the PDF check),
+# clang for the
 # hostile-flags rebuild, objdump and nm (binutils) for the export checks,
 # valgrind for the memory checks.
 deps:
 	@$(RSCRIPT) -e 'for (p in c("testthat", "knitr", "markdown")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
 	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1 || \
-	    ! command -v valgrind >/dev/null 2>&1; then \
+	    ! command -v valgrind >/dev/null 2>&1 || ! command -v pandoc >/dev/null 2>&1 || \
+	    ! command -v qpdf >/dev/null 2>&1; then \
 	  if command -v apt-get >/dev/null 2>&1 && [ "$$(id -u)" = 0 ]; then \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang binutils valgrind >/dev/null; \
-	  else echo "please install clang, binutils and valgrind"; fi; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+	      clang binutils valgrind pandoc qpdf >/dev/null; \
+	  else echo "please install clang, binutils, valgrind, pandoc and qpdf"; fi; \
 	fi
 
 test: deps
