@@ -8,8 +8,9 @@
 # The peer is the censored Brown-Resnick likelihood of mvPot
 # (censoredLikelihoodBR) summed over the pairs, with margins made unit
 # Frechet from the ranks, threshold the 1 - k/n quantile and semivariogram
-# gamma(h) = h' Sigma^-1 h / 2, maximised by optim (BFGS, from the
-# fitsmith estimate, which favours the peer).  Its fits are slow, so it
+# gamma(h) = h' Sigma^-1 h / 2, maximised by optim (L-BFGS-B within 3 of
+# the fitsmith estimate on the log-Cholesky scale, from that estimate,
+# which favours the peer).  Its fits are slow, so it
 # runs on fewer data sets.  Data sets run in parallel over cores.
 #   Rscript bench/fitsmith.R [replicates] [peer replicates]   (after make bench-deps)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
@@ -38,12 +39,17 @@ peer_fit <- function(z, coord, k, start) {
     L <- matrix(c(exp(th[1]), th[2], 0, exp(th[3])), 2L)
     Q <- L %*% t(L)
     vario <- function(h) sum(h * (Q %*% h)) / 2
-    sum(vapply(seq_len(nrow(pr)), function(p)
-      mvPot::censoredLikelihoodBR(obs[[p]], coord[pr[p, ], ], vario, rep(u, 2L), 499L, vec)[1], 0))
+    v <- tryCatch(sum(vapply(seq_len(nrow(pr)), function(p)
+      mvPot::censoredLikelihoodBR(obs[[p]], coord[pr[p, ], ], vario, rep(u, 2L), 499L, vec)[1], 0)),
+      error = function(e) NA_real_)
+    # Far from the optimum mvPot's integrals can fail (NA passed to its
+    # compiled code); such points are treated as very unlikely.
+    if (is.finite(v)) v else 1e10
   }
   L0 <- t(chol(solve(start)))
-  o <- stats::optim(c(log(L0[1, 1]), L0[2, 1], log(L0[2, 2])), nll, method = "BFGS",
-                    control = list(maxit = 100L, reltol = 1e-8))
+  th0 <- c(log(L0[1, 1]), L0[2, 1], log(L0[2, 2]))
+  o <- stats::optim(th0, nll, method = "L-BFGS-B", lower = th0 - 3, upper = th0 + 3,
+                    control = list(maxit = 100L))
   L <- matrix(c(exp(o$par[1]), o$par[2], 0, exp(o$par[3])), 2L)
   S <- solve(L %*% t(L))
   c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2])
@@ -57,13 +63,17 @@ one <- function(side, n, design, peer) {
   t1 <- system.time(f <- suppressWarnings(fitsmith(z, coord, k = k, maxdist = maxdist)))
   out <- c(coef(f), time = t1[["elapsed"]])
   if (peer) {
-    t2 <- system.time(e <- peer_fit(z, coord, k, f$Sigma))
+    # Should the peer still fail (optim itself), the fit is counted as
+    # failed rather than ending the run.
+    t2 <- system.time(e <- tryCatch(peer_fit(z, coord, k, f$Sigma),
+                                    error = function(err) c(s11 = NA, s12 = NA, s22 = NA)))
     out <- c(out, e, time = t2[["elapsed"]])
   }
   out
 }
 
 summ <- function(est) {
+  est <- est[stats::complete.cases(est), , drop = FALSE]
   b <- colMeans(est) - truth
   r <- sqrt(colMeans((est - matrix(truth, nrow(est), 3L, byrow = TRUE))^2))
   paste(sprintf("%+.3f/%.3f", b, r), collapse = "  ")
@@ -87,8 +97,10 @@ for (r in seq_len(nrow(designs))) {
                   stats::median(own[, 4]))
   if (has_mvpot) {
     pe <- t(vapply(res[seq_len(Rp)], function(v) v[5:8], numeric(4)))
-    line <- paste(line, sprintf("| %-40s %8.1f   (fitsmith on the same %d: %s)", summ(pe[, 1:3]),
-                                stats::median(pe[, 4]), Rp, summ(own[seq_len(Rp), 1:3])))
+    ok <- stats::complete.cases(pe)
+    line <- paste(line, sprintf("| %-40s %8.1f   (%d of %d peer fits failed; fitsmith on the same %d: %s)",
+                                summ(pe[, 1:3]), stats::median(pe[, 4]), sum(!ok), Rp, sum(ok),
+                                summ(own[seq_len(Rp)[ok], 1:3, drop = FALSE])))
   }
   cat(line, "\n")
 }
