@@ -1,7 +1,7 @@
 # The test of asymptotic dependence that fitsmith2() reports (eta = 1,
 # Hill's estimator on the n/50 largest of T = min(1/(1 - F1), 1/(1 - F2)),
 # one-sided 5% with the standard error under eta = 1, 1/sqrt(k)), over
-# 100 data sets at n = 10^4 (400 for the README): the share of samples
+# 400 data sets (by default) at n = 10^4: the share of samples
 # flagged as asymptotically independent.  Bivariate normal samples with
 # rho = 0.5 and 0.8 are asymptotically independent (the truth: eta =
 # (1 + rho)/2 < 1); Smith samples (rsmith2, exact) with a = 0.5, 1, 2 are
@@ -14,7 +14,7 @@
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 has_evd <- requireNamespace("evd", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
-R <- if (length(args)) as.integer(args[1]) else 100L
+R <- if (length(args)) as.integer(args[1]) else 400L
 n <- 10000L
 normal <- function(rho) function() { x <- rnorm(n); cbind(x, rho * x + sqrt(1 - rho^2) * rnorm(n)) }
 designs <- list("normal rho = 0.5" = normal(0.5), "normal rho = 0.8" = normal(0.8),
