@@ -9,7 +9,7 @@
 #   Rscript bench/fitsmith-coverage.R [data sets] [R]   (after make install)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 args <- commandArgs(trailingOnly = TRUE)
-nsets <- if (length(args) > 0) as.integer(args[1]) else 100L
+nsets <- if (length(args) > 0) as.integer(args[1]) else 200L
 R <- if (length(args) > 1) as.integer(args[2]) else 200L
 cores <- max(1L, parallel::detectCores() - 1L)
 S0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
