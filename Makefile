@@ -81,6 +81,7 @@ bench: install bench-deps
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith-coverage.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitbr.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitbr-bias.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fithr.R
 
 clean:

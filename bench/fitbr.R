@@ -10,16 +10,18 @@
 #   quantile, semivariogram (|h|/range)^smooth), maximised by optim
 #   (L-BFGS-B from the fitbr estimate); it is slow, so it runs on fewer
 #   data sets.
-#   Coverage: the 5 x 5 grid, n = 2000, k = 100, all pairs, 100 data sets,
-#   R = 200, for each interval type; and the design of the test
-#   (tests/testthat/test-fitbr.R) with its RMSE.
+#   Coverage: the 5 x 5 grid, all pairs, R = 200, for each interval type,
+#   in fitsmith's coverage design (n = 5000, k = 100; rbr() samples, and
+#   the same plus Exp(mean 2) noise), and in the design of the test
+#   (tests/testthat/test-fitbr.R: n = 2000, k = 100) with its RMSE.
 #   Rscript bench/fitbr.R [replicates] [peer replicates] [coverage sets]
+#   (0 replicates skips the accuracy table)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 has_mvpot <- requireNamespace("mvPot", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args) > 0) as.integer(args[1]) else 50L
 Rp <- if (length(args) > 1) as.integer(args[2]) else 5L
-Rc <- if (length(args) > 2) as.integer(args[3]) else 100L
+Rc <- if (length(args) > 2) as.integer(args[3]) else 200L
 cores <- max(1L, parallel::detectCores() - 1L)
 truth <- c(range = 3, smooth = 1.2)
 maxdist <- 1.5
@@ -69,7 +71,7 @@ cat("bias/RMSE of range and smooth; median seconds per fit\n")
 designs <- expand.grid(side = c(3L, 5L, 7L), n = c(1000L, 10000L), design = c("exact", "DoA"),
                        stringsAsFactors = FALSE)
 designs <- designs[designs$design == "exact" | designs$side == 5L, ]
-for (r in seq_len(nrow(designs))) {
+for (r in if (R > 0L) seq_len(nrow(designs)) else integer()) {
   d <- designs[r, ]
   RNGkind("L'Ecuyer-CMRG"); set.seed(20261222 + r)
   res <- parallel::mclapply(seq_len(R), function(i) one(d$side, d$n, d$design, has_mvpot && i <= Rp),
@@ -85,23 +87,32 @@ for (r in seq_len(nrow(designs))) {
   cat(line, "\n")
 }
 
-# The design of the test: 5 x 5 grid, n = 2000, k = 100, all pairs.
-coord <- as.matrix(expand.grid(1:5, 1:5))
-RNGkind("L'Ecuyer-CMRG"); set.seed(20261222)
-res <- parallel::mclapply(seq_len(Rc), function(i) {
-  z <- rbr(2000, coord, truth[["range"]], truth[["smooth"]])
-  f <- suppressWarnings(fitbr(z, coord, k = 100))
-  # One bootstrap, each interval type of boot.ci() from it (as confint(type =) gives).
-  b <- merovane:::boot_fitbr(f, 200L)
-  ci <- lapply(c("perc", "basic", "norm"), function(ty)
-    suppressWarnings(merovane:::boot_confint(b, coef(f), names(coef(f)), 0.95, ty)))
-  list(est = coef(f), ci = ci)
-}, mc.cores = cores, mc.set.seed = TRUE)
-est <- t(vapply(res, `[[`, numeric(2), "est"))
-cat(sprintf("\n5 x 5 grid, n = 2000, k = 100, all pairs, %d data sets: bias/RMSE %s\n", Rc, summ(est)))
-for (t in 1:3) {
-  cover <- rowMeans(vapply(res, function(r) r$ci[[t]][, 1] <= truth & truth <= r$ci[[t]][, 2],
-                           logical(2)))
-  cat(sprintf("coverage of 95%% %-5s intervals, range/smooth: %s\n", c("perc", "basic", "norm")[t],
-              paste(sprintf("%.2f", cover), collapse = "/")))
+# Coverage.  The bias of smooth has a part that grows with k/n and one
+# that shrinks with k; the bootstrap reproduces neither, so the intervals
+# cover at their level only where the bias is small beside the sd.
+coverage <- function(n, k, design, seed) {
+  coord <- as.matrix(expand.grid(1:5, 1:5))
+  RNGkind("L'Ecuyer-CMRG"); set.seed(seed)
+  res <- parallel::mclapply(seq_len(Rc), function(i) {
+    z <- rbr(n, coord, truth[["range"]], truth[["smooth"]])
+    if (design == "DoA") z <- z + matrix(stats::rexp(length(z), 1 / 2), n)
+    f <- suppressWarnings(fitbr(z, coord, k = k))
+    # One bootstrap, each interval type of boot.ci() from it (as confint(type =) gives).
+    b <- merovane:::boot_fitbr(f, 200L)
+    ci <- lapply(c("perc", "basic", "norm"), function(ty)
+      suppressWarnings(merovane:::boot_confint(b, coef(f), names(coef(f)), 0.95, ty)))
+    list(est = coef(f), ci = ci)
+  }, mc.cores = cores, mc.set.seed = TRUE)
+  est <- t(vapply(res, `[[`, numeric(2), "est"))
+  cat(sprintf("\n5 x 5 grid, n = %d, k = %d, %s, all pairs, %d data sets: bias/RMSE %s\n",
+              n, k, design, Rc, summ(est)))
+  for (t in 1:3) {
+    cover <- rowMeans(vapply(res, function(r) r$ci[[t]][, 1] <= truth & truth <= r$ci[[t]][, 2],
+                             logical(2)))
+    cat(sprintf("coverage of 95%% %-5s intervals, range/smooth: %s\n", c("perc", "basic", "norm")[t],
+                paste(sprintf("%.3f", cover), collapse = "/")))
+  }
 }
+coverage(5000, 100, "exact", 20261223)
+coverage(5000, 100, "DoA", 20261224)
+coverage(2000, 100, "exact", 20261222)   # the design of the test
