@@ -4,8 +4,8 @@
 #   9, 25, 49) with Gamma from the power variogram 2 (|h|/3)^1.2, simulated
 #   by rhr() (exact, so the truth is Gamma), n = 10^3 and 10^4, k = n/50.
 #   Summarised over all entries: mean bias and root mean squared error.
-#   The peer, at d = 9: for each pair, mvPot's censoredLikelihoodBR for the
-#   bivariate model maximised over Gamma_ij (optimize), on fewer data sets.
+#   The peer: for each pair, mvPot's censoredLikelihoodBR for the bivariate
+#   model maximised over Gamma_ij (optimize), on fewer data sets.
 #   Coverage: d = 5 variables, Gamma_ij = |i - j|, n = 3000, k = 150 (the
 #   design of tests/testthat/test-fithr.R), 100 data sets, R = 200, each
 #   interval type, over the 10 entries.
@@ -40,7 +40,7 @@ summ <- function(E, G) {
   sprintf("bias %+.3f RMSE %.3f (relative %.3f)", mean(err), sqrt(mean(err^2)),
           sqrt(mean((err / G[up])^2)))
 }
-cat(sprintf("fithr: %d data sets per row; peer at d = 9: %d\n", R, if (has_mvpot) Rp else 0L))
+cat(sprintf("fithr: %d data sets per row; peer: %d\n", R, if (has_mvpot) Rp else 0L))
 for (side in c(3L, 5L, 7L)) for (n in c(1000L, 10000L)) {
   coord <- as.matrix(expand.grid(seq_len(side), seq_len(side)))
   G <- 2 * (as.matrix(stats::dist(coord)) / 3)^1.2
@@ -48,7 +48,7 @@ for (side in c(3L, 5L, 7L)) for (n in c(1000L, 10000L)) {
   res <- parallel::mclapply(seq_len(R), function(i) {
     z <- rhr(n, G)
     t1 <- system.time(f <- suppressMessages(fithr(z, k = n / 50)))[["elapsed"]]
-    peer <- if (has_mvpot && side == 3L && i <= Rp) {
+    peer <- if (has_mvpot && i <= Rp) {
       t2 <- system.time(Gp <- peer_pairs(z, n / 50))[["elapsed"]]
       list(G = Gp, t = t2)
     }
@@ -56,7 +56,7 @@ for (side in c(3L, 5L, 7L)) for (n in c(1000L, 10000L)) {
   }, mc.cores = cores, mc.set.seed = TRUE)
   line <- sprintf("d = %2d n = %5d fithr %s, %.3f s", side^2, n,
                   summ(lapply(res, `[[`, "G"), G), stats::median(vapply(res, `[[`, 0, "t")))
-  if (has_mvpot && side == 3L) {
+  if (has_mvpot) {
     pr <- Filter(Negate(is.null), lapply(res, `[[`, "peer"))
     line <- paste0(line, sprintf("\n                 peer  %s, %.1f s; fithr on the same %d: %s",
                                  summ(lapply(pr, `[[`, "G"), G),

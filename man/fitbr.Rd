@@ -42,7 +42,7 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{
-  With the semivariogram \eqn{\gamma(h) = (\|h\|/\mathrm{range})^\mathrm{smooth}}
+  With the semivariogram \eqn{\gamma(h) = (\|h\|/\mathrm{range})^\mathrm{smooth}}{gamma(h) = (|h| / range)^smooth}
   (SpatialExtremes' parametrisation), the pair at distance \eqn{h} is the
   bivariate Smith model with \eqn{a(h) = \sqrt{2\gamma(h)}} and extremal
   coefficient \eqn{\theta(h) = 2\Phi(a(h)/2)}. The estimate minimises
@@ -50,10 +50,13 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   machinery of \code{\link{fitsmith}}: each pair from the tails of its two
   sites only (or from its joint observations when there are gaps), a start
   from the least-squares line of \eqn{\log(a_p^2/2)} on \eqn{\log h_p}
-  over the informative pairs with restarts at \eqn{\mathrm{smooth}} = 1
+  over the informative pairs with restarts at \eqn{\mathrm{smooth}}{smooth} = 1
   and 2, a bounded region, and the same warnings. \code{confint},
   \code{vcov} and \code{summary} bootstrap over observations with
-  \code{\link[boot]{boot}}. \code{plot} shows the pairwise empirical
+  \code{\link[boot]{boot}}.  The bootstrap does not see the bias of
+  \eqn{\mathrm{smooth}}{smooth}, which grows with \eqn{k/n}: on a 5 by 5 grid its
+  95\% percentile intervals covered 93--95\% at \eqn{k/n} = 2\% and 91\%
+  for \eqn{\mathrm{smooth}}{smooth} at 5\% (README).  \code{plot} shows the pairwise empirical
   extremal coefficients against distance with the fitted \eqn{\theta(h)}.
 }
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}
