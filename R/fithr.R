@@ -2,22 +2,57 @@
 # moment estimate a_ij, from the same pairwise machinery as the fields
 # (tail-only integrals, gaps, cl), gives the variogram matrix
 # Gamma_ij = a_ij^2 (graphicalExtremes' convention), projected onto the
-# valid matrices.  Gamma is a variogram exactly when it is conditionally
-# negative definite, that is when Sigma = -P Gamma P / 2 (P = I - 11'/d,
-# the centred Farris transform) is positive semi-definite; the projection
-# clips the negative eigenvalues of Sigma and maps back with
-# Gamma_ij = Sigma_ii + Sigma_jj - 2 Sigma_ij (as in classical scaling).
+# nearest valid matrix.  Gamma is a variogram exactly when it is
+# conditionally negative definite, that is when P Gamma P is negative
+# semi-definite (P = I - 11'/d); with a zero diagonal these are the squared
+# Euclidean distance matrices (Schoenberg).  The nearest one in Frobenius
+# norm is found by Dykstra's alternating projections between that cone,
+# whose projection is X - [P X P]_+ (Hayden and Wells 1988), and the zero
+# diagonal (Glunt, Hayden, Hong and Wells 1990).  Clipping the negative
+# eigenvalues of Sigma = -P Gamma P / 2 alone moves far more: it only
+# adds, so one gross pairwise entry inflates many others.
 # An independent pair (a = Inf) is held at a_max, where theta = 2 to
 # within 1e-9.
 hr_a_max <- 12
+# Alternating projections converge linearly: stop when a sweep moves no
+# entry by more than 1e-9 of the largest (on a noisy d = 400 variogram,
+# stopping at 1e-12 instead changed no entry by more
+# than 1.4e-6, far inside the sampling error), or after
+# hr_project_maxit sweeps (d = 400 takes about 20 s).  A valid
+# Gamma stops at once.
+hr_project_tol <- 1e-9
+hr_project_maxit <- 2000L
 
 project_gamma <- function(G) {
   d <- nrow(G)
-  e <- eigen(gamma_to_sigma(G), symmetric = TRUE)
-  S <- e$vectors %*% diag(pmax(e$values, 0), d) %*% t(e$vectors)
-  P <- outer(diag(S), diag(S), "+") - 2 * S
-  diag(P) <- 0
-  (P + t(P)) / 2
+  centre <- function(X) {
+    X <- X - rowMeans(X)
+    t(t(X) - colMeans(X))
+  }
+  positive_part <- function(X) {
+    e <- eigen((X + t(X)) / 2, symmetric = TRUE)
+    keep <- e$values > 0
+    if (!any(keep)) return(matrix(0, d, d))
+    V <- e$vectors[, keep, drop = FALSE]
+    V %*% (e$values[keep] * t(V))
+  }
+  scale <- max(abs(G))
+  X <- G; incr <- matrix(0, d, d)
+  for (it in seq_len(hr_project_maxit)) {
+    Y <- X + incr
+    Yk <- Y - positive_part(centre(Y))        # onto {P X P <= 0}
+    incr <- Y - Yk                            # Dykstra's correction
+    Xn <- Yk; diag(Xn) <- 0                   # onto the zero diagonal
+    done <- max(abs(Xn - X)) <= hr_project_tol * scale
+    X <- Xn
+    if (done) break
+  }
+  # The zero diagonal can leave P X P a rounding error from the cone:
+  # clip what remains, as in classical scaling.
+  S <- positive_part(-centre(X) / 2)
+  out <- outer(diag(S), diag(S), "+") - 2 * S
+  diag(out) <- 0
+  (out + t(out)) / 2
 }
 
 hr_gamma <- function(emp, i, j, d) {

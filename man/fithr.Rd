@@ -46,9 +46,10 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   \eqn{a = 12}, where \eqn{\theta = 2} to within \eqn{10^{-9}}. A variogram
   matrix must be conditionally negative definite: \eqn{-P\Gamma P/2}, with
   \eqn{P = I - 11^\top/d}, positive semi-definite. The pairwise matrix is
-  projected onto such matrices by clipping the negative eigenvalues of
-  \eqn{-P\Gamma P/2} and mapping back with \eqn{\Gamma_{ij} = S_{ii} +
-  S_{jj} - 2S_{ij}}; a message says when, and by how much, the projection
+  projected onto the nearest such matrix in Frobenius norm, by Dykstra's
+  alternating projections between these matrices and the zero diagonal
+  (Glunt, Hayden, Hong and Wells, 1990), until a sweep changes no entry
+  by more than \eqn{10^{-9}} of the largest; a message says when, and by how much, the projection
   moved it. \code{confint} and \code{vcov} bootstrap over observations.
   \code{plot} shows the matrices of the pairwise empirical extremal
   coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}.
@@ -63,6 +64,11 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   Hüsler, J. and Reiss, R.-D. (1989). Maxima of normal random vectors:
   between independence and complete dependence. \emph{Statistics and
   Probability Letters}, \bold{7}, 283--286.
+
+  Glunt, W., Hayden, T. L., Hong, S. and Wells, J. (1990). An
+  alternating projection algorithm for computing the nearest Euclidean
+  distance matrix. \emph{SIAM Journal on Matrix Analysis and
+  Applications}, \bold{11}, 589--600.
 
   Engelke, S. and Hitz, A. S. (2020). Graphical models for extremes.
   \emph{Journal of the Royal Statistical Society, Series B}, \bold{82},

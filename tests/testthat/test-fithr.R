@@ -32,13 +32,16 @@ test_that("the projection leaves a valid Gamma alone and mends an invalid one", 
   p <- cbind(c(0, 1, 3, 0.5), c(0, 2, 1, -1))
   G <- as.matrix(dist(p))^2
   expect_equal(ns$project_gamma(G), G, ignore_attr = TRUE, tolerance = 1e-12)
-  # The triangle inequality fails for sqrt(Gamma): projected, and the
-  # result is valid.
+  # The triangle inequality fails for sqrt(Gamma): projected onto the
+  # nearest valid variogram.  By symmetry that is three collinear points
+  # at 0, t, 2t, Gamma = (s, 4s, s) with s = t^2 minimising
+  # 2 (s - 1)^2 + (4s - 9)^2: s = 19/9.  Clipping Sigma's eigenvalues
+  # instead gives (2.25, 9, 2.25), farther from B.
   B <- matrix(c(0, 1, 9, 1, 0, 1, 9, 1, 0), 3)
   P <- ns$project_gamma(B)
   expect_error(rhr(1, B), "conditionally negative definite")
   expect_silent(rhr(1, P))
-  expect_gt(max(abs(P - B)), 0.1)
+  expect_equal(P, matrix(c(0, 19, 76, 19, 0, 19, 76, 19, 0) / 9, 3), tolerance = 1e-7)
   # fithr says when its estimate was moved.
   # Variables 1 and 3 independent, 2 the larger of them: dependent on
   # both, so sqrt(Gamma_13) far exceeds sqrt(Gamma_12) + sqrt(Gamma_23).
