@@ -83,6 +83,7 @@ bench: install bench-deps
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitbr.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitbr-bias.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fithr.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fithr-projection.R
 
 clean:
 	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so

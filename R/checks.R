@@ -207,8 +207,9 @@ check_gamma <- function(Gamma) {
   (Gamma + t(Gamma)) / 2
 }
 
+# Sigma = -P Gamma P / 2, P = I - 11'/d: Gamma with its rows and columns
+# centred, O(d^2) rather than two matrix products.
 gamma_to_sigma <- function(Gamma) {
-  d <- nrow(Gamma)
-  P <- diag(d) - 1 / d
-  -P %*% Gamma %*% P / 2
+  X <- Gamma - rowMeans(Gamma)
+  -t(t(X) - colMeans(X)) / 2
 }

@@ -15,20 +15,15 @@
 # within 1e-9.
 hr_a_max <- 12
 # Alternating projections converge linearly: stop when a sweep moves no
-# entry by more than 1e-9 of the largest (on a noisy d = 400 variogram,
-# stopping at 1e-12 instead changed no entry by more
-# than 1.4e-6, far inside the sampling error), or after
-# hr_project_maxit sweeps (d = 400 takes about 20 s).  A valid
-# Gamma stops at once.
+# entry by more than 1e-9 of the largest, or after hr_project_maxit sweeps.
+# On a noisy d = 400 variogram (bench/fithr-projection.R) that took 19 s,
+# and stopping at 1e-12 instead changed no entry by more than 1.4e-6, far
+# inside the sampling error.  A valid Gamma stops at once.
 hr_project_tol <- 1e-9
 hr_project_maxit <- 2000L
 
 project_gamma <- function(G) {
   d <- nrow(G)
-  centre <- function(X) {
-    X <- X - rowMeans(X)
-    t(t(X) - colMeans(X))
-  }
   positive_part <- function(X) {
     e <- eigen((X + t(X)) / 2, symmetric = TRUE)
     keep <- e$values > 0
@@ -40,7 +35,7 @@ project_gamma <- function(G) {
   X <- G; incr <- matrix(0, d, d)
   for (it in seq_len(hr_project_maxit)) {
     Y <- X + incr
-    Yk <- Y - positive_part(centre(Y))        # onto {P X P <= 0}
+    Yk <- Y - positive_part(-2 * gamma_to_sigma(Y))   # onto {P X P <= 0}
     incr <- Y - Yk                            # Dykstra's correction
     Xn <- Yk; diag(Xn) <- 0                   # onto the zero diagonal
     done <- max(abs(Xn - X)) <= hr_project_tol * scale
@@ -49,7 +44,7 @@ project_gamma <- function(G) {
   }
   # The zero diagonal can leave P X P a rounding error from the cone:
   # clip what remains, as in classical scaling.
-  S <- positive_part(-centre(X) / 2)
+  S <- positive_part(gamma_to_sigma(X))
   out <- outer(diag(S), diag(S), "+") - 2 * S
   diag(out) <- 0
   (out + t(out)) / 2

@@ -64,7 +64,6 @@ rank_sites <- function(data, k, ties) {
 pair_integrals <- function(data, i, j, k, ties, cores = 1L, cl = NULL) {
   gaps <- anyNA(data)
   rs <- if (!gaps) rank_sites(data, k, ties)
-  one <- function(p) pair_one(data, rs, i[p], j[p], k, ties)
   idx <- seq_along(i)
   out <- if (!is.null(cl)) {
     chunks <- split(idx, cut(idx, min(length(cl), length(idx)), labels = FALSE))
@@ -74,10 +73,10 @@ pair_integrals <- function(data, i, j, k, ties, cores = 1L, cl = NULL) {
                                        rs = rs, i = i, j = j, k = k, ties = ties))
   } else if (cores > 1L && .Platform$OS.type != "windows" && length(idx) > 1L) {
     chunks <- split(idx, cut(idx, min(cores, length(idx)), labels = FALSE))
-    do.call(cbind, parallel::mclapply(chunks, function(ch) vapply(ch, one, numeric(3)),
-                                      mc.cores = cores))
+    do.call(cbind, parallel::mclapply(chunks, pair_chunk, data = data, rs = rs, i = i, j = j,
+                                      k = k, ties = ties, mc.cores = cores))
   } else {
-    vapply(idx, one, numeric(3))
+    pair_chunk(idx, data, rs, i, j, k, ties)
   }
   list(emp = out[1L, ], theta = out[2L, ], nobs = out[3L, ])
 }

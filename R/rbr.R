@@ -11,20 +11,29 @@
 # is the bivariate Smith (Huesler-Reiss) model with parameter a.
 rvario <- function(n, Gamma) {
   d <- nrow(Gamma)
-  Z <- matrix(0, n, d)
-  for (j in seq_len(d)) {
+  extremal_functions(n, d, function(j) {
     S <- (outer(Gamma[, j], Gamma[j, ], "+") - Gamma) / 2
     # A square root of the positive semi-definite Sigma_j (rank d - 1 at
     # most: W(j) - W(j) = 0), by its eigen-decomposition.
     e <- eigen(S, symmetric = TRUE)
     B <- e$vectors %*% diag(sqrt(pmax(e$values, 0)), d)
+    function(m) matrix(stats::rnorm(m * d), m, d) %*% t(B) - rep(Gamma[, j] / 2, each = m)
+  })
+}
+
+# The extremal-functions loop shared by rvario() and rsmith(): site(j)
+# returns a function of m giving m independent draws (rows) of
+# log Y_j(i) over the d sites.
+extremal_functions <- function(n, d, site) {
+  Z <- matrix(0, n, d)
+  for (j in seq_len(d)) {
+    log_y <- site(j)
     E <- stats::rexp(n)
     active <- which(1 / E > Z[, j])
     while (length(active)) {
       m <- length(active)
       zeta <- 1 / E[active]
-      W <- matrix(stats::rnorm(m * d), m, d) %*% t(B)
-      Y <- zeta * exp(W - rep(Gamma[, j] / 2, each = m))
+      Y <- zeta * exp(log_y(m))
       extremal <- if (j == 1L) rep(TRUE, m)
                   else rowSums(Y[, seq_len(j - 1L), drop = FALSE] >=
                                  Z[active, seq_len(j - 1L), drop = FALSE]) == 0

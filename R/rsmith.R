@@ -15,26 +15,9 @@ rsmith <- function(n, coord, Sigma) {
   coord <- check_coord(coord)
   Q <- solve(check_sigma(Sigma))
   R <- chol(Q)                       # rows of N R are N(0, Q)
-  d <- nrow(coord)
-  Z <- matrix(0, n, d)
-  for (j in seq_len(d)) {
+  extremal_functions(n, nrow(coord), function(j) {
     H <- sweep(coord, 2L, coord[j, ])          # x_i - x_j, one row per site
     gamma <- rowSums((H %*% Q) * H)
-    E <- stats::rexp(n)
-    active <- which(1 / E > Z[, j])
-    while (length(active)) {
-      m <- length(active)
-      zeta <- 1 / E[active]
-      G <- matrix(stats::rnorm(2L * m), m, 2L) %*% R
-      Y <- zeta * exp(G %*% t(H) - rep(gamma / 2, each = m))
-      extremal <- if (j == 1L) rep(TRUE, m)
-                  else rowSums(Y[, seq_len(j - 1L), drop = FALSE] >=
-                                 Z[active, seq_len(j - 1L), drop = FALSE]) == 0
-      rows <- active[extremal]
-      Z[rows, ] <- pmax(Z[rows, , drop = FALSE], Y[extremal, , drop = FALSE])
-      E[active] <- E[active] + stats::rexp(m)
-      active <- active[1 / E[active] > Z[active, j]]
-    }
-  }
-  Z
+    function(m) matrix(stats::rnorm(2L * m), m, 2L) %*% R %*% t(H) - rep(gamma / 2, each = m)
+  })
 }

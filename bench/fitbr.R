@@ -25,22 +25,13 @@ Rc <- if (length(args) > 2) as.integer(args[3]) else 200L
 cores <- max(1L, parallel::detectCores() - 1L)
 truth <- c(range = 3, smooth = 1.2)
 maxdist <- 1.5
+source(file.path("bench", "peer-mvpot.R"))
 
 peer_fit <- function(z, coord, k, start) {
-  n <- nrow(z)
-  fr <- apply(z, 2L, function(v) -1 / log(rank(v) / (n + 1)))
-  u <- -1 / log(1 - k / n)
-  vec <- mvPot::genVecQMC(499L, 2L)$genVec
-  D <- as.matrix(stats::dist(coord))
-  pr <- which(upper.tri(D) & D <= maxdist, arr.ind = TRUE)
-  obs <- lapply(seq_len(nrow(pr)), function(p) {
-    ex <- which(fr[, pr[p, 1L]] > u | fr[, pr[p, 2L]] > u)
-    lapply(ex, function(r) fr[r, pr[p, ]])
-  })
+  peer_nll <- pairwise_censored_nll(z, coord, k, maxdist)
   nll <- function(th) {
     vario <- function(h) (sqrt(sum(h^2)) / exp(th[1])) ^ th[2]
-    sum(vapply(seq_len(nrow(pr)), function(p)
-      mvPot::censoredLikelihoodBR(obs[[p]], coord[pr[p, ], ], vario, rep(u, 2L), 499L, vec)[1], 0))
+    peer_nll(vario)
   }
   o <- stats::optim(c(log(start[1]), start[2]), nll, method = "L-BFGS-B",
                     lower = c(log(0.01), 0.05), upper = c(log(1000), 2))

@@ -22,26 +22,15 @@ cores <- max(1L, parallel::detectCores() - 1L)
 S0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
 truth <- c(s11 = 1.5, s12 = 0.4, s22 = 0.8)
 maxdist <- 1.5
+source(file.path("bench", "peer-mvpot.R"))
 
 peer_fit <- function(z, coord, k, start) {
-  n <- nrow(z)
-  fr <- apply(z, 2L, function(v) -1 / log(rank(v) / (n + 1)))
-  u <- -1 / log(1 - k / n)
-  vec <- mvPot::genVecQMC(499L, 2L)$genVec
-  D <- as.matrix(stats::dist(coord))
-  pr <- which(upper.tri(D) & D <= maxdist, arr.ind = TRUE)
-  obs <- lapply(seq_len(nrow(pr)), function(p) {
-    s <- pr[p, 1L]; t <- pr[p, 2L]
-    ex <- which(fr[, s] > u | fr[, t] > u)
-    lapply(ex, function(r) fr[r, c(s, t)])
-  })
+  peer_nll <- pairwise_censored_nll(z, coord, k, maxdist)
   nll <- function(th) {
     L <- matrix(c(exp(th[1]), th[2], 0, exp(th[3])), 2L)
     Q <- L %*% t(L)
     vario <- function(h) sum(h * (Q %*% h)) / 2
-    v <- tryCatch(sum(vapply(seq_len(nrow(pr)), function(p)
-      mvPot::censoredLikelihoodBR(obs[[p]], coord[pr[p, ], ], vario, rep(u, 2L), 499L, vec)[1], 0)),
-      error = function(e) NA_real_)
+    v <- tryCatch(peer_nll(vario), error = function(e) NA_real_)
     # Far from the optimum mvPot's integrals can fail (NA passed to its
     # compiled code); such points are treated as very unlikely.
     if (is.finite(v)) v else 1e10
