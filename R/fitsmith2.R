@@ -60,33 +60,42 @@ k_grid <- function(n) {
 }
 
 # k by a plug-in estimate of the asymptotic mean squared error (Hall and
-# Welsh, 1985).  With second-order behaviour the bias of a(k) is about
-# b (k/n)^p and its variance sigma^2(a)/k, so
-#   MSE(k) ~ b^2 (k/n)^(2p) + sigma^2 / k.
-# b and p come from the path itself: weighted least squares of a(k) on
-# (k/n)^p, weights 1/se^2, for each p in bias_powers, keeping the p that
-# fits best; sigma^2 is the median of se^2 k along the path.  The path's
-# estimates are strongly correlated, so the fitted b is noisier than least
-# squares suggests and over-states the bias at small k; counting the
-# variance twice (mse_var_factor) offsets that.  In simulation (four
-# designs in the domain of attraction, n = 2000 and 20000) this gave an
-# RMSE at the chosen k within 1.25 times that at the best fixed k in seven
-# of the eight, where the balancing principle of Lepski (1991) gave 1.1-2.8
-# times; the table is in the README.  Estimates at an end of the model
-# (a = 0 or Inf) carry no standard error and are left out of the fit.
-bias_powers <- c(1, 2, 3)
+# Welsh, 1985),
+#   MSE(k) ~ bias(k)^2 + sigma^2(a) / k.
+# The path of estimates is read as a plateau followed by a trend: the
+# bias is taken as zero up to a knee x0 and linear in k/n beyond it,
+#   a(k) ~ a0 + b max(k/n - x0, 0),
+# a two-phase regression with an unknown change point (Hinkley, 1969),
+# fitted by weighted least squares (weights 1/se^2) with x0 profiled over
+# 0 and the fitted k/n.  Second-order theory gives a bias b (k/n)^p, but
+# in the domain of attraction the bias is often negligible up to some
+# level and then grows fast (light-tailed noise, a mixture with an
+# independent part): a single power fitted to the whole path then
+# over-states it at small k, and the knee finds where it starts.  x0 = 0
+# is the pure linear trend.  sigma^2 is the median of se^2 k along the
+# path.  The estimates along the path are strongly correlated, so the
+# fitted trend is noisier than least squares suggests; counting the
+# variance twice (mse_var_factor) offsets that.  On eight designs in the
+# domain of attraction (bench/choose-k.R) the RMSE at the chosen k was
+# 1.07-1.28 times that at the best fixed k, against up to 1.35 for the
+# single power and 2.46 for the balancing principle.  Estimates at an
+# end of the model (a = 0 or Inf) carry no standard error and are left
+# out of the fit.
 mse_var_factor <- 2
+# The trend beyond a knee is fitted on at least this many points.
+knee_min_points <- 4L
 choose_k <- function(ks, a, se, n, var_factor = mse_var_factor) {
   ok <- is.finite(a) & a > 0 & is.finite(se) & se > 0
   # Too few finite points to see a trend: the middle of the path.
   if (sum(ok) < 3L) return(ks[length(ks) %/% 2L + 1L])
-  x <- ks[ok] / n; w <- 1 / se[ok]^2
-  fits <- lapply(bias_powers, function(p) stats::lm.wfit(cbind(1, x^p), a[ok], w))
+  x <- ks / n; xo <- x[ok]; y <- a[ok]; w <- 1 / se[ok]^2
+  knees <- c(0, utils::head(xo, -knee_min_points))
+  fits <- lapply(knees, function(x0) stats::lm.wfit(cbind(1, pmax(xo - x0, 0)), y, w))
   rss <- vapply(fits, function(f) sum(w * f$residuals^2), 0)
   best <- which.min(rss)
   b <- fits[[best]]$coefficients[[2L]]
   sigma2 <- stats::median(se[ok]^2 * ks[ok])
-  mse <- (b * (ks / n)^bias_powers[best])^2 + var_factor * sigma2 / ks
+  mse <- (b * pmax(x - knees[best], 0))^2 + var_factor * sigma2 / ks
   ks[which.min(mse)]
 }
 

@@ -14,7 +14,7 @@
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
 args <- commandArgs(trailingOnly = TRUE)
-R <- if (length(args)) as.integer(args[1]) else 100L
+R <- if (length(args)) as.integer(args[1]) else 1000L
 cores <- max(1L, parallel::detectCores() - 1L)
 designs <- list(
   "noise a = 0.5" = list(a = 0.5, gen = function(n) rsmith2(n, 0.5) + matrix(rexp(2 * n, 1 / 2), n)),
@@ -27,9 +27,20 @@ designs <- list(
     z
   })
 )
+# The rule first released: the bias as b (k/n)^p, p in {1, 2, 3}, fitted
+# by weighted least squares to the whole path, variance counted twice.
+power_law <- function(ks, a, se, n) {
+  ok <- is.finite(a) & a > 0 & is.finite(se) & se > 0
+  if (sum(ok) < 3L) return(ks[length(ks) %/% 2L + 1L])
+  x <- ks[ok] / n; w <- 1 / se[ok]^2
+  fits <- lapply(1:3, function(p) stats::lm.wfit(cbind(1, x^p), a[ok], w))
+  best <- which.min(vapply(fits, function(f) sum(w * f$residuals^2), 0))
+  sigma2 <- stats::median(se[ok]^2 * ks[ok])
+  ks[which.min((fits[[best]]$coefficients[[2L]] * (ks / n)^best)^2 + 2 * sigma2 / ks)]
+}
 # The balancing principle: the largest k whose estimate stays within c
 # standard errors of the estimate at every smaller k.
-lepski <- function(ks, a, se, c = 2) {
+lepski <- function(ks, a, se, n, c = 2) {
   ok <- is.finite(a) & a > 0 & is.finite(se)
   chosen <- ks[which(ok)[1L]]
   for (m in seq_along(ks)[-1L]) {
@@ -40,26 +51,30 @@ lepski <- function(ks, a, se, c = 2) {
   }
   chosen
 }
+# RMSE at the chosen k over RMSE at the best fixed k, for errors E (data
+# sets x k) and the chosen column of each row.
+ratio <- function(E, j) sqrt(mean(E[cbind(seq_len(nrow(E)), j)]^2)) / min(sqrt(colMeans(E^2)))
 cat(sprintf("%d data sets per row; RMSE of a\n", R))
-cat(sprintf("%-14s %6s %9s %8s %9s %7s %8s   %s\n", "design", "n", "chosen", "mean k",
-            "best k", "RMSE", "ratio", "ratio: variance once / Lepski c = 2"))
+cat(sprintf("%-14s %6s %9s %8s %7s %9s %15s   %s\n", "design", "n", "chosen", "mean k",
+            "best k", "RMSE", "ratio (se)", "var once / power law / Lepski"))
 for (name in names(designs)) for (n in c(2000L, 20000L)) {
   d <- designs[[name]]
   RNGkind("L'Ecuyer-CMRG"); set.seed(20270101 + n)
   fits <- parallel::mclapply(seq_len(R), function(i) {
     f <- suppressWarnings(fitsmith2(d$gen(n)))
-    list(a = f$a, se = f$se, k = f$k, chosen = f$k.chosen)
+    list(a = f$a, se = f$se, k = f$k, chosen = f$k.chosen, n = f$n)
   }, mc.cores = cores, mc.set.seed = TRUE)
   ks <- fits[[1]]$k
-  A <- t(vapply(fits, `[[`, numeric(length(ks)), "a"))
-  rmse_k <- sqrt(colMeans((A - d$a)^2))
+  E <- t(vapply(fits, `[[`, numeric(length(ks)), "a")) - d$a
+  rmse_k <- sqrt(colMeans(E^2))
   best <- which.min(rmse_k)
-  once <- vapply(fits, function(f) f$a[f$k == ns$choose_k(f$k, f$a, f$se, n, 1)], 0)
-  lep <- vapply(fits, function(f) f$a[f$k == lepski(f$k, f$a, f$se)], 0)
-  at_c <- c(sqrt(mean((once - d$a)^2)), sqrt(mean((lep - d$a)^2))) / rmse_k[best]
-  ach <- vapply(fits, function(f) f$a[f$k == f$chosen], 0)
-  kch <- vapply(fits, `[[`, 0, "chosen")
-  cat(sprintf("%-14s %6d %9.4f %8.0f %9d %7.4f %8.2f   %s\n", name, n, sqrt(mean((ach - d$a)^2)),
-              mean(kch), ks[best], rmse_k[best], sqrt(mean((ach - d$a)^2)) / rmse_k[best],
-              paste(sprintf("%.2f", at_c), collapse = "/")))
+  pick <- function(rule) vapply(fits, function(f) match(rule(f$k, f$a, f$se, f$n), f$k), 0L)
+  j <- vapply(fits, function(f) match(f$chosen, f$k), 0L)
+  others <- c(ratio(E, pick(function(k, a, se, n) ns$choose_k(k, a, se, n, 1))),
+              ratio(E, pick(power_law)), ratio(E, pick(lepski)))
+  set.seed(1)
+  se_ratio <- stats::sd(replicate(500, { i <- sample.int(R, R, TRUE); ratio(E[i, ], j[i]) }))
+  cat(sprintf("%-14s %6d %9.4f %8.0f %7d %9.4f %6.3f (%.3f)   %s\n", name, n,
+              sqrt(mean(E[cbind(seq_len(R), j)]^2)), mean(ks[j]), ks[best], rmse_k[best],
+              ratio(E, j), se_ratio, paste(sprintf("%.3f", others), collapse = " / ")))
 }

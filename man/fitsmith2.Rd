@@ -103,21 +103,32 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
 
   \strong{Choosing k.} With \code{k} missing, the estimate is computed on
   40 values of \eqn{k} evenly spaced in \eqn{\log k} from \eqn{\max(10,
-  n/1000)} to \eqn{n/5}, and \eqn{k} minimises a plug-in estimate of
-  the asymptotic mean squared error (Hall and Welsh, 1985): the bias of
-  \eqn{\hat a} at \eqn{k} is modelled as \eqn{b (k/n)^p} and its variance
-  as \eqn{\sigma^2(a)/k}; \eqn{b} and \eqn{p \in \{1, 2, 3\}} come from
-  weighted least squares of the path of estimates on \eqn{(k/n)^p}, with
-  weights \eqn{k/\sigma^2(\hat a_k)}, and the chosen \eqn{k} minimises
-  \eqn{b^2 (k/n)^{2p} + 2\sigma^2/k}. The variance is counted twice
-  because the estimates along the path are strongly correlated, so that
-  the fitted \eqn{b} is noisier than least squares suggests. On the
-  designs of \file{bench/choose-k.R} this did better than the balancing
-  principle (Lepski, 1991), which stopped too early. The chosen value is
-  \code{k.chosen}; \code{print}, \code{summary} and the stability plot show it, \code{coef} and the other
-  methods use it. Its validation (RMSE at the chosen \eqn{k} against the
-  best fixed \eqn{k}, on data in the domain of attraction) is in the
-  README (\file{bench/choose-k.R}).
+  n/1000)}{max(10, n/1000)} to \eqn{n/5}, and \eqn{k} minimises a plug-in
+  estimate of the asymptotic mean squared error (Hall and Welsh, 1985),
+  \eqn{\beta(k)^2 + 2\sigma^2/k}{beta(k)^2 + 2 sigma^2 / k}. The bias
+  \eqn{\beta} is read from the path of estimates as a plateau followed by
+  a linear trend, \eqn{\hat a_k \approx a_0 + b \max(k/n - x_0,
+  0)}{a_k ~ a0 + b max(k/n - x0, 0)}: a two-phase regression with an
+  unknown change point (Hinkley, 1969), fitted by weighted least squares
+  with weights \eqn{k/\sigma^2(\hat a_k)}{k / sigma^2(a_k)}, the knee
+  \eqn{x_0}{x0} profiled over 0 and the fitted \eqn{k/n} with at least
+  four beyond it; \eqn{\sigma^2} is the median of
+  \eqn{\sigma^2(\hat a_k)}{sigma^2(a_k)} along the path. In the domain of
+  attraction the bias is often negligible up to some level and then grows
+  fast (light-tailed noise, a mixture with an independent part); a single
+  power \eqn{b (k/n)^p} fitted to the whole path, the rule first built,
+  over-states it at small \eqn{k}, and \eqn{x_0 = 0}{x0 = 0} keeps the
+  pure linear trend. The variance is counted twice because the estimates
+  along the path are strongly correlated, so that the fitted trend is
+  noisier than least squares suggests. On the designs of
+  \file{bench/choose-k.R} this did better than the single power and than
+  the balancing principle (Lepski, 1991), which stopped too early. The
+  chosen value is \code{k.chosen}; \code{print}, \code{summary} and the
+  stability plot show it, \code{coef} and the other methods use it. Its
+  validation (RMSE at the chosen \eqn{k} against the best fixed \eqn{k},
+  1000 data sets in each of eight designs in the domain of attraction) is
+  in the README: within 1.25 times in six of the eight, 1.27--1.28 times
+  in the other two.
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
@@ -164,6 +175,9 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
 
   Hall, P. and Welsh, A. H. (1985). Adaptive estimates of parameters of
   regular variation. \emph{The Annals of Statistics}, \bold{13}, 331--341.
+
+  Hinkley, D. V. (1969). Inference about the intersection in two-phase
+  regression. \emph{Biometrika}, \bold{56}, 495--504.
 
   Lepski, O. V. (1991). Asymptotically minimax adaptive estimation I:
   upper bounds. \emph{Theory of Probability and its Applications},

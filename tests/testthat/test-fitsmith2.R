@@ -191,23 +191,29 @@ test_that("k is chosen at the minimum of the plug-in mean squared error", {
   ns <- asNamespace("merovane")
   n <- 1000; ks <- c(25, 50, 100, 150, 200, 300)
   se <- 1 / sqrt(ks)                       # sigma = 1
-  # Exact paths a = 1 + b (k/n)^p, worked by hand with the variance
-  # counted twice: MSE(k) = b^2 (k/n)^(2p) + 2 / k, minimised at
-  # k* = (2 n^(2p) / (2p b^2))^(1/(2p + 1)); the answer is the better grid
-  # neighbour of k*.
+  # Exact paths, worked by hand with the variance counted twice:
+  # MSE(k) = bias(k)^2 + 2 / k, the answer the better grid neighbour of its
+  # minimum.  A linear trend a = 1 + b k/n is fitted exactly with the knee
+  # at 0, and MSE(k) = b^2 (k/n)^2 + 2/k is least at k* = (n^2 / b^2)^(1/3).
   cases <- list(
     # k* = (4 n^2)^(1/3) = 158.7; MSE 0.0190 at 150 against 0.0200 at 200
-    list("linear bias",    1 + 0.5 * (ks / n), se, 150),
-    # k* = (n^4 / 1800)^(1/5) = 56.1; the quadratic fits, the linear does not
-    list("quadratic bias", 1 + 30 * (ks / n)^2, se, 50),
+    list("linear bias", ks, 1 + 0.5 * (ks / n), se, 150),
     # k* = (n^2 / 400)^(1/3) = 13.6, below the grid
-    list("steep bias",     1 + 20 * (ks / n), se, 25),
-    list("flat path: the largest k", rep(1, 6), se, 300),
-    list("ends of the model left out", c(Inf, 1 + 0.5 * (ks[-1] / n)), c(NA, se[-1]), 150),
-    list("too few finite estimates: the middle", c(Inf, Inf, 1, 1.1, Inf, Inf),
+    list("steep bias", ks, 1 + 20 * (ks / n), se, 25),
+    list("flat path: the largest k", ks, rep(1, 6), se, 300),
+    list("ends of the model left out", ks, c(Inf, 1 + 0.5 * (ks[-1] / n)), c(NA, se[-1]), 150),
+    list("too few finite estimates: the middle", ks, c(Inf, Inf, 1, 1.1, Inf, Inf),
          c(NA, NA, 0.1, 0.1, NA, NA), 150)
   )
-  for (c in cases) expect_identical(ns$choose_k(ks, c[[2]], c[[3]], n), c[[4]], label = c[[1]])
+  # A plateau up to k = 75, then a = 1 + 3 (k - 75)/n: fitted exactly with
+  # the knee at k/n = 0.075, so MSE(k) = 9 ((k - 75)/n)^2 + 2/k beyond it,
+  # least at k* = 89 (18 (k* - 75) k*^2 = 2 n^2); MSE 0.0256 at 100
+  # against 0.0267 at 75.  A single power fitted to the whole path
+  # over-states the bias before the knee and stops at 50.
+  kp <- c(25, 50, 75, 100, 125, 150, 200, 250, 300)
+  cases[[6]] <- list("plateau, then a trend: past the knee", kp,
+                     1 + 3 * pmax(kp - 75, 0) / n, 1 / sqrt(kp), 100)
+  for (c in cases) expect_identical(ns$choose_k(c[[2]], c[[3]], c[[4]], n), c[[5]], label = c[[1]])
 })
 
 test_that("without k, fitsmith2 chooses one and reports it everywhere", {
