@@ -22,20 +22,32 @@ hr_a_max <- 12
 hr_project_tol <- 1e-9
 hr_project_maxit <- 2000L
 
+# The positive semi-definite part of a symmetric X: its negative
+# eigenvalues set to zero.
+psd_part <- function(X) {
+  e <- eigen((X + t(X)) / 2, symmetric = TRUE)
+  keep <- e$values > 0
+  if (!any(keep)) return(matrix(0, nrow(X), nrow(X)))
+  V <- e$vectors[, keep, drop = FALSE]
+  V %*% (e$values[keep] * t(V))
+}
+
+# Gamma with the negative eigenvalues of its Sigma clipped, mapped back by
+# Gamma_ij = Sigma_ii + Sigma_jj - 2 Sigma_ij, as in classical scaling.
+clip_gamma <- function(G) {
+  S <- psd_part(gamma_to_sigma(G))
+  out <- outer(diag(S), diag(S), "+") - 2 * S
+  diag(out) <- 0
+  (out + t(out)) / 2
+}
+
 project_gamma <- function(G) {
   d <- nrow(G)
-  positive_part <- function(X) {
-    e <- eigen((X + t(X)) / 2, symmetric = TRUE)
-    keep <- e$values > 0
-    if (!any(keep)) return(matrix(0, d, d))
-    V <- e$vectors[, keep, drop = FALSE]
-    V %*% (e$values[keep] * t(V))
-  }
   scale <- max(abs(G))
   X <- G; incr <- matrix(0, d, d)
   for (it in seq_len(hr_project_maxit)) {
     Y <- X + incr
-    Yk <- Y - positive_part(-2 * gamma_to_sigma(Y))   # onto {P X P <= 0}
+    Yk <- Y - psd_part(-2 * gamma_to_sigma(Y))   # onto {P X P <= 0}
     incr <- Y - Yk                            # Dykstra's correction
     Xn <- Yk; diag(Xn) <- 0                   # onto the zero diagonal
     done <- max(abs(Xn - X)) <= hr_project_tol * scale
@@ -43,11 +55,8 @@ project_gamma <- function(G) {
     if (done) break
   }
   # The zero diagonal can leave P X P a rounding error from the cone:
-  # clip what remains, as in classical scaling.
-  S <- positive_part(gamma_to_sigma(X))
-  out <- outer(diag(S), diag(S), "+") - 2 * S
-  diag(out) <- 0
-  (out + t(out)) / 2
+  # clip what remains.
+  clip_gamma(X)
 }
 
 hr_gamma <- function(emp, i, j, d) {

@@ -12,14 +12,7 @@
 #   Rscript bench/fithr-projection.R   (after make install)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
-clip <- function(G) {
-  S <- ns$gamma_to_sigma(G)
-  e <- eigen(S, symmetric = TRUE)
-  S <- e$vectors %*% diag(pmax(e$values, 0), nrow(G)) %*% t(e$vectors)
-  P <- outer(diag(S), diag(S), "+") - 2 * S
-  diag(P) <- 0
-  (P + t(P)) / 2
-}
+clip <- ns$clip_gamma
 coord <- as.matrix(expand.grid(1:7, 1:7)); G <- 2 * (as.matrix(dist(coord)) / 3)^1.2
 set.seed(3); z <- rhr(1000, G)
 f <- suppressMessages(fithr(z, k = 20))
