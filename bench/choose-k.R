@@ -54,9 +54,20 @@ lepski <- function(ks, a, se, n, c = 2) {
 # RMSE at the chosen k over RMSE at the best fixed k, for errors E (data
 # sets x k) and the chosen column of each row.
 ratio <- function(E, j) sqrt(mean(E[cbind(seq_len(nrow(E)), j)]^2)) / min(sqrt(colMeans(E^2)))
+# The oracle's choice for each data set (row of A), given the bias shape
+# b0 and the covariance C of the path.
+oracle <- function(A, b0, C) {
+  apply(A, 1L, function(a) {
+    ok <- is.finite(a)
+    L <- t(chol(C[ok, ok]))
+    f <- stats::lm.fit(forwardsolve(L, cbind(1, b0[ok])), forwardsolve(L, a[ok]))
+    which.min((f$coefficients[[2L]] * b0)^2 + diag(C))
+  })
+}
 cat(sprintf("%d data sets per row; RMSE of a\n", R))
-cat(sprintf("%-14s %6s %9s %8s %7s %9s %15s   %s\n", "design", "n", "chosen", "mean k",
-            "best k", "RMSE", "ratio (se)", "var once / power law / Lepski"))
+cat(sprintf("%-14s %6s %9s %8s %7s %9s %15s   %-29s %12s %26s %7s\n", "design", "n", "chosen",
+            "mean k", "best k", "RMSE", "ratio (se)", "var once / power law / Lepski",
+            "k within 1.25", "bias at k*/2, k*, 2k*", "oracle"))
 for (name in names(designs)) for (n in c(2000L, 20000L)) {
   d <- designs[[name]]
   RNGkind("L'Ecuyer-CMRG"); set.seed(20270101 + n)
@@ -74,7 +85,15 @@ for (name in names(designs)) for (n in c(2000L, 20000L)) {
               ratio(E, pick(power_law)), ratio(E, pick(lepski)))
   set.seed(1)
   se_ratio <- stats::sd(replicate(500, { i <- sample.int(R, R, TRUE); ratio(E[i, ], j[i]) }))
-  cat(sprintf("%-14s %6d %9.4f %8.0f %7d %9.4f %6.3f (%.3f)   %s\n", name, n,
+  A <- E + d$a; A[!is.finite(A)] <- NA
+  C <- stats::cov(A, use = "pairwise.complete.obs")
+  C <- C + diag(1e-8 * mean(diag(C)), nrow(C))   # full rank even with few data sets
+  b0 <- colMeans(A, na.rm = TRUE) - d$a
+  near <- range(ks[rmse_k <= 1.25 * rmse_k[best]])
+  at <- vapply(c(0.5, 1, 2), function(m) which.min(abs(log(ks / (m * ks[best])))), 0L)
+  cat(sprintf("%-14s %6d %9.4f %8.0f %7d %9.4f %6.3f (%.3f)   %-29s %5d-%-6d %26s %7.3f\n", name, n,
               sqrt(mean(E[cbind(seq_len(R), j)]^2)), mean(ks[j]), ks[best], rmse_k[best],
-              ratio(E, j), se_ratio, paste(sprintf("%.3f", others), collapse = " / ")))
+              ratio(E, j), se_ratio, paste(sprintf("%.3f", others), collapse = " / "),
+              near[1], near[2], paste(sprintf("%+.3f", b0[at]), collapse = ", "),
+              ratio(E, oracle(A, b0, C))))
 }

@@ -127,8 +127,8 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   stability plot show it, \code{coef} and the other methods use it. Its
   validation (RMSE at the chosen \eqn{k} against the best fixed \eqn{k},
   1000 data sets in each of eight designs in the domain of attraction) is
-  in the README: within 1.25 times in six of the eight, 1.27--1.28 times
-  in the other two.
+  in the README: at most 1.25 times in four of the eight, 1.251--1.252
+  in two and 1.27--1.28 in the other two (the single power: up to 1.35).
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
