@@ -73,29 +73,43 @@ k_grid <- function(n) {
 # independent part): a single power fitted to the whole path then
 # over-states it at small k, and the knee finds where it starts.  x0 = 0
 # is the pure linear trend.  sigma^2 is the median of se^2 k along the
-# path.  The estimates along the path are strongly correlated, so the
-# fitted trend is noisier than least squares suggests; counting the
-# variance twice (mse_var_factor) offsets that.  On eight designs in the
-# domain of attraction (bench/choose-k.R) the RMSE at the chosen k was
-# 1.07-1.28 times that at the best fixed k, against up to 1.35 for the
-# single power and 2.46 for the balancing principle.  Estimates at an
-# end of the model (a = 0 or Inf) carry no standard error and are left
-# out of the fit.
-mse_var_factor <- 2
+# path.
+#
+# The slope is read off one path, and a slope near zero by chance would
+# let k run to the end of the path.  The squared bias is therefore taken
+# as b^2 + c Var(b), its mean over the slope's sampling error, with
+# Var(b) that of the weighted fit when the estimates along the path
+# follow Cov(a_i, a_j) = sigma^2 / max(k_i, k_j): the tail samples are
+# nested, so the path is a Brownian motion in 1/k.  That covariance is
+# only roughly the estimator's, and the variance of the estimate at k is
+# counted more than once; the two factors (mse_var_factor,
+# slope_var_factor) were chosen on 2300 data sets per design of the
+# eight designs of bench/choose-k.R, simulated with seeds other than the
+# bench's, and checked on 1000 more.  Estimates at an end of the model
+# (a = 0 or Inf) carry no standard error: they are left out of the fit
+# and are never chosen.
+mse_var_factor <- 4
+slope_var_factor <- 8
 # The trend beyond a knee is fitted on at least this many points.
 knee_min_points <- 4L
-choose_k <- function(ks, a, se, n, var_factor = mse_var_factor) {
+choose_k <- function(ks, a, se, n, var_factor = mse_var_factor,
+                     slope_factor = slope_var_factor) {
   ok <- is.finite(a) & a > 0 & is.finite(se) & se > 0
   # Too few finite points to see a trend: the middle of the path.
   if (sum(ok) < 3L) return(ks[length(ks) %/% 2L + 1L])
-  x <- ks / n; xo <- x[ok]; y <- a[ok]; w <- 1 / se[ok]^2
+  x <- ks / n; xo <- x[ok]; ko <- ks[ok]; y <- a[ok]; w <- 1 / se[ok]^2
   knees <- c(0, utils::head(xo, -knee_min_points))
   fits <- lapply(knees, function(x0) stats::lm.wfit(cbind(1, pmax(xo - x0, 0)), y, w))
   rss <- vapply(fits, function(f) sum(w * f$residuals^2), 0)
   best <- which.min(rss)
   b <- fits[[best]]$coefficients[[2L]]
-  sigma2 <- stats::median(se[ok]^2 * ks[ok])
-  mse <- (b * pmax(x - knees[best], 0))^2 + var_factor * sigma2 / ks
+  sigma2 <- stats::median(se[ok]^2 * ko)
+  # The slope as a linear combination of the path, h' a, and its variance.
+  X <- cbind(1, pmax(xo - knees[best], 0))
+  h <- solve(crossprod(X * w, X), t(X * w))[2L, ]
+  var_b <- sum(h * ((sigma2 / outer(ko, ko, pmax)) %*% h))
+  mse <- (b^2 + slope_factor * var_b) * pmax(x - knees[best], 0)^2 + var_factor * sigma2 / ks
+  mse[!ok] <- Inf
   ks[which.min(mse)]
 }
 

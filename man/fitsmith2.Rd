@@ -105,7 +105,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   40 values of \eqn{k} evenly spaced in \eqn{\log k} from \eqn{\max(10,
   n/1000)}{max(10, n/1000)} to \eqn{n/5}, and \eqn{k} minimises a plug-in
   estimate of the asymptotic mean squared error (Hall and Welsh, 1985),
-  \eqn{\beta(k)^2 + 2\sigma^2/k}{beta(k)^2 + 2 sigma^2 / k}. The bias
+  \eqn{\beta(k)^2 + \sigma^2/k}{beta(k)^2 + sigma^2 / k}. The bias
   \eqn{\beta} is read from the path of estimates as a plateau followed by
   a linear trend, \eqn{\hat a_k \approx a_0 + b \max(k/n - x_0,
   0)}{a_k ~ a0 + b max(k/n - x0, 0)}: a two-phase regression with an
@@ -118,17 +118,36 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   fast (light-tailed noise, a mixture with an independent part); a single
   power \eqn{b (k/n)^p} fitted to the whole path, the rule first built,
   over-states it at small \eqn{k}, and \eqn{x_0 = 0}{x0 = 0} keeps the
-  pure linear trend. The variance is counted twice because the estimates
-  along the path are strongly correlated, so that the fitted trend is
-  noisier than least squares suggests. On the designs of
-  \file{bench/choose-k.R} this did better than the single power and than
-  the balancing principle (Lepski, 1991), which stopped too early. The
-  chosen value is \code{k.chosen}; \code{print}, \code{summary} and the
-  stability plot show it, \code{coef} and the other methods use it. Its
-  validation (RMSE at the chosen \eqn{k} against the best fixed \eqn{k},
-  1000 data sets in each of eight designs in the domain of attraction) is
-  in the README: at most 1.25 times in four of the eight, 1.251--1.252
-  in two and 1.27--1.28 in the other two (the single power: up to 1.35).
+  pure linear trend.
+
+  The slope is read off one path, and a slope near zero by chance would
+  let \eqn{k} run to the end of the path. The squared bias is therefore
+  taken as \eqn{\hat b^2 + 8\,\mathrm{Var}(\hat b)}{b^2 + 8 Var(b)} times
+  \eqn{\max(k/n - x_0, 0)^2}{max(k/n - x0, 0)^2}, where
+  \eqn{\mathrm{Var}(\hat b)}{Var(b)} is the variance of the weighted fit
+  when the path is a Brownian motion in \eqn{1/k},
+  \eqn{\mathrm{Cov}(\hat a_i, \hat a_j) = \sigma^2/\max(k_i,
+  k_j)}{Cov(a_i, a_j) = sigma^2 / max(k_i, k_j)} (the tail samples are
+  nested), and the variance term is counted four times:
+  \eqn{\mathrm{MSE}(k) = \{\hat b^2 + 8\,\mathrm{Var}(\hat b)\} \max(k/n
+  - x_0, 0)^2 + 4\sigma^2/k}{MSE(k) = (b^2 + 8 Var(b)) max(k/n - x0, 0)^2
+  + 4 sigma^2 / k}. The two factors were chosen on 2300 simulated data
+  sets per design, with seeds other than those of the validation, and
+  checked on 1000 more. Estimates at an end of the model (\eqn{\hat a =
+  0}{a = 0} or \eqn{\infty}{Inf}) are left out of the fit and never
+  chosen.
+
+  On the designs of \file{bench/choose-k.R} this did better than the
+  single power and than the balancing principle (Lepski, 1991), which
+  stopped too early. The chosen value is \code{k.chosen}; \code{print},
+  \code{summary} and the stability plot show it, \code{coef} and the
+  other methods use it. Its validation (RMSE at the chosen \eqn{k}
+  against the best fixed \eqn{k}, 1000 data sets in each design) is in
+  the README: 1.03--1.23 times in the eight designs with \eqn{a \le 2}{a
+  <= 2} (up to 1.28 without the slope's variance, 1.35 with the single
+  power). Near independence the rule overshoots: with \eqn{a = 4} and
+  light-tailed noise the ratio is 1.13 at \eqn{n = 2000} but 1.39 at
+  \eqn{n = 20000}, where the best \eqn{k} is about \eqn{n/50}.
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)

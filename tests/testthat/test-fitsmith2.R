@@ -191,29 +191,40 @@ test_that("k is chosen at the minimum of the plug-in mean squared error", {
   ns <- asNamespace("merovane")
   n <- 1000; ks <- c(25, 50, 100, 150, 200, 300)
   se <- 1 / sqrt(ks)                       # sigma = 1
-  # Exact paths, worked by hand with the variance counted twice:
-  # MSE(k) = bias(k)^2 + 2 / k, the answer the better grid neighbour of its
-  # minimum.  A linear trend a = 1 + b k/n is fitted exactly with the knee
-  # at 0, and MSE(k) = b^2 (k/n)^2 + 2/k is least at k* = (n^2 / b^2)^(1/3).
+  # Exact paths, worked by hand: the trend is fitted exactly, and
+  #   MSE(k) = (b^2 + 8 V) max(k/n - x0, 0)^2 + 4 / k,
+  # where V is the variance of the fitted slope when the path is a
+  # Brownian motion in 1/k, Cov(a_i, a_j) = 1 / max(k_i, k_j); the answer
+  # is the grid point of least MSE.  With the knee at 0 on this grid
+  # (weights k) V = 0.1621, so 8 V = 1.297; with the first point left out
+  # V = 0.1426.
   cases <- list(
-    # k* = (4 n^2)^(1/3) = 158.7; MSE 0.0190 at 150 against 0.0200 at 200
-    list("linear bias", ks, 1 + 0.5 * (ks / n), se, 150),
-    # k* = (n^2 / 400)^(1/3) = 13.6, below the grid
+    # (0.25 + 1.297) (k/n)^2 + 4/k: 0.0555 at 100 against 0.0615 at 150
+    list("linear bias", ks, 1 + 0.5 * (ks / n), se, 100),
+    # the bias alone exceeds 4/k beyond k = 25
     list("steep bias", ks, 1 + 20 * (ks / n), se, 25),
-    list("flat path: the largest k", ks, rep(1, 6), se, 300),
-    list("ends of the model left out", ks, c(Inf, 1 + 0.5 * (ks[-1] / n)), c(NA, se[-1]), 150),
+    # b = 0 but the slope is uncertain: 0.0530 at 100 against 0.0559 at
+    # 150; without the slope's variance this would be the largest k
+    list("flat path: the slope's error still bounds k", ks, rep(1, 6), se, 100),
+    # 0.0539 at 100 against 0.0580 at 150; the end k = 25 is never chosen
+    list("ends of the model left out", ks, c(Inf, 1 + 0.5 * (ks[-1] / n)), c(NA, se[-1]), 100),
     list("too few finite estimates: the middle", ks, c(Inf, Inf, 1, 1.1, Inf, Inf),
          c(NA, NA, 0.1, 0.1, NA, NA), 150)
   )
   # A plateau up to k = 75, then a = 1 + 3 (k - 75)/n: fitted exactly with
-  # the knee at k/n = 0.075, so MSE(k) = 9 ((k - 75)/n)^2 + 2/k beyond it,
-  # least at k* = 89 (18 (k* - 75) k*^2 = 2 n^2); MSE 0.0256 at 100
-  # against 0.0267 at 75.  A single power fitted to the whole path
-  # over-states the bias before the knee and stops at 50.
+  # the knee at k/n = 0.075 (V = 0.1723), so the MSE is 4/k up to the knee
+  # and 0.0465 at 100 against 0.0533 at 75 and 0.0579 at 125.  A single
+  # power fitted to the whole path over-states the bias before the knee
+  # and stops at 50.
   kp <- c(25, 50, 75, 100, 125, 150, 200, 250, 300)
   cases[[6]] <- list("plateau, then a trend: past the knee", kp,
                      1 + 3 * pmax(kp - 75, 0) / n, 1 / sqrt(kp), 100)
   for (c in cases) expect_identical(ns$choose_k(c[[2]], c[[3]], c[[4]], n), c[[5]], label = c[[1]])
+  # The end of the model is never chosen.  On a flat path that sits at
+  # a = Inf beyond k = 150, with the slope's error left out, the MSE 4/k
+  # falls all the way to k = 300; the largest finite k is chosen instead.
+  expect_identical(ns$choose_k(ks, c(1, 1, 1, 1, Inf, Inf), c(se[1:4], NA, NA), n,
+                               slope_factor = 0), 150)
 })
 
 test_that("without k, fitsmith2 chooses one and reports it everywhere", {
