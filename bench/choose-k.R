@@ -6,10 +6,13 @@
 #   noise a:   rsmith2(n, a) plus independent Exp(mean 2) noise on each margin
 #   mixture:   rsmith2(n, 1) with probability 1/2, else an independent pair of
 #              Exp(mean 3) variables (the heavy Smith tail dominates)
-# For each design and n in {2000, 20000}, 100 data sets: the RMSE of a at
-# the chosen k, and at each fixed k of the same grid; the goal is a ratio
-# chosen / best fixed k of at most 1.25.  Also the ratio for other values
-# of the balancing constant, from the same paths.
+# noise a = 4 is near independence (theta = 1.95), where the moment
+# equation is flat and the bias steep.  For each design and n in
+# {2000, 20000}, 1000 data sets by default: the RMSE of a at the chosen k,
+# and at each fixed k of the same grid; the goal is a ratio chosen / best
+# fixed k of at most 1.25.  Beside it, from the same paths, the two rules
+# released before and the balancing principle, and what limits any rule
+# that reads the bias off one path.
 #   Rscript bench/choose-k.R [data sets]   (after make install)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
@@ -20,6 +23,7 @@ designs <- list(
   "noise a = 0.5" = list(a = 0.5, gen = function(n) rsmith2(n, 0.5) + matrix(rexp(2 * n, 1 / 2), n)),
   "noise a = 1"   = list(a = 1, gen = function(n) rsmith2(n, 1) + matrix(rexp(2 * n, 1 / 2), n)),
   "noise a = 2"   = list(a = 2, gen = function(n) rsmith2(n, 2) + matrix(rexp(2 * n, 1 / 2), n)),
+  "noise a = 4"   = list(a = 4, gen = function(n) rsmith2(n, 4) + matrix(rexp(2 * n, 1 / 2), n)),
   "mixture a = 1" = list(a = 1, gen = function(n) {
     z <- rsmith2(n, 1)
     ind <- runif(n) < 0.5
@@ -27,6 +31,8 @@ designs <- list(
     z
   })
 )
+# knee only: choose_k() with the variance counted twice and the slope's
+# error left out, the rule released before this one.
 # The rule first released: the bias as b (k/n)^p, p in {1, 2, 3}, fitted
 # by weighted least squares to the whole path, variance counted twice.
 power_law <- function(ks, a, se, n) {
@@ -55,18 +61,21 @@ lepski <- function(ks, a, se, n, c = 2) {
 # sets x k) and the chosen column of each row.
 ratio <- function(E, j) sqrt(mean(E[cbind(seq_len(nrow(E)), j)]^2)) / min(sqrt(colMeans(E^2)))
 # The oracle's choice for each data set (row of A), given the bias shape
-# b0 and the covariance C of the path.
+# b0 and the covariance C of the path; like the rule, never a k whose
+# estimate is at an end of the model.
 oracle <- function(A, b0, C) {
   apply(A, 1L, function(a) {
     ok <- is.finite(a)
     L <- t(chol(C[ok, ok]))
     f <- stats::lm.fit(forwardsolve(L, cbind(1, b0[ok])), forwardsolve(L, a[ok]))
-    which.min((f$coefficients[[2L]] * b0)^2 + diag(C))
+    mse <- (f$coefficients[[2L]] * b0)^2 + diag(C)
+    mse[!ok] <- Inf
+    which.min(mse)
   })
 }
 cat(sprintf("%d data sets per row; RMSE of a\n", R))
 cat(sprintf("%-14s %6s %9s %8s %7s %9s %15s   %-29s %12s %26s %7s\n", "design", "n", "chosen",
-            "mean k", "best k", "RMSE", "ratio (se)", "var once / power law / Lepski",
+            "mean k", "best k", "RMSE", "ratio (se)", "knee only / power law / Lepski",
             "k within 1.25", "bias at k*/2, k*, 2k*", "oracle"))
 for (name in names(designs)) for (n in c(2000L, 20000L)) {
   d <- designs[[name]]
@@ -81,7 +90,7 @@ for (name in names(designs)) for (n in c(2000L, 20000L)) {
   best <- which.min(rmse_k)
   pick <- function(rule) vapply(fits, function(f) match(rule(f$k, f$a, f$se, f$n), f$k), 0L)
   j <- vapply(fits, function(f) match(f$chosen, f$k), 0L)
-  others <- c(ratio(E, pick(function(k, a, se, n) ns$choose_k(k, a, se, n, 1))),
+  others <- c(ratio(E, pick(function(k, a, se, n) ns$choose_k(k, a, se, n, 2, 0))),
               ratio(E, pick(power_law)), ratio(E, pick(lepski)))
   set.seed(1)
   se_ratio <- stats::sd(replicate(500, { i <- sample.int(R, R, TRUE); ratio(E[i, ], j[i]) }))
