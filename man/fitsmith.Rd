@@ -64,9 +64,9 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
 \details{
   For sites \eqn{s} and \eqn{t} at offset \eqn{h = t - s}, the pair
   follows the bivariate Smith model with
-  \eqn{a = \sqrt{h^\top \Sigma^{-1} h}}, whose integral of \eqn{\ell} over
+  \eqn{a = \sqrt{h^\top \Sigma^{-1} h}}{a = sqrt(h' Sigma^-1 h)}, whose integral of \eqn{\ell}{l} over
   the unit square is \eqn{M(a)} (see \code{\link{fitsmith2}}). Each site is
-  ranked once; the empirical integral \eqn{\hat M_{st}} of each pair is
+  ranked once; the empirical integral \eqn{\hat M_{st}}{M_st} of each pair is
   \code{stdf} of its two columns. \eqn{\Sigma} minimises
   \deqn{\sum_{\mathrm{pairs}} \{\hat M_{st} - M(a_{st}(\Sigma))\}^2}{
     sum over pairs of (Mhat_st - M(a_st(Sigma)))^2}
@@ -78,14 +78,14 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   The offsets must identify \eqn{\Sigma}: they must point in at least
   three directions.  Each site is ranked once, and the integral of a pair
   is computed from the union of the two sites' tails only, so that memory
-  is \eqn{O(nd + \mbox{pairs})}.  With gaps in the records, each pair is
+  is \eqn{O(nd + \mbox{pairs})}{O(nd + pairs)}.  With gaps in the records, each pair is
   ranked on the rows where both sites are observed; a pair with at most
   \eqn{k} such rows is left out, with a message.
 
   Far pairs have \eqn{M(a)} near 1 for every \eqn{\Sigma}, so the objective
   is flat where \eqn{\Sigma} is small, and a fit started there stays there.
   The fit starts from a weighted least-squares fit of the pairwise
-  estimates \eqn{a_{st}^2 = h^\top \Sigma^{-1} h} over the informative
+  estimates \eqn{a_{st}^2 = h^\top \Sigma^{-1} h}{a_st^2 = h' Sigma^-1 h} over the informative
   pairs only (those whose integral lies clearly below 1, the value under
   independence), and also from that start scaled by 4 and by 1/4 and
   from an isotropic start; it is minimised by L-BFGS-B from each within a
@@ -108,10 +108,10 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   is in the README); \code{vcov} the covariance of the replicates;
   \code{summary} the estimates with bootstrap standard errors and
   percentile intervals.  \code{plot} shows the pairwise empirical extremal
-  coefficients \eqn{\hat\theta = \hat\ell(1, 1)} against the fitted
+  coefficients \eqn{\hat\theta = \hat\ell(1, 1)}{theta = l(1, 1)} against the fitted
   Mahalanobis distance \eqn{a} with the curve \eqn{2\Phi(a/2)} (or
   against the Euclidean distance, with the model's \eqn{\theta} of each
-  pair), and the sites with the ellipses \eqn{h^\top \hat\Sigma^{-1} h = 1}
+  pair), and the sites with the ellipses \eqn{h^\top \hat\Sigma^{-1} h = 1}{h' Sigma^-1 h = 1}
   and \eqn{4}.
 }
 \value{

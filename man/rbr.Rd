@@ -16,24 +16,26 @@ rhr(n, Gamma)
   \item{coord}{a numeric matrix with two columns: the sites, all distinct.}
   \item{range, smooth}{the power variogram in SpatialExtremes'
     parametrisation: semivariogram \eqn{\gamma(h) = (\|h\|/\mathrm{range})^
-    \mathrm{smooth}}, \eqn{\mathrm{range} > 0}, \eqn{0 < \mathrm{smooth} \le 2}.}
-  \item{Gamma}{a \eqn{d \times d} variogram matrix \eqn{\Gamma_{ij} =
-    \mathrm{Var}(W_i - W_j)} (graphicalExtremes' convention): symmetric,
+    \mathrm{smooth}}{gamma(h) = (|h| / range)^smooth},
+    \eqn{\mathrm{range} > 0}{range > 0}, \eqn{0 < \mathrm{smooth} \le 2}{0 < smooth <= 2}.}
+  \item{Gamma}{a \eqn{d \times d}{d x d} variogram matrix \eqn{\Gamma_{ij} =
+    \mathrm{Var}(W_i - W_j)}{Gamma[i, j] = Var(W_i - W_j)} (graphicalExtremes' convention): symmetric,
     zero diagonal, non-negative and conditionally negative definite.}
 }
 \details{
-  \eqn{Z_i = \max_l \zeta_l \exp(W_l(i) - \mathrm{Var}\,W_l(i)/2)} over the
+  \eqn{Z_i = \max_l \zeta_l \exp(W_l(i) - \mathrm{Var}\,W_l(i)/2)}{Z_i =
+  max_l zeta_l exp(W_l(i) - Var W_l(i) / 2)} over the
   points \eqn{\zeta_l} of a Poisson process with intensity \eqn{\zeta^{-2}}
   and independent Gaussian processes \eqn{W_l} with variogram \eqn{\Gamma}
-  (for the field, \eqn{\Gamma = 2\gamma}). The simulation is exact, by the
+  (for the field, \eqn{\Gamma = 2\gamma}{Gamma = 2 gamma}). The simulation is exact, by the
   extremal functions of Dombry, Engelke and Oesting (2016), as in
-  \code{\link{rsmith}}. A pair with \eqn{\Gamma_{ij} = a^2} is the
+  \code{\link{rsmith}}. A pair with \eqn{\Gamma_{ij} = a^2}{Gamma[i, j] = a^2} is the
   bivariate Smith model with parameter \eqn{a} (\code{\link{rsmith2}}):
-  its extremal coefficient is \eqn{2\Phi(a/2)}. With \eqn{\mathrm{smooth} =
-  2} the field is the isotropic Smith field with \eqn{\Sigma =
-  (\mathrm{range}^2/2) I}.
+  its extremal coefficient is \eqn{2\Phi(a/2)}{2 Phi(a/2)}. With \eqn{\mathrm{smooth} =
+  2}{smooth = 2} the field is the isotropic Smith field with \eqn{\Sigma =
+  (\mathrm{range}^2/2) I}{Sigma = (range^2 / 2) I}.
 }
-\value{An \eqn{n \times d} matrix, a column per site or variable.}
+\value{An \eqn{n \times d}{n x d} matrix, a column per site or variable.}
 \references{
   Brown, B. M. and Resnick, S. I. (1977). Extreme values of independent
   stochastic processes. \emph{Journal of Applied Probability}, \bold{14},
