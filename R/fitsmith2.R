@@ -77,15 +77,15 @@ k_grid <- function(n) {
 #
 # The slope is read off one path, and a slope near zero by chance would
 # let k run to the end of the path.  The squared bias is therefore taken
-# as b^2 + c Var(b), its mean over the slope's sampling error, with
-# Var(b) that of the weighted fit when the estimates along the path
-# follow Cov(a_i, a_j) = sigma^2 / max(k_i, k_j): the tail samples are
-# nested, so the path is a Brownian motion in 1/k.  That covariance is
-# only roughly the estimator's, and the variance of the estimate at k is
-# counted more than once; the two factors (mse_var_factor,
-# slope_var_factor) were chosen on 2300 data sets per design of the
-# eight designs of bench/choose-k.R, simulated with seeds other than the
-# bench's, and checked on 1000 more.  Estimates at an end of the model
+# as b^2 + c Var(b) (with c = 1, the mean of the squared slope given the
+# path under a flat prior), with Var(b) that of the weighted fit when the
+# estimates along the path follow Cov(a_i, a_j) = sigma^2 / max(k_i, k_j):
+# the tail samples are nested, so the path is roughly a Brownian motion
+# in 1/k.  That covariance is only roughly the estimator's, and the
+# variance of the estimate at k is counted more than once; the two
+# factors (mse_var_factor, slope_var_factor) were chosen on 2300 data
+# sets per design of the eight designs with a <= 2 in bench/choose-k.R,
+# simulated with seeds other than the bench's, and checked on 1000 more.  Estimates at an end of the model
 # (a = 0 or Inf) carry no standard error: they are left out of the fit
 # and are never chosen.
 mse_var_factor <- 4
