@@ -85,9 +85,9 @@ k_grid <- function(n) {
 # variance of the estimate at k is counted more than once; the two
 # factors (mse_var_factor, slope_var_factor) were chosen on 2300 data
 # sets per design of the eight designs with a <= 2 in bench/choose-k.R,
-# simulated with seeds other than the bench's, and checked on 1000 more.  Estimates at an end of the model
-# (a = 0 or Inf) carry no standard error: they are left out of the fit
-# and are never chosen.
+# simulated with seeds other than the bench's, and checked on 1000 more.
+# Estimates at an end of the model (a = 0 or Inf) carry no standard
+# error: they are left out of the fit and are never chosen.
 mse_var_factor <- 4
 slope_var_factor <- 8
 # The trend beyond a knee is fitted on at least this many points.

@@ -31,8 +31,6 @@ designs <- list(
     z
   })
 )
-# knee only: choose_k() with the variance counted twice and the slope's
-# error left out, the rule released before this one.
 # The rule first released: the bias as b (k/n)^p, p in {1, 2, 3}, fitted
 # by weighted least squares to the whole path, variance counted twice.
 power_law <- function(ks, a, se, n) {
@@ -90,6 +88,8 @@ for (name in names(designs)) for (n in c(2000L, 20000L)) {
   best <- which.min(rmse_k)
   pick <- function(rule) vapply(fits, function(f) match(rule(f$k, f$a, f$se, f$n), f$k), 0L)
   j <- vapply(fits, function(f) match(f$chosen, f$k), 0L)
+  # knee only: choose_k() with the variance counted twice and the slope's
+  # error left out, the rule released before this one.
   others <- c(ratio(E, pick(function(k, a, se, n) ns$choose_k(k, a, se, n, 2, 0))),
               ratio(E, pick(power_law)), ratio(E, pick(lepski)))
   set.seed(1)
