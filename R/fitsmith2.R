@@ -62,32 +62,38 @@ k_grid <- function(n) {
 # k by a plug-in estimate of the asymptotic mean squared error (Hall and
 # Welsh, 1985),
 #   MSE(k) ~ bias(k)^2 + sigma^2(a) / k.
-# The path of estimates is read as a plateau followed by a trend: the
-# bias is taken as zero up to a knee x0 and linear in k/n beyond it,
-#   a(k) ~ a0 + b max(k/n - x0, 0),
-# a two-phase regression with an unknown change point (Hinkley, 1969),
-# fitted by weighted least squares (weights 1/se^2) with x0 profiled over
-# 0 and the fitted k/n.  Second-order theory gives a bias b (k/n)^p, but
-# in the domain of attraction the bias is often negligible up to some
-# level and then grows fast (light-tailed noise, a mixture with an
-# independent part): a single power fitted to the whole path then
-# over-states it at small k, and the knee finds where it starts.  x0 = 0
-# is the pure linear trend.  sigma^2 is the median of se^2 k along the
-# path.
+# The bias is read from the path of estimates in two parts.
+#  - The part every max-stable pair has: the empirical integral is off by
+#    (k/n) D(a) (smith2_bias), so the path follows smith2_path(a0, k/n),
+#    which bends down fast near independence, where M' is small.
+#  - A departure from max-stability, taken as zero up to a knee x0 and
+#    linear in k/n beyond it: in the domain of attraction it is often
+#    negligible up to some level and then grows fast (light-tailed noise,
+#    a mixture with an independent part).
+# So a(k) ~ smith2_path(a0, k/n) + b max(k/n - x0, 0), a two-phase
+# regression with an unknown change point (Hinkley, 1969), fitted by
+# weighted least squares (weights 1/se^2), with x0 profiled over 0 and the
+# fitted k/n, a0 by a line search in log a and b in closed form.  With
+# both parts the fitted bias can change sign along the path: light-tailed
+# noise pushes the estimate up while the max-stable part pulls it down,
+# and the best k is often near where the two cancel.  sigma^2 is
+# sigma^2(a0), the variance of the estimate the bias is measured from.
 #
 # The slope is read off one path, and a slope near zero by chance would
-# let k run to the end of the path.  The squared bias is therefore taken
-# as b^2 + c Var(b) (with c = 1, the mean of the squared slope given the
-# path under a flat prior), with Var(b) that of the weighted fit when the
-# estimates along the path follow Cov(a_i, a_j) = sigma^2 / max(k_i, k_j):
-# the tail samples are nested, so the path is roughly a Brownian motion
-# in 1/k.  That covariance is only roughly the estimator's, and the
-# variance of the estimate at k is counted more than once; the two
-# factors (mse_var_factor, slope_var_factor) were chosen on 2300 data
-# sets per design of the eight designs with a <= 2 in bench/choose-k.R,
-# simulated with seeds other than the bench's, and checked on 1000 more.
-# Estimates at an end of the model (a = 0 or Inf) carry no standard
-# error: they are left out of the fit and are never chosen.
+# let k run to the end of the path.  The squared departure is therefore
+# taken as b^2 + c Var(b) (with c = 1, the mean of the squared slope given
+# the path under a flat prior), with Var(b) that of the weighted linear fit
+# when the estimates along the path follow Cov(a_i, a_j) = sigma^2 /
+# max(k_i, k_j): the tail samples are nested, so the path is roughly a
+# Brownian motion in 1/k.  That covariance is only roughly the
+# estimator's, and the variance of the estimate at k is counted more than
+# once; the two factors (mse_var_factor, slope_var_factor) were chosen,
+# for the trend alone, on 2300 data sets per design of the eight designs
+# with a <= 2 in bench/choose-k.R, simulated with seeds other than the
+# bench's, and kept for this form of the bias after a check on those, on
+# 500 per design near independence and on 1000 fresh ones per design.
+# Estimates at an end of the model (a = 0 or Inf) carry no
+# standard error: they are left out of the fit and are never chosen.
 mse_var_factor <- 4
 slope_var_factor <- 8
 # The trend beyond a knee is fitted on at least this many points.
@@ -99,16 +105,27 @@ choose_k <- function(ks, a, se, n, var_factor = mse_var_factor,
   if (sum(ok) < 3L) return(ks[length(ks) %/% 2L + 1L])
   x <- ks / n; xo <- x[ok]; ko <- ks[ok]; y <- a[ok]; w <- 1 / se[ok]^2
   knees <- c(0, utils::head(xo, -knee_min_points))
-  fits <- lapply(knees, function(x0) stats::lm.wfit(cbind(1, pmax(xo - x0, 0)), y, w))
-  rss <- vapply(fits, function(f) sum(w * f$residuals^2), 0)
-  best <- which.min(rss)
-  b <- fits[[best]]$coefficients[[2L]]
-  sigma2 <- stats::median(se[ok]^2 * ko)
+  fit_knee <- function(x0) {
+    hx <- pmax(xo - x0, 0)
+    slope <- function(r) sum(w * hx * r) / sum(w * hx^2)
+    rss <- function(s) {
+      r <- y - smith2_path(exp(s), xo)
+      sum(w * (r - slope(r) * hx)^2)
+    }
+    o <- stats::optimize(rss, smith2_grid, tol = 1e-4)
+    a0 <- exp(o$minimum)
+    list(x0 = x0, a0 = a0, b = slope(y - smith2_path(a0, xo)), rss = o$objective)
+  }
+  fits <- lapply(knees, fit_knee)
+  best <- fits[[which.min(vapply(fits, `[[`, 0, "rss"))]]
+  sigma2 <- smith2_sd(best$a0)^2
   # The slope as a linear combination of the path, h' a, and its variance.
-  X <- cbind(1, pmax(xo - knees[best], 0))
+  X <- cbind(1, pmax(xo - best$x0, 0))
   h <- solve(crossprod(X * w, X), t(X * w))[2L, ]
   var_b <- sum(h * ((sigma2 / outer(ko, ko, pmax)) %*% h))
-  mse <- (b^2 + slope_factor * var_b) * pmax(x - knees[best], 0)^2 + var_factor * sigma2 / ks
+  beyond <- pmax(x - best$x0, 0)
+  bias <- smith2_path(best$a0, x) - best$a0 + best$b * beyond
+  mse <- bias^2 + slope_factor * var_b * beyond^2 + var_factor * sigma2 / ks
   mse[!ok] <- Inf
   ks[which.min(mse)]
 }

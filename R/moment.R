@@ -179,6 +179,67 @@ smith2_dM <- function(a) {
   stats::dlogis(g) / 3 * tab$forward(s, deriv = 1L) / a
 }
 
+# The bias of the empirical integral on max-stable data.  With unit
+# Frechet margins F(x, y) = exp(-l(1/x, 1/y)), and at t = k/n,
+#   (1/t) P(X > 1/-log(1 - t x) or Y > 1/-log(1 - t y))
+#     = l(x, y) + t (x^2 d1 l + y^2 d2 l - l^2)/2 + O(t^2),
+# a second-order term with rho = -1 (cf. Fougeres, de Haan and Mercadier,
+# 2015), so that E stdf = M(a) + (k/n) D(a) + o(k/n) with
+#   D(a) = int int (x^2 d1 l + y^2 d2 l - l^2)/2 = (1/2) int_0^1 f(1, r) dr,
+# the integrand f being homogeneous of order 2 and symmetric in (x, y).  For
+# the Smith l, with z = -log(r)/a, d1 l(1, r) = Phi(a/2 + z), d2 l(1, r) =
+# Phi(a/2 - z).  D falls from 0 (l = max) to -1/4 (l = x + y, f = -r); it
+# is tabulated in log a like M, and held at its end values outside the
+# table, where it is flat.
+smith2_bias_exact <- function(a) {
+  vapply(a, function(ai) {
+    if (ai == 0) return(0)
+    if (ai == Inf) return(-0.25)
+    f <- function(s) {
+      r <- exp(s); z <- -s / ai
+      l1 <- stats::pnorm(ai / 2 + z); l2 <- stats::pnorm(ai / 2 - z)
+      (l1 + r^2 * l2 - (l1 + r * l2)^2) / 2 * r
+    }
+    stats::integrate(f, -Inf, 0, rel.tol = 1e-10, subdivisions = 1000L)$value / 2
+  }, 0)
+}
+
+smith2_bias_env <- new.env(parent = emptyenv())
+smith2_bias <- function(a) {
+  if (is.null(smith2_bias_env$f)) {
+    s <- seq(smith2_grid[1], smith2_grid[2], length.out = 121L)
+    smith2_bias_env$f <- stats::splinefun(s, smith2_bias_exact(exp(s)), method = "fmm")
+  }
+  s <- pmin(pmax(log(a), smith2_grid[1]), smith2_grid[2])
+  out <- smith2_bias_env$f(s)
+  out[a == 0] <- 0
+  out[a == Inf] <- -0.25
+  out
+}
+
+# The a with M(a) = m from the table alone, vectorised, for every m: 0 at
+# or below 2/3, Inf at or above 1, and beyond the table the asymptotes of
+# g used by smith2_integral.
+smith2_solve_table <- function(m) {
+  tab <- smith2_table()
+  out <- rep(Inf, length(m))
+  out[m <= 2 / 3] <- 0
+  mid <- m > 2 / 3 & m < 1
+  g <- M_to_g(m[mid])
+  s <- ifelse(g < tab$g[1], smith2_grid[1] + (g - tab$g[1]) / 2,
+              log(pmax(exp(2 * smith2_grid[2]) + 8 * (g - tab$g[2]), 0)) / 2)
+  inside <- g >= tab$g[1] & g <= tab$g[2]
+  s[inside] <- tab$inverse(g[inside])
+  out[mid] <- exp(s)
+  out
+}
+
+# The path of the moment estimator that a max-stable Smith pair with
+# parameter a would follow, a(k) = M^-1(M(a) + (k/n) D(a)), to first order
+# in k/n: it falls below a at rate D(a)/M'(a), steeply near independence,
+# where M' is small.
+smith2_path <- function(a, x) smith2_solve_table(smith2_integral(a) + x * smith2_bias(a))
+
 # The asymptotic standard deviation of the moment estimator:
 # sqrt(k) (a_hat - a) -> N(0, sigma(a)^2), sigma(a) = sqrt(V(a)) / M'(a).
 smith2_sd <- function(a) sqrt(smith2_var(a)) / smith2_dM(a)

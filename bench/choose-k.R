@@ -10,12 +10,11 @@
 # equation is flat and the bias steep.  For each design and n in
 # {2000, 20000}, 1000 data sets by default: the RMSE of a at the chosen k,
 # and at each fixed k of the same grid; the goal is a ratio chosen / best
-# fixed k of at most 1.25.  Beside it, from the same paths, the two rules
+# fixed k of at most 1.25.  Beside it, from the same paths, two rules
 # released before and the balancing principle, and what limits any rule
 # that reads the bias off one path.
 #   Rscript bench/choose-k.R [data sets]   (after make install)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
-ns <- asNamespace("merovane")
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 1000L
 cores <- max(1L, parallel::detectCores() - 1L)
@@ -41,6 +40,25 @@ power_law <- function(ks, a, se, n) {
   best <- which.min(vapply(fits, function(f) sum(w * f$residuals^2), 0))
   sigma2 <- stats::median(se[ok]^2 * ks[ok])
   ks[which.min((fits[[best]]$coefficients[[2L]] * (ks / n)^best)^2 + 2 * sigma2 / ks)]
+}
+# The rule released before this one: the bias as a plateau, then a linear
+# trend, with no max-stable part, sigma^2 the median of se^2 k, and the
+# same two factors for the slope's error and the variance.
+knee_trend <- function(ks, a, se, n) {
+  ok <- is.finite(a) & a > 0 & is.finite(se) & se > 0
+  if (sum(ok) < 3L) return(ks[length(ks) %/% 2L + 1L])
+  x <- ks / n; xo <- x[ok]; ko <- ks[ok]; y <- a[ok]; w <- 1 / se[ok]^2
+  knees <- c(0, utils::head(xo, -4L))
+  fits <- lapply(knees, function(x0) stats::lm.wfit(cbind(1, pmax(xo - x0, 0)), y, w))
+  best <- which.min(vapply(fits, function(f) sum(w * f$residuals^2), 0))
+  sigma2 <- stats::median(se[ok]^2 * ko)
+  X <- cbind(1, pmax(xo - knees[best], 0))
+  h <- solve(crossprod(X * w, X), t(X * w))[2L, ]
+  var_b <- sum(h * ((sigma2 / outer(ko, ko, pmax)) %*% h))
+  mse <- (fits[[best]]$coefficients[[2L]]^2 + 8 * var_b) * pmax(x - knees[best], 0)^2 +
+    4 * sigma2 / ks
+  mse[!ok] <- Inf
+  ks[which.min(mse)]
 }
 # The balancing principle: the largest k whose estimate stays within c
 # standard errors of the estimate at every smaller k.
@@ -73,7 +91,7 @@ oracle <- function(A, b0, C) {
 }
 cat(sprintf("%d data sets per row; RMSE of a\n", R))
 cat(sprintf("%-14s %6s %9s %8s %7s %9s %15s   %-29s %12s %26s %7s\n", "design", "n", "chosen",
-            "mean k", "best k", "RMSE", "ratio (se)", "knee only / power law / Lepski",
+            "mean k", "best k", "RMSE", "ratio (se)", "previous / power law / Lepski",
             "k within 1.25", "bias at k*/2, k*, 2k*", "oracle"))
 for (name in names(designs)) for (n in c(2000L, 20000L)) {
   d <- designs[[name]]
@@ -88,9 +106,7 @@ for (name in names(designs)) for (n in c(2000L, 20000L)) {
   best <- which.min(rmse_k)
   pick <- function(rule) vapply(fits, function(f) match(rule(f$k, f$a, f$se, f$n), f$k), 0L)
   j <- vapply(fits, function(f) match(f$chosen, f$k), 0L)
-  # knee only: choose_k() with the variance counted twice and the slope's
-  # error left out, the rule released before this one.
-  others <- c(ratio(E, pick(function(k, a, se, n) ns$choose_k(k, a, se, n, 2, 0))),
+  others <- c(ratio(E, pick(knee_trend)),
               ratio(E, pick(power_law)), ratio(E, pick(lepski)))
   set.seed(1)
   se_ratio <- stats::sd(replicate(500, { i <- sample.int(R, R, TRUE); ratio(E[i, ], j[i]) }))

@@ -187,43 +187,85 @@ test_that("the asymptotic sd of the estimator matches the simulated spread", {
   expect_lt(max(abs(ns$smith2_var(a) / ns$smith2_var_exact(a) - 1)), 1e-4)
 })
 
+# References for the max-stable part of the bias, independent of the tables:
+# D(a) = int int (x^2 d1 l + y^2 d2 l - l^2)/2 by the midpoint rule on a
+# 400 x 400 grid of the unit square, and the path M^-1(M(a) + x D(a)) by a
+# root search on the integral itself.
+bias_ref <- function(a) {
+  g <- (seq_len(400) - 0.5) / 400
+  x <- outer(g, g, function(x, y) x); y <- t(x)
+  z <- log(x / y) / a
+  l1 <- pnorm(a / 2 + z); l2 <- pnorm(a / 2 - z)
+  mean((x^2 * l1 + y^2 * l2 - (x * l1 + y * l2)^2) / 2)
+}
+path_ref <- function(a, x) {
+  ns <- asNamespace("merovane")
+  m <- ns$smith2_integral_exact(a) + x * bias_ref(a)
+  vapply(m, function(mi) exp(uniroot(function(s) ns$smith2_integral_exact(exp(s)) - mi,
+                                     c(-7, 3), tol = 1e-12)$root), 0)
+}
+
+test_that("the max-stable bias of the empirical integral and its path", {
+  ns <- asNamespace("merovane")
+  a <- c(0.3, 1, 2, 4, 8)
+  # The table against the one-dimensional form and the two-dimensional
+  # quadrature; D = 0 for l = max and -int int x y = -1/4 for l = x + y.
+  expect_lt(max(abs(ns$smith2_bias(a) - ns$smith2_bias_exact(a))), 1e-7)
+  expect_lt(max(abs(ns$smith2_bias(a) - vapply(a, bias_ref, 0))), 1e-6)
+  expect_identical(ns$smith2_bias(c(0, Inf)), c(0, -0.25))
+  expect_equal(ns$smith2_bias(20), -0.25, tolerance = 1e-6)
+  # The table's inverse of M, inside the table, beyond it, and at the ends.
+  b <- c(1e-4, 0.002, 0.5, 3, 11.5, 13)
+  expect_equal(ns$smith2_solve_table(ns$smith2_integral(b)), b, tolerance = 1e-6)
+  expect_identical(ns$smith2_solve_table(c(0.5, 2 / 3, 1, 1.2)), c(0, 0, Inf, Inf))
+  # The path starts at a and follows the references.
+  x <- c(0, 0.01, 0.05, 0.2)
+  expect_equal(ns$smith2_path(1, 0), 1, tolerance = 1e-7)
+  expect_equal(ns$smith2_path(4, x), path_ref(4, x), tolerance = 1e-5)
+})
+
 test_that("k is chosen at the minimum of the plug-in mean squared error", {
   ns <- asNamespace("merovane")
-  n <- 1000; ks <- c(25, 50, 100, 150, 200, 300)
-  se <- 1 / sqrt(ks)                       # sigma = 1
-  # Exact paths, worked by hand: the trend is fitted exactly, and
-  #   MSE(k) = (b^2 + 8 V) max(k/n - x0, 0)^2 + 4 / k,
-  # where V is the variance of the fitted slope when the path is a
-  # Brownian motion in 1/k, Cov(a_i, a_j) = 1 / max(k_i, k_j); the answer
-  # is the grid point of least MSE.  With the knee at 0 on this grid
-  # (weights k) V = 0.1621, so 8 V = 1.297; with the first point left out
-  # V = 0.1426.
+  # Exact paths: a max-stable path at a0, path_ref(a0, k/n), plus a trend
+  # b max(k/n - x0, 0), with se = sigma(a0)/sqrt(k).  The fit recovers a0,
+  # b and x0, and, with V the variance of the fitted slope when the path is
+  # a Brownian motion in 1/k, Cov(a_i, a_j) = sigma^2 / max(k_i, k_j),
+  #   MSE(k) = (path - a0 + b max(k/n - x0, 0))^2 + 8 V max(k/n - x0, 0)^2
+  #            + 4 sigma^2 / k;
+  # the answer is the grid point of least MSE.  At a0 = 1, sigma^2 = 1.2673
+  # and the max-stable part is -0.0116, -0.0232, -0.0464, -0.0698, -0.0932,
+  # -0.1403 at k = 25, 50, 100, 150, 200, 300 with n = 1000.
+  n <- 1000; ks <- c(25, 50, 100, 150, 200, 300); x <- ks / n
+  kp <- c(25, 50, 75, 100, 125, 150, 200, 250, 300); xp <- kp / n
+  se1 <- ns$smith2_sd(1) / sqrt(ks)
   cases <- list(
-    # (0.25 + 1.297) (k/n)^2 + 4/k: 0.0555 at 100 against 0.0615 at 150
-    list("linear bias", ks, 1 + 0.5 * (ks / n), se, 100),
-    # the bias alone exceeds 4/k beyond k = 25
-    list("steep bias", ks, 1 + 20 * (ks / n), se, 25),
-    # b = 0 but the slope is uncertain: 0.0530 at 100 against 0.0559 at
-    # 150; without the slope's variance this would be the largest k
-    list("flat path: the slope's error still bounds k", ks, rep(1, 6), se, 100),
-    # 0.0539 at 100 against 0.0580 at 150; the end k = 25 is never chosen
-    list("ends of the model left out", ks, c(Inf, 1 + 0.5 * (ks[-1] / n)), c(NA, se[-1]), 100),
+    # the trend alone: 0.0671 at 100 against 0.0708 at 150 (V = 0.205)
+    list("max-stable path plus a linear trend", ks, path_ref(1, x) + 0.5 * x, se1, 100),
+    # the bias exceeds 4 sigma^2 / k beyond k = 25
+    list("steep trend", ks, path_ref(1, x) + 20 * x, se1, 25),
+    # 0.0652 at 100 against 0.0664 at 150; the end k = 25 is never chosen
+    list("ends of the model left out", ks, c(Inf, path_ref(1, x[-1]) + 0.5 * x[-1]),
+         c(NA, se1[-1]), 100),
     list("too few finite estimates: the middle", ks, c(Inf, Inf, 1, 1.1, Inf, Inf),
-         c(NA, NA, 0.1, 0.1, NA, NA), 150)
+         c(NA, NA, 0.1, 0.1, NA, NA), 150),
+    # A plateau up to k = 75, then a trend 3 (k - 75)/n: the knee is found
+    # at k/n = 0.075 (V = 0.218), and the MSE is 0.0526 at 100 against
+    # 0.0688 at 75 and 0.0534 at 125.
+    list("trend beyond a knee: just past it", kp, path_ref(1, xp) + 3 * pmax(xp - 0.075, 0),
+         ns$smith2_sd(1) / sqrt(kp), 100)
   )
-  # A plateau up to k = 75, then a = 1 + 3 (k - 75)/n: fitted exactly with
-  # the knee at k/n = 0.075 (V = 0.1723), so the MSE is 4/k up to the knee
-  # and 0.0465 at 100 against 0.0533 at 75 and 0.0579 at 125.  A single
-  # power fitted to the whole path over-states the bias before the knee
-  # and stops at 50.
-  kp <- c(25, 50, 75, 100, 125, 150, 200, 250, 300)
-  cases[[6]] <- list("plateau, then a trend: past the knee", kp,
-                     1 + 3 * pmax(kp - 75, 0) / n, 1 / sqrt(kp), 100)
   for (c in cases) expect_identical(ns$choose_k(c[[2]], c[[3]], c[[4]], n), c[[5]], label = c[[1]])
-  # The end of the model is never chosen.  On a flat path that sits at
-  # a = Inf beyond k = 150, with the slope's error left out, the MSE 4/k
+  # Near independence the max-stable part alone bounds k: on the exact path
+  # at a0 = 4 with n = 20000 (sigma^2(4) = 20.9), where the path falls to
+  # 3.74 at k = 600 and 2.85 at 4000, the MSE (no trend, slope's error left
+  # out) is 0.242, 0.208, 0.218 at k = 400, 600, 800.
+  k4 <- c(50, 100, 200, 300, 400, 600, 800, 1200, 2000, 4000)
+  expect_identical(ns$choose_k(k4, path_ref(4, k4 / 20000), ns$smith2_sd(4) / sqrt(k4), 20000,
+                               slope_factor = 0), 600)
+  # The end of the model is never chosen.  On a max-stable path that sits
+  # at a = Inf beyond k = 150, with the slope's error left out, the MSE
   # falls all the way to k = 300; the largest finite k is chosen instead.
-  expect_identical(ns$choose_k(ks, c(1, 1, 1, 1, Inf, Inf), c(se[1:4], NA, NA), n,
+  expect_identical(ns$choose_k(ks, c(path_ref(1, x[1:4]), Inf, Inf), c(se1[1:4], NA, NA), n,
                                slope_factor = 0), 150)
 })
 
