@@ -102,52 +102,61 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   the README.
 
   \strong{Choosing k.} With \code{k} missing, the estimate is computed on
-  40 values of \eqn{k} evenly spaced in \eqn{\log k} from \eqn{\max(10,
+  40 values of \eqn{k} evenly spaced in \eqn{\log k}{log k} from \eqn{\max(10,
   n/1000)}{max(10, n/1000)} to \eqn{n/5}, and \eqn{k} minimises a plug-in
   estimate of the asymptotic mean squared error (Hall and Welsh, 1985),
   \eqn{\beta(k)^2 + \sigma^2/k}{beta(k)^2 + sigma^2 / k}. The bias
-  \eqn{\beta} is read from the path of estimates as a plateau followed by
-  a linear trend, \eqn{\hat a_k \approx a_0 + b \max(k/n - x_0,
-  0)}{a_k ~ a0 + b max(k/n - x0, 0)}: a two-phase regression with an
-  unknown change point (Hinkley, 1969), fitted by weighted least squares
-  with weights \eqn{k/\sigma^2(\hat a_k)}{k / sigma^2(a_k)}, the knee
-  \eqn{x_0}{x0} profiled over 0 and the fitted \eqn{k/n} with at least
-  four beyond it; \eqn{\sigma^2} is the median of
-  \eqn{\sigma^2(\hat a_k)}{sigma^2(a_k)} along the path. In the domain of
-  attraction the bias is often negligible up to some level and then grows
-  fast (light-tailed noise, a mixture with an independent part); a single
-  power \eqn{b (k/n)^p} fitted to the whole path, the rule first built,
-  over-states it at small \eqn{k}, and \eqn{x_0 = 0}{x0 = 0} keeps the
-  pure linear trend.
+  \eqn{\beta} is read from the path of estimates in two parts. Every
+  max-stable pair has the first: with \eqn{t = k/n}, the empirical
+  integral is off by \eqn{t D(a)}{t D(a)}, \eqn{D(a) = \int\int (x^2
+  \partial_1\ell + y^2 \partial_2\ell - \ell^2)/2}{D(a) = int int (x^2 d1
+  l + y^2 d2 l - l^2)/2}, a second-order term with \eqn{\rho = -1}{rho =
+  -1} (compare Fougères, de Haan and Mercadier, 2015). \eqn{D} falls from
+  0 (complete dependence) to \eqn{-1/4} (independence) and is tabulated
+  once per session; the estimate then follows \eqn{p(a_0, t) = M^{-1}\{M(a_0)
+  + t D(a_0)\}}{p(a0, t) = M^-1(M(a0) + t D(a0))}, which bends down fast
+  near independence, where \eqn{M'} is small. The second part is a
+  departure from max-stability, taken as zero up to a knee and linear in
+  \eqn{k/n} beyond it: in the domain of attraction it is often negligible
+  up to some level and then grows fast (light-tailed noise, a mixture with
+  an independent part). So \eqn{\hat a_k \approx p(a_0, k/n) + b \max(k/n
+  - x_0, 0)}{a_k ~ p(a0, k/n) + b max(k/n - x0, 0)}, a two-phase
+  regression with an unknown change point (Hinkley, 1969), fitted by
+  weighted least squares with weights \eqn{k/\sigma^2(\hat a_k)}{k /
+  sigma^2(a_k)}, the knee \eqn{x_0}{x0} profiled over 0 and the fitted
+  \eqn{k/n} with at least four beyond it, \eqn{a_0}{a0} by a line search;
+  \eqn{\sigma^2 = \sigma^2(a_0)}{sigma^2 = sigma^2(a0)}. The two parts
+  may cancel: noise pushes the estimate up while the max-stable part pulls
+  it down.
 
   The slope is read off one path, and a slope near zero by chance would
-  let \eqn{k} run to the end of the path. The squared bias is therefore
-  taken as \eqn{\hat b^2 + 8\,\mathrm{Var}(\hat b)}{b^2 + 8 Var(b)} times
-  \eqn{\max(k/n - x_0, 0)^2}{max(k/n - x0, 0)^2}, where
-  \eqn{\mathrm{Var}(\hat b)}{Var(b)} is the variance of the weighted fit
+  let \eqn{k} run to the end of the path. Its variance
+  \eqn{\mathrm{Var}(\hat b)}{Var(b)} is that of the weighted linear fit
   when the path is a Brownian motion in \eqn{1/k},
   \eqn{\mathrm{Cov}(\hat a_i, \hat a_j) = \sigma^2/\max(k_i,
   k_j)}{Cov(a_i, a_j) = sigma^2 / max(k_i, k_j)} (the tail samples are
-  nested), and the variance term is counted four times:
-  \eqn{\mathrm{MSE}(k) = \{\hat b^2 + 8\,\mathrm{Var}(\hat b)\} \max(k/n
-  - x_0, 0)^2 + 4\sigma^2/k}{MSE(k) = (b^2 + 8 Var(b)) max(k/n - x0, 0)^2
-  + 4 sigma^2 / k}. The two factors were chosen on 2300 simulated data
-  sets per design, with seeds other than those of the validation, and
-  checked on 1000 more. Estimates at an end of the model (\eqn{\hat a =
-  0}{a = 0} or \eqn{\infty}{Inf}) are left out of the fit and never
+  nested), and with \eqn{\beta(k)}{beta(k)} the fitted bias,
+  \eqn{\mathrm{MSE}(k) = \beta(k)^2 + 8\,\mathrm{Var}(\hat b) \max(k/n -
+  x_0, 0)^2 + 4\sigma^2/k}{MSE(k) = beta(k)^2 + 8 Var(b) max(k/n - x0,
+  0)^2 + 4 sigma^2 / k}. The two factors were chosen for the trend alone
+  on 2300 simulated data sets per design, with seeds other than those of
+  the validation, and kept for this form of the bias after a check on
+  those and on 1000 more per design. Estimates at an end of the model (\eqn{\hat a
+  = 0}{a = 0} or \eqn{\infty}{Inf}) are left out of the fit and never
   chosen.
 
-  On the designs of \file{bench/choose-k.R} this did better than the
-  single power and than the balancing principle (Lepski, 1991), which
-  stopped too early. The chosen value is \code{k.chosen}; \code{print},
-  \code{summary} and the stability plot show it, \code{coef} and the
-  other methods use it. Its validation (RMSE at the chosen \eqn{k}
-  against the best fixed \eqn{k}, 1000 data sets in each design) is in
-  the README: 1.03--1.23 times in the eight designs with \eqn{a \le 2}{a
-  <= 2} (up to 1.28 without the slope's variance, 1.35 with the single
-  power). Near independence the rule overshoots: with \eqn{a = 4} and
-  light-tailed noise the ratio is 1.13 at \eqn{n = 2000} but 1.39 at
-  \eqn{n = 20000}, where the best \eqn{k} is about \eqn{n/50}.
+  On the designs of \file{bench/choose-k.R} its worst case is better than
+  those of the rules released before (the plateau and trend without the
+  max-stable part, and a single power of \eqn{k/n} fitted to the whole
+  path) and of the balancing principle (Lepski, 1991), which stopped too
+  early. The
+  chosen value is \code{k.chosen}; \code{print}, \code{summary} and the
+  stability plot show it, \code{coef} and the other methods use it. Its
+  validation (RMSE at the chosen \eqn{k} against the best fixed \eqn{k},
+  1000 data sets in each design) is in the README: 1.04--1.23 times in
+  all ten designs, among them light-tailed noise near independence
+  (\eqn{a = 4}), where the rule released before reached 1.39 at \eqn{n =
+  20000}.
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
@@ -191,6 +200,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
 \references{
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
+
+  Fougères, A.-L., de Haan, L. and Mercadier, C. (2015). Bias correction
+  in multivariate extremes. \emph{The Annals of Statistics}, \bold{43},
+  903--934.
 
   Hall, P. and Welsh, A. H. (1985). Adaptive estimates of parameters of
   regular variation. \emph{The Annals of Statistics}, \bold{13}, 331--341.
