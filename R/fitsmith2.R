@@ -90,8 +90,8 @@ k_grid <- function(n) {
 # once; the two factors (mse_var_factor, slope_var_factor) were chosen,
 # for the trend alone, on 2300 data sets per design of the eight designs
 # with a <= 2 in bench/choose-k.R, simulated with seeds other than the
-# bench's, and kept for this form of the bias after a check on those, on
-# 500 per design near independence and on 1000 fresh ones per design.
+# bench's, and kept for this form of the bias after a check on 2000 of
+# those per design, 500 near independence and 1000 fresh ones per design.
 # Estimates at an end of the model (a = 0 or Inf) carry no
 # standard error: they are left out of the fit and are never chosen.
 mse_var_factor <- 4

@@ -1,8 +1,10 @@
 # Size and power of gof(), the Cramer-von Mises test of the Smith model
 # with a parametric bootstrap p-value (B = 200), at the 5% level, n = 10^4,
 # k chosen by fitsmith2() (and at k = 500 for comparison).
-#   size: Smith samples (rsmith2, exact), a = 1, 200 data sets, and Smith
-#         samples plus Exp(mean 2) noise (domain of attraction);
+#   size: Smith samples (rsmith2, exact), a = 1, and Smith samples plus
+#         Exp(mean 2) noise (domain of attraction), each on at least 600
+#         data sets, so that a rate near the bounds of the goal, 2-9%, is
+#         told from noise (se about 1.1% at 8%, against 1.9% with 200);
 #   power: the Marshall-Olkin mixture l(x, y) = lambda max(x, y) +
 #         (1 - lambda)(x + y), lambda = 0.5, sampled exactly as
 #         X = max(lambda W0, (1 - lambda) W1), Y = max(lambda W0, (1 - lambda) W2)
@@ -18,6 +20,7 @@ has_evd <- requireNamespace("evd", quietly = TRUE)
 has_copula <- requireNamespace("copula", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 200L
+Rsize <- max(R, 600L)
 Rp <- min(R, 20L)
 cores <- max(1L, parallel::detectCores() - 1L)
 n <- 10000L
@@ -31,11 +34,13 @@ designs <- list("Smith a = 1 (size)" = function() rsmith2(n, 1),
                 "Marshall-Olkin 0.5 (power)" = mo)
 if (has_evd) designs[["logistic theta 1.23 (power)"]] <- function()
   evd::rbvevd(n, dep = log2(1.23), model = "log", mar1 = c(1, 1, 1))
-cat(sprintf("n = %d, %d data sets (peer: %d), rejection rate at 5%%\n", n, R, if (has_copula) Rp else 0L))
+cat(sprintf("n = %d, %d data sets for the size, %d for the power (peer: %d), rejection rate at 5%%\n",
+            n, Rsize, R, if (has_copula) Rp else 0L))
 cat(sprintf("%-30s %12s %10s %12s %14s\n", "design", "k chosen", "mean k", "k = 500", "copula peer"))
 for (name in names(designs)) {
   RNGkind("L'Ecuyer-CMRG"); set.seed(20261222)
-  res <- parallel::mclapply(seq_len(R), function(i) {
+  Rd <- if (grepl("size", name)) Rsize else R
+  res <- parallel::mclapply(seq_len(Rd), function(i) {
     z <- designs[[name]]()
     f <- suppressWarnings(fitsmith2(z))
     g1 <- gof(f, B = 200)

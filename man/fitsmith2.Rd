@@ -141,7 +141,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   0)^2 + 4 sigma^2 / k}. The two factors were chosen for the trend alone
   on 2300 simulated data sets per design, with seeds other than those of
   the validation, and kept for this form of the bias after a check on
-  those and on 1000 more per design. Estimates at an end of the model (\eqn{\hat a
+  2000 of those and on 1000 fresh ones per design. Estimates at an end of the model (\eqn{\hat a
   = 0}{a = 0} or \eqn{\infty}{Inf}) are left out of the fit and never
   chosen.
 

@@ -26,8 +26,13 @@ gof(fit, which.k = NULL, B = 200L)
   (B + 1)}. The bootstrap samples are exactly max-stable, so the test has
   the O(\eqn{k/n}) bias of the empirical function in the data to
   absorb; its size and power on data in the domain of attraction are in
-  the README (\file{bench/gof.R}). Against models close to the Smith
-  family, such as the symmetric logistic, power is low.
+  the README (\file{bench/gof.R}). The \eqn{k} that \code{fitsmith2}
+  chooses balances the bias of \eqn{\hat a}{a_hat} against its sd, and the test
+  sees that bias too: on Smith pairs plus light-tailed noise
+  (\eqn{n = 10^4}) the size at 5\% was 9.8\% at the chosen \eqn{k} and
+  4.7\% at \eqn{k = 500}; a smaller \code{which.k} keeps it nearer the
+  level. Against models close to the Smith family, such as the symmetric
+  logistic, power is low.
 }
 \value{An object of class \code{"htest"}, with the bootstrap statistics
   as \code{null}.}
