@@ -7,6 +7,18 @@
 # rule on a grid of m x m cells.
 gof_grid <- 20L
 
+# The chosen k balances the bias of a-hat against its sd, and the test sees
+# that bias in lhat too, which the exactly max-stable bootstrap samples do
+# not have.  The test's null law needs sqrt(k) times the bias to vanish,
+# that is k of smaller order than the k of least mean squared error, so by
+# default it works at the fitted k nearest this share of the chosen one: a
+# bias linear in k/n is then 2^(3/2) times smaller against the sd.
+gof_k_share <- 1 / 2
+gof_k <- function(fit, which.k) {
+  if (!is.null(which.k) || is.null(fit$k.chosen)) return(pick_k(fit, which.k))
+  fit$k[which.min(abs(log(fit$k / (gof_k_share * fit$k.chosen))))]
+}
+
 gof_statistic <- function(data, k, a, ties) {
   t <- (seq_len(gof_grid) - 0.5) / gof_grid
   g <- expand.grid(x = t, y = t)
@@ -15,7 +27,7 @@ gof_statistic <- function(data, k, a, ties) {
 
 gof <- function(fit, which.k = NULL, B = 200L) {
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
-  k <- pick_k(fit, which.k)
+  k <- gof_k(fit, which.k)
   B <- check_boot(0.95, B)
   a <- fit$a[fit$k == k]
   stat <- gof_statistic(fit$data, k, a, fit$ties.method)

@@ -1,6 +1,7 @@
 # Size and power of gof(), the Cramer-von Mises test of the Smith model
 # with a parametric bootstrap p-value (B = 200), at the 5% level, n = 10^4,
-# k chosen by fitsmith2() (and at k = 500 for comparison).
+# at gof's default k (the fitted k nearest half the k fitsmith2() chooses),
+# and for comparison at the chosen k itself and at k = 500.
 #   size: Smith samples (rsmith2, exact), a = 1, and Smith samples plus
 #         Exp(mean 2) noise (domain of attraction), each on at least 600
 #         data sets, so that a rate near the bounds of the goal, 2-9%, is
@@ -36,23 +37,27 @@ if (has_evd) designs[["logistic theta 1.23 (power)"]] <- function()
   evd::rbvevd(n, dep = log2(1.23), model = "log", mar1 = c(1, 1, 1))
 cat(sprintf("n = %d, %d data sets for the size, %d for the power (peer: %d), rejection rate at 5%%\n",
             n, Rsize, R, if (has_copula) Rp else 0L))
-cat(sprintf("%-30s %12s %10s %12s %14s\n", "design", "k chosen", "mean k", "k = 500", "copula peer"))
+cat(sprintf("%-30s %12s %10s %12s %10s %12s %14s\n", "design", "default k", "mean k",
+            "k chosen", "mean k", "k = 500", "copula peer"))
 for (name in names(designs)) {
   RNGkind("L'Ecuyer-CMRG"); set.seed(20261222)
   Rd <- if (grepl("size", name)) Rsize else R
   res <- parallel::mclapply(seq_len(Rd), function(i) {
     z <- designs[[name]]()
     f <- suppressWarnings(fitsmith2(z))
-    g1 <- gof(f, B = 200)
+    g0 <- gof(f, B = 200)
+    g1 <- gof(f, which.k = f$k.chosen, B = 200)
     g2 <- gof(suppressWarnings(fitsmith2(z, k = 500)), B = 200)
     peer <- if (has_copula && i <= Rp) {
       u <- copula::pobs(z)
       suppressWarnings(copula::gofEVCopula(copula::huslerReissCopula(), u, N = 100,
                                            verbose = FALSE)$p.value)
     } else NA
-    c(g1$p.value < 0.05, f$k.chosen, g2$p.value < 0.05, peer < 0.05)
+    c(g0$p.value < 0.05, g0$parameter[["k"]], g1$p.value < 0.05, f$k.chosen,
+      g2$p.value < 0.05, peer < 0.05)
   }, mc.cores = cores, mc.set.seed = TRUE)
   res <- do.call(rbind, res)
-  cat(sprintf("%-30s %11.1f%% %10.0f %11.1f%% %13.1f%%\n", name, 100 * mean(res[, 1]),
-              mean(res[, 2]), 100 * mean(res[, 3]), 100 * mean(res[, 4], na.rm = TRUE)))
+  cat(sprintf("%-30s %11.1f%% %10.0f %11.1f%% %10.0f %11.1f%% %13.1f%%\n", name,
+              100 * mean(res[, 1]), mean(res[, 2]), 100 * mean(res[, 3]), mean(res[, 4]),
+              100 * mean(res[, 5]), 100 * mean(res[, 6], na.rm = TRUE)))
 }

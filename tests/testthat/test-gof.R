@@ -26,3 +26,18 @@ test_that("gof returns an htest with a bootstrap p-value", {
   expect_identical(g$p.value, (1 + sum(g$null >= g$statistic)) / 20)
   expect_error(gof(list()), "`fit` must be a fit of fitsmith2()", fixed = TRUE)
 })
+
+test_that("by default gof works at the fitted k nearest half the chosen k", {
+  set.seed(96)
+  f <- fitsmith2(rsmith2(1000, 1), k = c(20, 30, 40, 60, 80))
+  # (k.chosen, which.k, k tested): half of 70 is 35, nearer 40 than 30 on
+  # the log scale (40/35 < 35/30); half of 20 lies below the fitted k.
+  cases <- list(list(80, NULL, 40), list(60, NULL, 30), list(70, NULL, 40),
+                list(20, NULL, 20), list(NULL, NULL, 40), list(80, 60, 60))
+  for (cs in cases) {
+    f$k.chosen <- cs[[1]]
+    g <- gof(f, which.k = cs[[2]], B = 9)
+    expect_identical(unname(g$parameter), c(cs[[3]], f$a[f$k == cs[[3]]]),
+                     info = paste("k.chosen", format(cs[[1]]), "which.k", format(cs[[2]])))
+  }
+})
