@@ -141,22 +141,22 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   0)^2 + 4 sigma^2 / k}. The two factors were chosen for the trend alone
   on 2300 simulated data sets per design, with seeds other than those of
   the validation, and kept for this form of the bias after a check on
-  2000 of those and on 1000 fresh ones per design. Estimates at an end of the model (\eqn{\hat a
-  = 0}{a = 0} or \eqn{\infty}{Inf}) are left out of the fit and never
-  chosen.
+  2000 of those and on 1000 fresh ones per design. Estimates at an end of
+  the model (\eqn{\hat a = 0}{a = 0} or \eqn{\infty}{Inf}) are left out
+  of the fit and never chosen.
 
   On the designs of \file{bench/choose-k.R} its worst case is better than
   those of the rules released before (the plateau and trend without the
   max-stable part, and a single power of \eqn{k/n} fitted to the whole
   path) and of the balancing principle (Lepski, 1991), which stopped too
-  early. The
-  chosen value is \code{k.chosen}; \code{print}, \code{summary} and the
-  stability plot show it, \code{coef} and the other methods use it. Its
-  validation (RMSE at the chosen \eqn{k} against the best fixed \eqn{k},
-  1000 data sets in each design) is in the README: 1.04--1.23 times in
-  all ten designs, among them light-tailed noise near independence
-  (\eqn{a = 4}), where the rule released before reached 1.39 at \eqn{n =
-  20000}.
+  early. The chosen value is \code{k.chosen}; \code{print}, \code{summary}
+  and the stability plot show it, \code{coef} and the other methods use
+  it; \code{\link{gof}} tests at about half of it, where its bias is
+  smaller against the test's noise. Its validation (RMSE at the chosen
+  \eqn{k} against the best fixed \eqn{k}, 1000 data sets in each design)
+  is in the README: 1.04--1.23 times in all ten designs, among them
+  light-tailed noise near independence (\eqn{a = 4}), where the rule
+  released before reached 1.39 at \eqn{n = 20000}.
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
