@@ -100,9 +100,12 @@ smithpar <- function(a, theta, dep, alpha, lambda, Gamma, chi) {
   if (any(v < range_of[1L] | v > range_of[2L], na.rm = TRUE))
     stop_arg("`", what, "` must lie in [", range_of[1L], ", ", range_of[2L], "]; found ",
              format(v[which(v < range_of[1L] | v > range_of[2L])[1L]]))
-  a <- switch(what, a = v, theta = 2 * stats::qnorm(v / 2), dep = 2 / v, alpha = 2 / v,
-              lambda = 2 * v, Gamma = sqrt(v), chi = 2 * stats::qnorm(1 - v / 2))
-  theta <- theta_of(a)
-  data.frame(a = a, theta = theta, dep = 2 / a, alpha = 2 / a, lambda = a / 2,
-             Gamma = a^2, chi = 2 - theta)
+  # chi = 2 - theta = 2 Phi(-a/2) is taken in the upper tail both ways:
+  # 1 - chi/2 and 2 - theta lose every digit of a chi below 1e-16, and
+  # 2 - theta is 0 for a > 16.6.  For theta in [1, 2], 1 - theta/2 is exact.
+  a <- switch(what, a = v, theta = 2 * stats::qnorm(1 - v / 2, lower.tail = FALSE),
+              dep = 2 / v, alpha = 2 / v, lambda = 2 * v, Gamma = sqrt(v),
+              chi = 2 * stats::qnorm(v / 2, lower.tail = FALSE))
+  data.frame(a = a, theta = theta_of(a), dep = 2 / a, alpha = 2 / a, lambda = a / 2,
+             Gamma = a^2, chi = 2 * stats::pnorm(a / 2, lower.tail = FALSE))
 }

@@ -349,3 +349,29 @@ test_that("smithpar converts every parametrisation into every other", {
   expect_identical(smithpar(theta = c(1, 2))$a, c(0, Inf))
   expect_identical(smithpar(chi = c(1, 0))$a, c(0, Inf))
 })
+
+test_that("smithpar keeps chi's digits in the far tail, both ways", {
+  # Reference: 2 Phi(-x) = 2 phi(x)/x sum_m (-1)^m (2m-1)!!/x^(2m), the
+  # asymptotic series of Mills' ratio, summed while its terms decrease; the
+  # first term left out bounds the error (below 2e-14 of the sum for
+  # x >= 8).  At x = 10 it gives 2 Phi(-10) = 2 x 7.61985302416e-24.
+  chi_ref <- function(a) {
+    x <- a / 2; term <- 1; s <- 1; m <- 1
+    repeat {
+      nxt <- -term * (2 * m - 1) / x^2
+      if (abs(nxt) >= abs(term)) break
+      term <- nxt; s <- s + term; m <- m + 1
+    }
+    2 * dnorm(x) / x * s
+  }
+  expect_equal(chi_ref(20) / 2, 7.61985302416e-24, tolerance = 1e-11)
+  a <- c(16, 20, 40, 74)           # chi from 1.2e-15 down to 1.1e-299
+  expect_equal(smithpar(a = a)$chi, vapply(a, chi_ref, 0), tolerance = 1e-13)
+  # The inverse: the a returned has the chi asked for (chi = 1e-20 at
+  # a = 18.67); a relative error e in a moves chi by about e a^2/4.
+  chi <- c(1e-16, 1e-20, 1e-100, 1e-300)
+  got <- smithpar(chi = chi)$a
+  expect_true(all(is.finite(got)))
+  expect_equal(vapply(got, chi_ref, 0), chi, tolerance = 1e-12)
+  expect_equal(smithpar(a = got)$chi, chi, tolerance = 1e-12)
+})
