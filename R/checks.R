@@ -137,9 +137,23 @@ check_coord <- function(coord) {
   coord
 }
 
+# The most rows of an R matrix: a simulation returns one row per draw.
+check_n <- function(n) {
+  check_scalar(n, "n", 0, whole = TRUE)
+  if (n > .Machine$integer.max)
+    stop_arg("`n` must be at most ", .Machine$integer.max,
+             " (the most rows an R matrix can have), not ", show_value(n))
+  n
+}
+
+# Sigma's smallest eigenvalue against its largest: below this, Sigma^-1 and
+# the variogram h' Sigma^-1 h carry relative errors of eps / ratio > 2e-8.
+sigma_min_ratio <- 1e-8
+
 # Sigma: a symmetric positive definite 2 x 2 matrix.  Definiteness is
 # judged on Sigma scaled to unit size, so that tiny or huge but
-# well-conditioned matrices pass (det() would under- or overflow).
+# well-conditioned matrices pass (det() would under- or overflow); a
+# nearly singular one is refused by its condition number, not its size.
 check_sigma <- function(Sigma) {
   if (!is.matrix(Sigma) || !is.numeric(Sigma) || any(dim(Sigma) != 2L) || anyNA(Sigma) ||
       any(!is.finite(Sigma)))
@@ -150,6 +164,11 @@ check_sigma <- function(Sigma) {
   S <- Sigma / s
   if (S[1, 1] <= 0 || S[1, 1] * S[2, 2] - S[1, 2] * S[2, 1] <= 1e-14 * S[1, 1] * S[2, 2])
     stop_arg("`Sigma` must be positive definite")
+  ev <- eigen(S, symmetric = TRUE, only.values = TRUE)$values
+  if (ev[2L] < sigma_min_ratio * ev[1L])
+    stop_arg("`Sigma` must be well conditioned (smallest / largest eigenvalue >= ",
+             sigma_min_ratio, "), not nearly singular: its eigenvalues are ",
+             show_value(ev * s))
   Sigma
 }
 
@@ -201,10 +220,13 @@ check_gamma <- function(Gamma) {
   if (any(abs(Gamma - t(Gamma)) > 1e-10 * s)) stop_arg("`Gamma` must be symmetric")
   if (any(diag(Gamma) != 0)) stop_arg("`Gamma` must have a zero diagonal")
   if (any(Gamma < 0)) stop_arg("`Gamma` must be non-negative")
-  if (min(eigen(gamma_to_sigma(Gamma), symmetric = TRUE, only.values = TRUE)$values) < -1e-10 * s)
+  # Scaled to unit size, so that entries near the largest double do not
+  # overflow in the centring.
+  G1 <- if (s > 0) Gamma / s else Gamma
+  if (min(eigen(gamma_to_sigma(G1), symmetric = TRUE, only.values = TRUE)$values) < -1e-10)
     stop_arg("`Gamma` must be conditionally negative definite (a variogram): ",
              "-P Gamma P / 2 with P = I - 11'/d has a negative eigenvalue")
-  (Gamma + t(Gamma)) / 2
+  Gamma / 2 + t(Gamma) / 2
 }
 
 # Sigma = -P Gamma P / 2, P = I - 11'/d: Gamma with its rows and columns

@@ -6,10 +6,12 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   stability <- length(x$k) > 1L
   which.k <- pick_k(x, which.k)
   j <- match(which.k, x$k)
+  ci_ok <- is.null(ci) || isTRUE(ci) || isFALSE(ci) ||
+    is.matrix(ci) && is.numeric(ci) && ncol(ci) == 2L && !is.null(rownames(ci))
   if (isTRUE(ci)) ci <- confint(x, parm = "a")
-  band <- if (is.matrix(ci)) ci[grepl("^a", rownames(ci)), , drop = FALSE]
-  if (!is.null(band) && nrow(band) != length(x$k))
-    stop_arg("`ci` must be TRUE, NULL or confint() of this fit")
+  band <- if (ci_ok && is.matrix(ci)) ci[grepl("^a", rownames(ci)), , drop = FALSE]
+  if (!ci_ok || !is.null(band) && nrow(band) != length(x$k))
+    stop_arg("`ci` must be TRUE, FALSE, NULL or confint() of this fit, not ", show_value(ci))
   if (stability) {
     op <- graphics::par(mfrow = c(1, 2), mar = c(5, 4, 4, 4) + 0.1)
     on.exit(graphics::par(op))

@@ -9,7 +9,41 @@
 # such a function is extremal at j when zeta Y_j stays below Z at the sites
 # already done, and Z is then max(Z, zeta Y_j).  A pair with Gamma_ij = a^2
 # is the bivariate Smith (Huesler-Reiss) model with parameter a.
+
+# A pair with Gamma_ij >= gamma_indep has tail dependence
+# chi = 2 Phi(-sqrt(Gamma_ij)/2) <= 2 Phi(-38.5), below the smallest double:
+# sites split into groups joined by smaller Gamma are independent groups to
+# double precision.  Each is drawn alone, a single site as unit Frechet,
+# so that an infinite Gamma (range -> 0) or one near the largest double,
+# which would overflow in Sigma_j or swamp its small eigenvalues, is the
+# independence limit.
+gamma_indep <- 77^2
+
 rvario <- function(n, Gamma) {
+  group <- vario_groups(Gamma)
+  if (max(group) == 1L) return(rvario_group(n, Gamma))
+  Z <- matrix(0, n, nrow(Gamma))
+  for (g in seq_len(max(group))) {
+    s <- which(group == g)
+    Z[, s] <- if (length(s) == 1L) 1 / stats::rexp(n) else rvario_group(n, Gamma[s, s])
+  }
+  Z
+}
+
+# The connected components of the graph with an edge where
+# Gamma_ij < gamma_indep, numbered 1, 2, ... by their first site.
+vario_groups <- function(Gamma) {
+  near <- Gamma < gamma_indep
+  g <- seq_len(nrow(Gamma))
+  repeat {
+    g2 <- apply(near, 1L, function(r) min(g[r]))
+    if (identical(g2, g)) break
+    g <- g2
+  }
+  match(g, unique(g))
+}
+
+rvario_group <- function(n, Gamma) {
   d <- nrow(Gamma)
   extremal_functions(n, d, function(j) {
     S <- (outer(Gamma[, j], Gamma[j, ], "+") - Gamma) / 2
@@ -58,13 +92,13 @@ check_br <- function(range, smooth) {
 }
 
 rbr <- function(n, coord, range, smooth) {
-  check_scalar(n, "n", 0, whole = TRUE)
+  check_n(n)
   coord <- check_coord(coord)
   check_br(range, smooth)
   rvario(n, br_gamma(as.matrix(stats::dist(coord)), range, smooth))
 }
 
 rhr <- function(n, Gamma) {
-  check_scalar(n, "n", 0, whole = TRUE)
+  check_n(n)
   rvario(n, check_gamma(Gamma))
 }

@@ -11,7 +11,7 @@
 # and such a function is extremal at x_j when zeta Y_j stays below Z at
 # the sites already done; Z is then max(Z, zeta Y_j).
 rsmith <- function(n, coord, Sigma) {
-  check_scalar(n, "n", 0, whole = TRUE)
+  check_n(n)
   coord <- check_coord(coord)
   Q <- solve(check_sigma(Sigma))
   R <- chol(Q)                       # rows of N R are N(0, Q)

@@ -10,7 +10,7 @@
 # Z2 = max(Z2, zeta) = zeta.  The points decrease, so the loop ends once
 # zeta <= Z2.
 rsmith2 <- function(n, a) {
-  check_scalar(n, "n", 0, whole = TRUE)
+  check_n(n)
   check_scalar(a, "a", 0, rule = "a single non-negative number (Inf allowed)")
   z1 <- 1 / stats::rexp(n)
   if (a == 0) return(cbind(z1, z1, deparse.level = 0))            # complete dependence

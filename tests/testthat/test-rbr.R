@@ -59,6 +59,30 @@ test_that("with smooth = 2 the Brown-Resnick field is the isotropic Smith field"
   }
 })
 
+test_that("sites too far apart to interact are simulated as independent groups", {
+  skip_in_reruns()
+  # An infinite variogram (range 1e-300) and one near the largest double
+  # used to overflow to "infinite or missing values".  The limit is
+  # independence: unit Frechet columns with pairwise theta = 2.
+  n <- 20000
+  co <- cbind(c(0, 1, 0), c(0, 0, 2))
+  set.seed(103)
+  G3 <- matrix(c(0, 1, 2, 1, 0, 1, 2, 1, 0), 3)
+  for (z in list(rbr(n, co, 1e-300, 1.2), rhr(n, G3 * 5e307))) {
+    expect_true(all(abs(colMeans(1 / z) - 1) < 4 / sqrt(n)))
+    for (s in list(1:2, c(1, 3), 2:3)) expect_lt(abs(theta_hat(z[, s]) - 2) / (2 / sqrt(n)), 4)
+  }
+  # Two groups with Gamma = 1 inside and 1e300 across (the squared
+  # distances of points (+-1/2, 0, 0) and (0, L, +-1/2), L^2 = 1e300 - 1/2):
+  # each group keeps theta = 2 Phi(1/2), the groups are independent.
+  c0 <- 1e300
+  G <- matrix(c(0, 1, c0, c0, 1, 0, c0, c0, c0, c0, 0, 1, c0, c0, 1, 0), 4)
+  z <- rhr(n, G)
+  for (s in list(1:2, 3:4, c(1, 3), c(2, 4)))
+    expect_lt(abs(theta_hat(z[, s]) - theta_hr(G[s, s])) / (theta_hr(G[s, s]) / sqrt(n)), 4,
+              label = paste(s, collapse = ","))
+})
+
 test_that("bad parameters are refused by name", {
   co <- cbind(1:3, 0)
   cases <- list(

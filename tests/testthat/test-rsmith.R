@@ -42,4 +42,7 @@ test_that("rsmith is reproducible and checks its arguments", {
     list(function() rsmith(10, grid_sites, matrix(c(1, 2, 2, 1), 2)), "positive definite")
   )
   for (b in bad) expect_error(b[[1]](), b[[2]], fixed = TRUE)
+  # Refusal goes by the condition number, not the size: an elongated but
+  # well-conditioned Sigma simulates.
+  expect_true(all(is.finite(rsmith(20, grid_sites, diag(c(1, 1e-6))))))
 })
