@@ -36,6 +36,7 @@ deps:
 	fi
 
 test: deps
+	tools/check-help.sh
 	rm -rf "$(BUILD)" && mkdir -p "$(BUILD)"
 	cd "$(BUILD)" && $(R) CMD build --no-manual "$(CURDIR)" >build.log 2>&1 || { cat build.log; exit 1; }
 	cd "$(BUILD)" && $(R) CMD check --as-cran --no-manual merovane_*.tar.gz; \

@@ -2,8 +2,8 @@
 \alias{I3smith2}
 \title{Integral Term of the Smith Model's Moment Equation}
 \description{
-  The closed form \eqn{I_3(x, a)}: the integral over \eqn{y \in [0, 1]} of
-  the partial derivative in \eqn{x} of the Smith model's stable tail
+  The closed form \eqn{I_3(x, a)}{I_3(x, a)}: the integral over \eqn{y \in [0, 1]}{y in [0, 1]} of
+  the partial derivative in \eqn{x}{x} of the Smith model's stable tail
   dependence function.
 }
 \usage{
@@ -28,8 +28,8 @@ I3smith2(x, a)
     = \int_0^1 \frac{\partial \ell}{\partial x}(x, y)\,dy.}{
     I3(x, a) = Phi(a/2 + ln(x)/a) + x e^(a^2) Phi(-3a/2 - ln(x)/a)
              = int_0^1 dl/dx (x, y) dy.}
-  For \eqn{a > 0} it is a distribution function in \eqn{x} on
-  \eqn{[0, \infty)}, and the integral of \eqn{\ell} over the unit square is
+  For \eqn{a > 0}{a > 0} it is a distribution function in \eqn{x}{x} on
+  \eqn{[0, \infty)}{[0, Inf)}, and the integral of \eqn{\ell}{l} over the unit square is
   \deqn{\int_0^1\!\!\int_0^1 \ell(x, y)\,dx\,dy = \frac12 + \int_0^1 (1 - t)
     \,I_3(t, a)\,dt,}{int int l = 1/2 + int_0^1 (1 - t) I3(t, a) dt,}
   the model's side of the moment equation whose empirical side is
@@ -39,14 +39,14 @@ I3smith2(x, a)
   is computed by one call of the compiled routine, except:
   \itemize{
     \item at the edges of the domain, where \R returns the limit:
-      \eqn{I_3(x, 0) = \min(x, 1)}, \eqn{I_3(0, a) = 0},
-      \eqn{I_3(x, \infty) = 1} for \eqn{x > 0} and \eqn{I_3(\infty, a) = 1}
-      for \eqn{a > 0};
-    \item where the closed form overflows: \eqn{e^{a^2}} is infinite for
-      \eqn{a \ge 26.64174755704633}, and \eqn{x e^{a^2}} for large
-      \eqn{x} (from about \eqn{6.6 \times 10^{307}} at \eqn{a = 1}). Where
+      \eqn{I_3(x, 0) = \min(x, 1)}{I_3(x, 0) = min(x, 1)}, \eqn{I_3(0, a) = 0}{I_3(0, a) = 0},
+      \eqn{I_3(x, \infty) = 1}{I_3(x, Inf) = 1} for \eqn{x > 0}{x > 0} and \eqn{I_3(\infty, a) = 1}{I_3(Inf, a) = 1}
+      for \eqn{a > 0}{a > 0};
+    \item where the closed form overflows: \eqn{e^{a^2}}{e^(a^2)} is infinite for
+      \eqn{a \ge 26.64174755704633}{a >= 26.64174755704633}, and \eqn{x e^{a^2}}{x e^(a^2)} for large
+      \eqn{x}{x} (from about \eqn{6.6 \times 10^{307}}{6.6 x 10^307} at \eqn{a = 1}{a = 1}). Where
       the routine's result is then not finite, \R evaluates the second
-      term in log space, as \eqn{\exp(a^2 + \ln x + \ln\Phi(z_2))} with
+      term in log space, as \eqn{\exp(a^2 + \ln x + \ln\Phi(z_2))}{exp(a^2 + ln x + ln Phi(z_2))} with
       \code{pnorm(z2, log.p = TRUE)}, which is finite and accurate.
   }
   Elsewhere the value is the routine's, to the last bit.

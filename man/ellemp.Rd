@@ -12,29 +12,29 @@ ellemp(x, y, data, k, ties.method = "expected", na.rm = FALSE)
   \item{x, y}{non-negative numeric vectors: the points \code{(x[j], y[j])};
     one of length 1 is recycled to the other's length.}
   \item{data}{a numeric two-column matrix or data frame: the sample of
-    \eqn{n} pairs.}
-  \item{k}{a single whole number in \eqn{1, \dots, n}.}
+    \eqn{n}{n} pairs.}
+  \item{k}{a single whole number in \eqn{1, \dots, n}{1, ..., n}.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
 }
 \details{
-  With \eqn{r_{1i}, r_{2i}} the ranks of the two columns of \code{data},
+  With \eqn{r_{1i}, r_{2i}}{r_1i, r_2i} the ranks of the two columns of \code{data},
   \deqn{\hat\ell(x, y) = \frac{1}{k} \#\{i : r_{1i} > n + 1/2 - kx
     \mbox{ or } r_{2i} > n + 1/2 - ky\}.}{
     lhat(x, y) = (1/k) #{i : r1_i > n + 1/2 - k x or r2_i > n + 1/2 - k y}.}
-  It estimates the stable tail dependence function \eqn{\ell}: for
-  \eqn{x, y \le 1} it depends only on the \eqn{k} largest values of each
-  variable. \eqn{\hat\ell(x, 0) = \hat\ell(0, x)} is about \eqn{x}, and
-  \eqn{\hat\ell(t, 1 - t)} is the empirical Pickands dependence function.
+  It estimates the stable tail dependence function \eqn{\ell}{l}: for
+  \eqn{x, y \le 1}{x, y <= 1} it depends only on the \eqn{k}{k} largest values of each
+  variable. \eqn{\hat\ell(x, 0) = \hat\ell(0, x)}{lhat(x, 0) = lhat(0, x)} is about \eqn{x}{x}, and
+  \eqn{\hat\ell(t, 1 - t)}{lhat(t, 1 - t)} is the empirical Pickands dependence function.
   Its integral over the unit square is \code{\link{stdf}}.  With the
   default ties \code{"expected"} it is the mean of this count over every
   random tie-breaking (see \code{\link{stdf}}).
 
-  Only the pairs with a rank above \eqn{n + 1/2 - k\max(x, y)} over the
+  Only the pairs with a rank above \eqn{n + 1/2 - k\max(x, y)}{n + 1/2 - k max(x, y)} over the
   finite points can count, so only those are ranked exactly and looked at:
-  the work is \eqn{O(n)} for the ranking plus \eqn{O(\mbox{points} \times
-  \mbox{tail})}.
+  the work is \eqn{O(n)}{O(n)} for the ranking plus \eqn{O(\mbox{points} \times
+  \mbox{tail})}{O(points x tail)}.
 }
-\value{A numeric vector with \eqn{\hat\ell} at each point; \code{NA} where
+\value{A numeric vector with \eqn{\hat\ell}{lhat} at each point; \code{NA} where
   a coordinate is \code{NA}.}
 \references{
   Huang, X. (1992). \emph{Statistics of Bivariate Extreme Values}. PhD

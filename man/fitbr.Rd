@@ -34,7 +34,7 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
 \arguments{
   \item{data, coord, k, pairs, maxdist, ties.method, cores, cl}{as in
     \code{\link{fitsmith}}; gaps in the records are allowed.}
-  \item{smooth}{\code{NULL} to estimate it, or a number in \eqn{(0, 2]} to
+  \item{smooth}{\code{NULL} to estimate it, or a number in \eqn{(0, 2]}{(0, 2]} to
     fix it.}
   \item{x, object}{a fit, of class \code{"fitbr"}.}
   \item{digits}{significant digits to print.}
@@ -43,26 +43,26 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
 }
 \details{
   With the semivariogram \eqn{\gamma(h) = (\|h\|/\mathrm{range})^\mathrm{smooth}}{gamma(h) = (|h| / range)^smooth}
-  (SpatialExtremes' parametrisation), the pair at distance \eqn{h} is the
-  bivariate Smith model with \eqn{a(h) = \sqrt{2\gamma(h)}} and extremal
-  coefficient \eqn{\theta(h) = 2\Phi(a(h)/2)}. The estimate minimises
-  \eqn{\sum_p \{\hat M_p - M(a(h_p))\}^2} over the pairs, with the
+  (SpatialExtremes' parametrisation), the pair at distance \eqn{h}{h} is the
+  bivariate Smith model with \eqn{a(h) = \sqrt{2\gamma(h)}}{a(h) = sqrt(2 gamma(h))} and extremal
+  coefficient \eqn{\theta(h) = 2\Phi(a(h)/2)}{theta(h) = 2 Phi(a(h)/2)}. The estimate minimises
+  \eqn{\sum_p \{\hat M_p - M(a(h_p))\}^2}{sum_p {Mhat_p - M(a(h_p))}^2} over the pairs, with the
   machinery of \code{\link{fitsmith}}: each pair from the tails of its two
   sites only (or from its joint observations when there are gaps), a start
-  from the least-squares line of \eqn{\log(a_p^2/2)} on \eqn{\log h_p}
+  from the least-squares line of \eqn{\log(a_p^2/2)}{log(a_p^2/2)} on \eqn{\log h_p}{log h_p}
   over the informative pairs with restarts at \eqn{\mathrm{smooth}}{smooth} = 1
   and 2, a bounded region, and the same warnings. \code{confint},
   \code{vcov} and \code{summary} bootstrap over observations with
   \code{\link[boot]{boot}}.  The bootstrap does not see the bias of
-  \eqn{\mathrm{smooth}}{smooth}, which grows with \eqn{k/n}: on a 5 by 5 grid its
-  95\% percentile intervals covered 93--95\% at \eqn{k/n} = 2\% and 91\%
+  \eqn{\mathrm{smooth}}{smooth}, which grows with \eqn{k/n}{k/n}: on a 5 by 5 grid its
+  95\% percentile intervals covered 93--95\% at \eqn{k/n}{k/n} = 2\% and 91\%
   for \eqn{\mathrm{smooth}}{smooth} at 5\% (README).  \code{plot} shows the pairwise empirical
-  extremal coefficients against distance with the fitted \eqn{\theta(h)}.
+  extremal coefficients against distance with the fitted \eqn{\theta(h)}{theta(h)}.
 }
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}
   (\code{range} and \code{smooth}), \code{smooth.fixed}, \code{pairs} (a
   data frame with a row per pair: sites, distance, joint observations,
-  fitted \eqn{a}, the empirical and model integrals, their residual and the
+  fitted \eqn{a}{a}, the empirical and model integrals, their residual and the
   empirical extremal coefficient), \code{k}, \code{n}, \code{coord},
   \code{data}, \code{value}, \code{convergence}, \code{restarts},
   \code{informative}, \code{boundary}, \code{ties.method} and \code{call}.}

@@ -10,8 +10,8 @@
 \alias{residuals.fithr}
 \title{Fit the Huesler-Reiss Model to Many Variables}
 \description{
-  Estimates the variogram matrix \eqn{\Gamma} of the Hüsler–Reiss
-  max-stable model for \eqn{d} variables without coordinates (several
+  Estimates the variogram matrix \eqn{\Gamma}{Gamma} of the Hüsler–Reiss
+  max-stable model for \eqn{d}{d} variables without coordinates (several
   rivers, several assets) from the pairs' moment estimates.
 }
 \usage{
@@ -28,7 +28,7 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
 \method{residuals}{fithr}(object, ...)
 }
 \arguments{
-  \item{data}{a numeric matrix, \eqn{n} observations of \eqn{d} variables
+  \item{data}{a numeric matrix, \eqn{n}{n} observations of \eqn{d}{d} variables
     (columns); gaps are allowed, as in \code{\link{fitsmith}}.}
   \item{k, ties.method, cores, cl}{as in \code{\link{fitsmith}}.}
   \item{x, object}{a fit, of class \code{"fithr"}.}
@@ -41,24 +41,24 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
 \details{
   Each pair of variables is fitted by the bivariate moment estimator of
   \code{\link{fitsmith2}} on the same pairwise machinery as the spatial
-  fits, and \eqn{\Gamma_{ij} = \hat a_{ij}^2} (graphicalExtremes'
-  convention); an independent pair (\eqn{\hat a = \infty}) is held at
-  \eqn{a = 12}, where \eqn{\theta = 2} to within \eqn{10^{-9}}. A variogram
-  matrix must be conditionally negative definite: \eqn{-P\Gamma P/2}, with
-  \eqn{P = I - 11^\top/d}, positive semi-definite. The pairwise matrix is
+  fits, and \eqn{\Gamma_{ij} = \hat a_{ij}^2}{Gamma_ij = ahat_ij^2} (graphicalExtremes'
+  convention); an independent pair (\eqn{\hat a = \infty}{ahat = Inf}) is held at
+  \eqn{a = 12}{a = 12}, where \eqn{\theta = 2}{theta = 2} to within \eqn{10^{-9}}{10^-9}. A variogram
+  matrix must be conditionally negative definite: \eqn{-P\Gamma P/2}{-P Gamma P/2}, with
+  \eqn{P = I - 11^\top/d}{P = I - 11'/d}, positive semi-definite. The pairwise matrix is
   projected onto the nearest such matrix in Frobenius norm, by Dykstra's
   alternating projections between these matrices and the zero diagonal
   (Glunt, Hayden, Hong and Wells, 1990), until a sweep changes no entry
-  by more than \eqn{10^{-9}} of the largest; a message says when, and by how much, the projection
+  by more than \eqn{10^{-9}}{10^-9} of the largest; a message says when, and by how much, the projection
   moved it. \code{confint} and \code{vcov} bootstrap over observations.
   \code{plot} shows the matrices of the pairwise empirical extremal
-  coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}.
+  coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}{2 Phi(sqrt(Gamma_ij)/2)}.
 }
 \value{An object of class \code{"fithr"}: a list with \code{Gamma}, the
   pairwise matrix before projection \code{Gamma.pairwise}, \code{moved}
   (the largest change relative to the largest entry), \code{pairs},
   \code{k}, \code{n}, \code{data}, \code{ties.method} and \code{call}.
-  \code{coef} gives the upper triangle of \eqn{\Gamma}, named
+  \code{coef} gives the upper triangle of \eqn{\Gamma}{Gamma}, named
   \code{G[i,j]}.}
 \references{
   Hüsler, J. and Reiss, R.-D. (1989). Maxima of normal random vectors:

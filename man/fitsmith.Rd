@@ -12,7 +12,7 @@
 \alias{print.summary_field}
 \title{Fit the Smith Max-Stable Field by Pairwise Moments}
 \description{
-  Estimates the covariance matrix \eqn{\Sigma} of the Smith max-stable
+  Estimates the covariance matrix \eqn{\Sigma}{Sigma} of the Smith max-stable
   field from joint observations at many sites, by matching the integrated
   empirical stable tail dependence function of pairs of sites with the
   model's.
@@ -33,12 +33,12 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
 \method{residuals}{fitsmith}(object, ...)
 }
 \arguments{
-  \item{data}{a numeric matrix, \eqn{n} observations (rows) at \eqn{d}
+  \item{data}{a numeric matrix, \eqn{n}{n} observations (rows) at \eqn{d}{d}
     sites (columns). Missing values (gaps in the records) are allowed:
     each pair uses the rows where both of its sites are observed.}
-  \item{coord}{a numeric matrix with \eqn{d} rows and two columns: the
+  \item{coord}{a numeric matrix with \eqn{d}{d} rows and two columns: the
     sites, all distinct.}
-  \item{k}{a single whole number in \eqn{1, \dots, n}, as in
+  \item{k}{a single whole number in \eqn{1, \dots, n}{1, ..., n}, as in
     \code{\link{stdf}}.}
   \item{pairs}{\code{NULL} for all pairs of sites, or a two-column matrix
     of site indices.}
@@ -55,45 +55,45 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
     \code{"perc"} (percentile), \code{"basic"} or \code{"norm"}.}
   \item{x, object}{a fit, of class \code{"fitsmith"}.}
   \item{digits}{significant digits to print.}
-  \item{parm}{which entries of \eqn{\Sigma}.}
+  \item{parm}{which entries of \eqn{\Sigma}{Sigma}.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates.}
   \item{distance}{the horizontal axis of the extremal-coefficient plot.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{
-  For sites \eqn{s} and \eqn{t} at offset \eqn{h = t - s}, the pair
+  For sites \eqn{s}{s} and \eqn{t}{t} at offset \eqn{h = t - s}{h = t - s}, the pair
   follows the bivariate Smith model with
   \eqn{a = \sqrt{h^\top \Sigma^{-1} h}}{a = sqrt(h' Sigma^-1 h)}, whose integral of \eqn{\ell}{l} over
-  the unit square is \eqn{M(a)} (see \code{\link{fitsmith2}}). Each site is
+  the unit square is \eqn{M(a)}{M(a)} (see \code{\link{fitsmith2}}). Each site is
   ranked once; the empirical integral \eqn{\hat M_{st}}{M_st} of each pair is
-  \code{stdf} of its two columns. \eqn{\Sigma} minimises
+  \code{stdf} of its two columns. \eqn{\Sigma}{Sigma} minimises
   \deqn{\sum_{\mathrm{pairs}} \{\hat M_{st} - M(a_{st}(\Sigma))\}^2}{
     sum over pairs of (Mhat_st - M(a_st(Sigma)))^2}
   over positive definite matrices, through the Cholesky factor of
-  \eqn{\Sigma^{-1}}, starting from a least-squares fit of the pairwise
-  estimates. \eqn{M} is tabulated once per session and interpolated
-  (within \eqn{10^{-8}} of direct integration).
+  \eqn{\Sigma^{-1}}{Sigma^-1}, starting from a least-squares fit of the pairwise
+  estimates. \eqn{M}{M} is tabulated once per session and interpolated
+  (within \eqn{10^{-8}}{10^-8} of direct integration).
 
-  The offsets must identify \eqn{\Sigma}: they must point in at least
+  The offsets must identify \eqn{\Sigma}{Sigma}: they must point in at least
   three directions.  Each site is ranked once, and the integral of a pair
   is computed from the union of the two sites' tails only, so that memory
   is \eqn{O(nd + \mbox{pairs})}{O(nd + pairs)}.  With gaps in the records, each pair is
   ranked on the rows where both sites are observed; a pair with at most
-  \eqn{k} such rows is left out, with a message.
+  \eqn{k}{k} such rows is left out, with a message.
 
-  Far pairs have \eqn{M(a)} near 1 for every \eqn{\Sigma}, so the objective
-  is flat where \eqn{\Sigma} is small, and a fit started there stays there.
+  Far pairs have \eqn{M(a)}{M(a)} near 1 for every \eqn{\Sigma}{Sigma}, so the objective
+  is flat where \eqn{\Sigma}{Sigma} is small, and a fit started there stays there.
   The fit starts from a weighted least-squares fit of the pairwise
   estimates \eqn{a_{st}^2 = h^\top \Sigma^{-1} h}{a_st^2 = h' Sigma^-1 h} over the informative
   pairs only (those whose integral lies clearly below 1, the value under
   independence), and also from that start scaled by 4 and by 1/4 and
   from an isotropic start; it is minimised by L-BFGS-B from each within a
-  bounded region (\eqn{a} between \eqn{10^{-3}} and \eqn{10^3} at the
+  bounded region (\eqn{a}{a} between \eqn{10^{-3}}{10^-3} and \eqn{10^3}{10^3} at the
   pairs' distances), and the best is kept (\code{restarts} holds the
   value reached from each start). The inverse is taken in closed form,
   so it never fails. A warning names the cause when the data carry little
-  information: \eqn{k < 10}; fewer than 3 informative pairs ("nearly every
+  information: \eqn{k < 10}{k < 10}; fewer than 3 informative pairs ("nearly every
   pair looks independent"); or an estimate on the boundary of the region.
   Weighting the pairs by the inverse of their asymptotic variances was
   tried: on a 5 by 5 grid it raised the RMSE of every entry, because it
@@ -109,10 +109,10 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   \code{summary} the estimates with bootstrap standard errors and
   percentile intervals.  \code{plot} shows the pairwise empirical extremal
   coefficients \eqn{\hat\theta = \hat\ell(1, 1)}{theta = l(1, 1)} against the fitted
-  Mahalanobis distance \eqn{a} with the curve \eqn{2\Phi(a/2)} (or
-  against the Euclidean distance, with the model's \eqn{\theta} of each
+  Mahalanobis distance \eqn{a}{a} with the curve \eqn{2\Phi(a/2)}{2 Phi(a/2)} (or
+  against the Euclidean distance, with the model's \eqn{\theta}{theta} of each
   pair), and the sites with the ellipses \eqn{h^\top \hat\Sigma^{-1} h = 1}{h' Sigma^-1 h = 1}
-  and \eqn{4}.
+  and \eqn{4}{4}.
 }
 \value{
   \code{fitsmith} returns an object of class \code{"fitsmith"}, a list
@@ -127,7 +127,7 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   \code{ties.method} and
   \code{call}.  \code{confint} returns a matrix of intervals that prints
   without its replicates (attribute \code{"replicates"}).  \code{nobs} is
-  \eqn{n}; \code{fitted} the model integrals \eqn{M(a_{st})} of the pairs
+  \eqn{n}{n}; \code{fitted} the model integrals \eqn{M(a_{st})}{M(a_st)} of the pairs
   and \code{residuals} the empirical integrals minus them.
 }
 \references{

@@ -13,7 +13,7 @@
 \alias{vcov.fitsmith2}
 \title{Fit the Bivariate Smith Model by the Method of Moments}
 \description{
-  Estimates the dependence parameter \eqn{a} of the Smith model from a
+  Estimates the dependence parameter \eqn{a}{a} of the Smith model from a
   bivariate sample, by matching the integral of the stable tail dependence
   function over the unit square with its empirical counterpart.
 }
@@ -35,8 +35,8 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
 \arguments{
   \item{x, y}{the sample, as in \code{\link{stdf}}: two numeric vectors,
     or a two-column \code{x}. In the methods, \code{x} is a fit.}
-  \item{k}{one or more whole numbers in \eqn{1, \dots, n}; one estimate is
-    made for each (sorted, repeats dropped). If missing, \eqn{k} is chosen:
+  \item{k}{one or more whole numbers in \eqn{1, \dots, n}{1, ..., n}; one estimate is
+    made for each (sorted, repeats dropped). If missing, \eqn{k}{k} is chosen:
     see Details.}
   \item{method}{\code{"boot"} for bootstrap percentile intervals,
     \code{"wald"} for intervals from the asymptotic standard error.}
@@ -49,90 +49,90 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   \item{ci}{\code{NULL} for no intervals, \code{TRUE} to bootstrap them, or
     the result of \code{confint(fit)}: bands in the stability plot, and the
     interval of the curve in the Pickands panel.}
-  \item{which.k}{one of the fitted \eqn{k}: the one whose Pickands function
+  \item{which.k}{one of the fitted \eqn{k}{k}: the one whose Pickands function
     is drawn (and marked in the stability plot), or whose variance
-    \code{vcov} gives; by default the chosen \eqn{k}, or else the middle
+    \code{vcov} gives; by default the chosen \eqn{k}{k}, or else the middle
     one.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{
-  For the Smith model, the integral of \eqn{\ell} over the unit square is
+  For the Smith model, the integral of \eqn{\ell}{l} over the unit square is
   \deqn{M(a) = \frac12 + \int_0^1 (1 - t)\,I_3(t, a)\,dt,}{
     M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt,}
-  with \eqn{I_3} of \code{\link{I3smith2}}; it increases from 2/3
-  (\eqn{a = 0}, complete dependence) to 1 (\eqn{a = \infty},
-  independence). A \code{k} above \eqn{n/2} gives a warning: the
-  "tail" then holds most of the sample. The estimate is the \eqn{a} with \eqn{M(a)} equal to
+  with \eqn{I_3}{I_3} of \code{\link{I3smith2}}; it increases from 2/3
+  (\eqn{a = 0}{a = 0}, complete dependence) to 1 (\eqn{a = \infty}{a = Inf},
+  independence). A \code{k} above \eqn{n/2}{n/2} gives a warning: the
+  "tail" then holds most of the sample. The estimate is the \eqn{a}{a} with \eqn{M(a)}{M(a)} equal to
   \code{stdf(x, y, k)} (Einmahl, Krajina and Segers, 2008). An empirical
-  value at or below 2/3 gives \eqn{a = 0}, at or above 1 gives
-  \eqn{a = \infty}, each with a warning. The extremal coefficient is
-  \eqn{\theta = 2\Phi(a/2)}, between 1 and 2.
+  value at or below 2/3 gives \eqn{a = 0}{a = 0}, at or above 1 gives
+  \eqn{a = \infty}{a = Inf}, each with a warning. The extremal coefficient is
+  \eqn{\theta = 2\Phi(a/2)}{theta = 2 Phi(a/2)}, between 1 and 2.
 
-  \eqn{M} is computed by adaptive quadrature in \eqn{\log t}, tabulated
+  \eqn{M}{M} is computed by adaptive quadrature in \eqn{\log t}{log t}, tabulated
   once per session and inverted by root finding on the quadrature itself
-  (a relative accuracy of about \eqn{10^{-10}} in \eqn{a}).
+  (a relative accuracy of about \eqn{10^{-10}}{10^-10} in \eqn{a}{a}).
 
-  \code{confint} is a nonparametric bootstrap: the \eqn{n} pairs are
+  \code{confint} is a nonparametric bootstrap: the \eqn{n}{n} pairs are
   resampled with replacement, ranked again and the equation solved at
-  every \eqn{k} (with the tabulated \eqn{M}); percentile intervals are
-  returned, with the replicates of \eqn{a} as attribute
+  every \eqn{k}{k} (with the tabulated \eqn{M}{M}); percentile intervals are
+  returned, with the replicates of \eqn{a}{a} as attribute
   \code{"replicates"} (not printed). A progress bar is shown in an
   interactive session. Only the resample's tail enters the estimate, and
   it is drawn from the sample's tail: the multiplicities of the pairs
-  with a value among the \eqn{c} largest of either variable are
+  with a value among the \eqn{c}{c} largest of either variable are
   multinomial, drawn exactly, and their ranks in the resample follow from
-  them, in \eqn{O(c)} per replicate. With ties broken by position
+  them, in \eqn{O(c)}{O(c)} per replicate. With ties broken by position
   (\code{"first"}, \code{"last"}, \code{"random"}), or when these pairs
   hold too few draws, the replicate is drawn in full.
 
   \strong{Standard errors.} The estimator is asymptotically normal
   (Einmahl, Krajina and Segers, 2008): \eqn{\sqrt{k}(\hat a - a) \to N(0,
-  \sigma^2(a))} with \eqn{\sigma^2(a) = \mathrm{Var}(\int\!\!\int B) /
-  M'(a)^2}, where \eqn{B(x, y) = W(x, y) - \partial_1\ell(x, y) W(x, 0) -
-  \partial_2\ell(x, y) W(0, y)} and \eqn{W} is a Gaussian process with
-  \eqn{\mathrm{Cov}(W(p), W(q)) = \ell(p) + \ell(q) - \ell(p \vee q)}.
-  The variance is reduced to one-dimensional integrals of \eqn{1 - I_3}
-  and \eqn{x + y - \ell} (and one two-dimensional integral), computed by
-  quadrature and tabulated once per session. At \eqn{n = 10^4}, \eqn{k =
-  200}, \eqn{\sigma(a)/\sqrt{k}} is within 7\% of the simulated sd of
-  \eqn{\hat a} for \eqn{a} = 0.5, 1, 2 and 4. The fit holds it as
-  \code{se}; \code{vcov} gives \eqn{\sigma^2(\hat a)/k} and
+  \sigma^2(a))}{sqrt(k)(ahat - a) -> N(0, sigma^2(a))} with \eqn{\sigma^2(a) = \mathrm{Var}(\int\!\!\int B) /
+  M'(a)^2}{sigma^2(a) = Var(int int B) / M'(a)^2}, where \eqn{B(x, y) = W(x, y) - \partial_1\ell(x, y) W(x, 0) -
+  \partial_2\ell(x, y) W(0, y)}{B(x, y) = W(x, y) - d_1 l(x, y) W(x, 0) - d_2 l(x, y) W(0, y)} and \eqn{W}{W} is a Gaussian process with
+  \eqn{\mathrm{Cov}(W(p), W(q)) = \ell(p) + \ell(q) - \ell(p \vee q)}{Cov(W(p), W(q)) = l(p) + l(q) - l(max(p, q))}.
+  The variance is reduced to one-dimensional integrals of \eqn{1 - I_3}{1 - I_3}
+  and \eqn{x + y - \ell}{x + y - l} (and one two-dimensional integral), computed by
+  quadrature and tabulated once per session. At \eqn{n = 10^4}{n = 10^4}, \eqn{k =
+  200}{k = 200}, \eqn{\sigma(a)/\sqrt{k}}{sigma(a)/sqrt(k)} is within 7\% of the simulated sd of
+  \eqn{\hat a}{ahat} for \eqn{a}{a} = 0.5, 1, 2 and 4. The fit holds it as
+  \code{se}; \code{vcov} gives \eqn{\sigma^2(\hat a)/k}{sigma^2(ahat)/k} and
   \code{confint(method = "wald")} the intervals \eqn{\hat a \pm z
-  \sigma(\hat a)/\sqrt{k}}. Their coverage, beside the bootstrap's, is in
+  \sigma(\hat a)/\sqrt{k}}{ahat +- z sigma(ahat)/sqrt(k)}. Their coverage, beside the bootstrap's, is in
   the README.
 
   \strong{Choosing k.} With \code{k} missing, the estimate is computed on
-  40 values of \eqn{k} evenly spaced in \eqn{\log k}{log k} from \eqn{\max(10,
-  n/1000)}{max(10, n/1000)} to \eqn{n/5}, and \eqn{k} minimises a plug-in
+  40 values of \eqn{k}{k} evenly spaced in \eqn{\log k}{log k} from \eqn{\max(10,
+  n/1000)}{max(10, n/1000)} to \eqn{n/5}{n/5}, and \eqn{k}{k} minimises a plug-in
   estimate of the asymptotic mean squared error (Hall and Welsh, 1985),
   \eqn{\beta(k)^2 + \sigma^2/k}{beta(k)^2 + sigma^2 / k}. The bias
-  \eqn{\beta} is read from the path of estimates in two parts. Every
-  max-stable pair has the first: with \eqn{t = k/n}, the empirical
+  \eqn{\beta}{beta} is read from the path of estimates in two parts. Every
+  max-stable pair has the first: with \eqn{t = k/n}{t = k/n}, the empirical
   integral is off by \eqn{t D(a)}{t D(a)}, \eqn{D(a) = \int\int (x^2
   \partial_1\ell + y^2 \partial_2\ell - \ell^2)/2}{D(a) = int int (x^2 d1
   l + y^2 d2 l - l^2)/2}, a second-order term with \eqn{\rho = -1}{rho =
-  -1} (compare Fougères, de Haan and Mercadier, 2015). \eqn{D} falls from
-  0 (complete dependence) to \eqn{-1/4} (independence) and is tabulated
+  -1} (compare Fougères, de Haan and Mercadier, 2015). \eqn{D}{D} falls from
+  0 (complete dependence) to \eqn{-1/4}{-1/4} (independence) and is tabulated
   once per session; the estimate then follows \eqn{p(a_0, t) = M^{-1}\{M(a_0)
   + t D(a_0)\}}{p(a0, t) = M^-1(M(a0) + t D(a0))}, which bends down fast
-  near independence, where \eqn{M'} is small. The second part is a
+  near independence, where \eqn{M'}{M'} is small. The second part is a
   departure from max-stability, taken as zero up to a knee and linear in
-  \eqn{k/n} beyond it: in the domain of attraction it is often negligible
+  \eqn{k/n}{k/n} beyond it: in the domain of attraction it is often negligible
   up to some level and then grows fast (light-tailed noise, a mixture with
   an independent part). So \eqn{\hat a_k \approx p(a_0, k/n) + b \max(k/n
   - x_0, 0)}{a_k ~ p(a0, k/n) + b max(k/n - x0, 0)}, a two-phase
   regression with an unknown change point (Hinkley, 1969), fitted by
   weighted least squares with weights \eqn{k/\sigma^2(\hat a_k)}{k /
   sigma^2(a_k)}, the knee \eqn{x_0}{x0} profiled over 0 and the fitted
-  \eqn{k/n} with at least four beyond it, \eqn{a_0}{a0} by a line search;
+  \eqn{k/n}{k/n} with at least four beyond it, \eqn{a_0}{a0} by a line search;
   \eqn{\sigma^2 = \sigma^2(a_0)}{sigma^2 = sigma^2(a0)}. The two parts
   may cancel: noise pushes the estimate up while the max-stable part pulls
   it down.
 
   The slope is read off one path, and a slope near zero by chance would
-  let \eqn{k} run to the end of the path. Its variance
+  let \eqn{k}{k} run to the end of the path. Its variance
   \eqn{\mathrm{Var}(\hat b)}{Var(b)} is that of the weighted linear fit
-  when the path is a Brownian motion in \eqn{1/k},
+  when the path is a Brownian motion in \eqn{1/k}{1/k},
   \eqn{\mathrm{Cov}(\hat a_i, \hat a_j) = \sigma^2/\max(k_i,
   k_j)}{Cov(a_i, a_j) = sigma^2 / max(k_i, k_j)} (the tail samples are
   nested), and with \eqn{\beta(k)}{beta(k)} the fitted bias,
@@ -147,55 +147,55 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
 
   On the designs of \file{bench/choose-k.R} its worst case is better than
   those of the rules released before (the plateau and trend without the
-  max-stable part, and a single power of \eqn{k/n} fitted to the whole
+  max-stable part, and a single power of \eqn{k/n}{k/n} fitted to the whole
   path) and of the balancing principle (Lepski, 1991), which stopped too
   early. The chosen value is \code{k.chosen}; \code{print}, \code{summary}
   and the stability plot show it, \code{coef} and the other methods use
   it; \code{\link{gof}} tests at about half of it, where its bias is
   smaller against the test's noise. Its validation (RMSE at the chosen
-  \eqn{k} against the best fixed \eqn{k}, 1000 data sets in each design)
+  \eqn{k}{k} against the best fixed \eqn{k}{k}, 1000 data sets in each design)
   is in the README: 1.04--1.23 times in all ten designs, among them
-  light-tailed noise near independence (\eqn{a = 4}), where the rule
-  released before reached 1.39 at \eqn{n = 20000}.
+  light-tailed noise near independence (\eqn{a = 4}{a = 4}), where the rule
+  released before reached 1.39 at \eqn{n = 20000}{n = 20000}.
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
-  coefficient of tail dependence \eqn{\eta}: Hill's estimator on the
-  \eqn{n/50} largest values of \eqn{T = \min\{1/(1 - \hat F_1), 1/(1 -
-  \hat F_2)\}}, with standard error \eqn{\hat\eta/\sqrt{k}}. The test
-  of \eqn{\eta = 1} is one-sided at level 5\%, with the standard error
-  under that hypothesis, \eqn{1/\sqrt{k}}, which keeps the rejection rate
+  coefficient of tail dependence \eqn{\eta}{eta}: Hill's estimator on the
+  \eqn{n/50}{n/50} largest values of \eqn{T = \min\{1/(1 - \hat F_1), 1/(1 -
+  \hat F_2)\}}{T = min{1/(1 - Fhat_1), 1/(1 - Fhat_2)}}, with standard error \eqn{\hat\eta/\sqrt{k}}{etahat/sqrt(k)}. The test
+  of \eqn{\eta = 1}{eta = 1} is one-sided at level 5\%, with the standard error
+  under that hypothesis, \eqn{1/\sqrt{k}}{1/sqrt(k)}, which keeps the rejection rate
   for strongly dependent Smith data near the level (the estimated one,
-  smaller when \eqn{\hat\eta < 1}, rejected 17\% of samples with
-  \eqn{a = 2}). \code{print} and \code{summary} say when the test rejects;
-  \code{\link{taildep}} shows \eqn{\chi(u)} and \eqn{\bar\chi(u)}.
+  smaller when \eqn{\hat\eta < 1}{etahat < 1}, rejected 17\% of samples with
+  \eqn{a = 2}{a = 2}). \code{print} and \code{summary} say when the test rejects;
+  \code{\link{taildep}} shows \eqn{\chi(u)}{chi(u)} and \eqn{\bar\chi(u)}{chibar(u)}.
 
-  \code{print} shows, for each \eqn{k}, the number of tied values among
-  the \eqn{k} largest of each variable. \code{summary} adds the empirical
+  \code{print} shows, for each \eqn{k}{k}, the number of tied values among
+  the \eqn{k}{k} largest of each variable. \code{summary} adds the empirical
   integral and the largest distance between the empirical and the fitted
-  Pickands functions over a grid of \eqn{t}, a plain check of fit.
-  \code{nobs} is \eqn{n}. \code{fitted} and \code{residuals} are errors:
+  Pickands functions over a grid of \eqn{t}{t}, a plain check of fit.
+  \code{nobs} is \eqn{n}{n}. \code{fitted} and \code{residuals} are errors:
   the moment equation is solved exactly, so the fitted integral equals the
   empirical one by construction.
 
   \code{plot} draws the empirical Pickands dependence function
-  \eqn{A(t) = \hat\ell(t, 1 - t)} with the fitted model's curve and the
-  bounds \eqn{\max(t, 1 - t) \le A(t) \le 1}; when several \eqn{k} were
-  fitted, a second panel shows the estimate of \eqn{a} against \eqn{k}
-  (\eqn{\theta} on the right axis), with bootstrap bands if asked for.
+  \eqn{A(t) = \hat\ell(t, 1 - t)}{A(t) = lhat(t, 1 - t)} with the fitted model's curve and the
+  bounds \eqn{\max(t, 1 - t) \le A(t) \le 1}{max(t, 1 - t) <= A(t) <= 1}; when several \eqn{k}{k} were
+  fitted, a second panel shows the estimate of \eqn{a}{a} against \eqn{k}{k}
+  (\eqn{\theta}{theta} on the right axis), with bootstrap bands if asked for.
 }
 \value{
   \code{fitsmith2} returns an object of class \code{"fitsmith2"}, a list
   with \code{a}, \code{theta}, \code{k}, \code{n}, \code{empirical} (the
-  empirical integrals), \code{model} (\eqn{M} at the estimates),
+  empirical integrals), \code{model} (\eqn{M}{M} at the estimates),
   \code{se} (asymptotic standard errors), \code{k.chosen} (\code{NULL} unless
-  \eqn{k} was chosen), \code{eta} (the test of asymptotic dependence),
-  \code{ties} (a two-row matrix: tied values among the \eqn{k} largest of
+  \eqn{k}{k} was chosen), \code{eta} (the test of asymptotic dependence),
+  \code{ties} (a two-row matrix: tied values among the \eqn{k}{k} largest of
   \code{x} and of \code{y}), \code{data} (the complete pairs),
   \code{ties.method} and \code{call}.
-  \code{coef} returns the estimates of \eqn{a} (at the chosen \eqn{k} when
+  \code{coef} returns the estimates of \eqn{a}{a} (at the chosen \eqn{k}{k} when
   it was chosen); \code{confint} a matrix with a row per parameter and
-  \eqn{k}.
+  \eqn{k}{k}.
 }
 \references{
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments

@@ -3,7 +3,7 @@
 \title{Goodness of Fit of the Smith Model}
 \description{
   Tests whether the stable tail dependence function of the data is a
-  Smith \eqn{\ell}, by the Cramér–von Mises distance between the empirical
+  Smith \eqn{\ell}{l}, by the Cramér–von Mises distance between the empirical
   and the fitted function, with a parametric bootstrap p-value.
 }
 \usage{
@@ -11,8 +11,8 @@ gof(fit, which.k = NULL, B = 200L)
 }
 \arguments{
   \item{fit}{a fit of \code{\link{fitsmith2}}.}
-  \item{which.k}{the fitted \eqn{k} to test at; by default the fitted
-    \eqn{k} nearest half the chosen one, or else the middle one.}
+  \item{which.k}{the fitted \eqn{k}{k} to test at; by default the fitted
+    \eqn{k}{k} nearest half the chosen one, or else the middle one.}
   \item{B}{the number of bootstrap samples.}
 }
 \details{
@@ -20,21 +20,21 @@ gof(fit, which.k = NULL, B = 200L)
   \deqn{T = k \int_0^1\!\!\int_0^1 \{\hat\ell(x, y) - \ell_{\hat a}(x, y)\}^2
     \,dx\,dy,}{T = k int int (lhat(x, y) - l_ahat(x, y))^2 dx dy,}
   the integral taken by the midpoint rule on a 20 by 20 grid of cells. Its
-  null distribution, with \eqn{a} estimated, comes from \code{B} samples of
-  \eqn{n} pairs from the fitted model (\code{\link{rsmith2}}), each fitted
-  again at the same \eqn{k}; the p-value is \eqn{(1 + \#\{T^* \ge T\}) /
+  null distribution, with \eqn{a}{a} estimated, comes from \code{B} samples of
+  \eqn{n}{n} pairs from the fitted model (\code{\link{rsmith2}}), each fitted
+  again at the same \eqn{k}{k}; the p-value is \eqn{(1 + \#\{T^* \ge T\}) /
   (B + 1)}{(1 + #{T* >= T}) / (B + 1)}. The bootstrap samples are exactly max-stable: they have the
-  max-stable part of the O(\eqn{k/n}) bias of the empirical function, but
-  not what data only in the domain of attraction add to it. The \eqn{k} that \code{fitsmith2} chooses balances the bias of
+  max-stable part of the O(\eqn{k/n}{k/n}) bias of the empirical function, but
+  not what data only in the domain of attraction add to it. The \eqn{k}{k} that \code{fitsmith2} chooses balances the bias of
   \eqn{\hat a}{a_hat} against its sd, and the test would see that bias
   as lack of fit: its null law needs \eqn{\sqrt{k}}{sqrt(k)} times the bias to
-  vanish (Einmahl, Krajina and Segers, 2008), that is \eqn{k} of smaller
-  order than the \eqn{k} of least mean squared error. By default the test
-  therefore works at the fitted \eqn{k} nearest half the chosen one, where
-  a bias linear in \eqn{k/n} is \eqn{2^{3/2}}{2^(3/2)} times smaller
-  against the sd. On Smith pairs plus light-tailed noise (\eqn{n = 10^4},
+  vanish (Einmahl, Krajina and Segers, 2008), that is \eqn{k}{k} of smaller
+  order than the \eqn{k}{k} of least mean squared error. By default the test
+  therefore works at the fitted \eqn{k}{k} nearest half the chosen one, where
+  a bias linear in \eqn{k/n}{k/n} is \eqn{2^{3/2}}{2^(3/2)} times smaller
+  against the sd. On Smith pairs plus light-tailed noise (\eqn{n = 10^4}{n = 10^4},
   600 data sets, \file{bench/gof.R}) the size at 5\% was 4.8\% at the
-  default \eqn{k} and 8.0\% at the chosen \eqn{k}; on exact samples
+  default \eqn{k}{k} and 8.0\% at the chosen \eqn{k}{k}; on exact samples
   3.7\% and 5.8\%. The power against a Marshall--Olkin mixture was 100\%
   at both. Against models close to the Smith family, such as the
   symmetric logistic, power is low (5.5\% and 12\%); the README has the

@@ -25,12 +25,12 @@ rhr(n, Gamma)
 \details{
   \eqn{Z_i = \max_l \zeta_l \exp(W_l(i) - \mathrm{Var}\,W_l(i)/2)}{Z_i =
   max_l zeta_l exp(W_l(i) - Var W_l(i) / 2)} over the
-  points \eqn{\zeta_l} of a Poisson process with intensity \eqn{\zeta^{-2}}
-  and independent Gaussian processes \eqn{W_l} with variogram \eqn{\Gamma}
+  points \eqn{\zeta_l}{zeta_l} of a Poisson process with intensity \eqn{\zeta^{-2}}{zeta^-2}
+  and independent Gaussian processes \eqn{W_l}{W_l} with variogram \eqn{\Gamma}{Gamma}
   (for the field, \eqn{\Gamma = 2\gamma}{Gamma = 2 gamma}). The simulation is exact, by the
   extremal functions of Dombry, Engelke and Oesting (2016), as in
   \code{\link{rsmith}}. A pair with \eqn{\Gamma_{ij} = a^2}{Gamma[i, j] = a^2} is the
-  bivariate Smith model with parameter \eqn{a} (\code{\link{rsmith2}}):
+  bivariate Smith model with parameter \eqn{a}{a} (\code{\link{rsmith2}}):
   its extremal coefficient is \eqn{2\Phi(a/2)}{2 Phi(a/2)}. With \eqn{\mathrm{smooth} =
   2}{smooth = 2} the field is the isotropic Smith field with \eqn{\Sigma =
   (\mathrm{range}^2/2) I}{Sigma = (range^2 / 2) I}.

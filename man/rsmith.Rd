@@ -9,24 +9,24 @@
 rsmith(n, coord, Sigma)
 }
 \arguments{
-  \item{n}{the number of realisations, a whole number \eqn{\ge 0}.}
+  \item{n}{the number of realisations, a whole number \eqn{\ge 0}{>= 0}.}
   \item{coord}{a numeric matrix with two columns: the coordinates of the
-    \eqn{d} sites, one row each, all distinct.}
+    \eqn{d}{d} sites, one row each, all distinct.}
   \item{Sigma}{the storms' covariance, a symmetric positive definite
-    \eqn{2 \times 2} matrix.}
+    \eqn{2 \times 2}{2 x 2} matrix.}
 }
 \details{
-  The field is \eqn{Z(x) = \max_i \zeta_i \varphi_\Sigma(x - U_i)}, with
-  \eqn{(\zeta_i, U_i)} a Poisson process on \eqn{(0, \infty) \times R^2}
-  with intensity \eqn{\zeta^{-2} d\zeta\,du} and \eqn{\varphi_\Sigma} the
-  bivariate normal density. Two sites at offset \eqn{h} have the stable
+  The field is \eqn{Z(x) = \max_i \zeta_i \varphi_\Sigma(x - U_i)}{Z(x) = max_i zeta_i phi_Sigma(x - U_i)}, with
+  \eqn{(\zeta_i, U_i)}{(zeta_i, U_i)} a Poisson process on \eqn{(0, \infty) \times R^2}{(0, Inf) x R^2}
+  with intensity \eqn{\zeta^{-2} d\zeta\,du}{zeta^-2 d zeta du} and \eqn{\varphi_\Sigma}{phi_Sigma} the
+  bivariate normal density. Two sites at offset \eqn{h}{h} have the stable
   tail dependence function \code{\link{ellsmith2}} with
-  \eqn{a = \sqrt{h^\top \Sigma^{-1} h}} and extremal coefficient
-  \eqn{\theta(h) = 2\Phi(a/2)}. The simulation is exact, by the extremal
+  \eqn{a = \sqrt{h^\top \Sigma^{-1} h}}{a = sqrt(h' Sigma^-1 h)} and extremal coefficient
+  \eqn{\theta(h) = 2\Phi(a/2)}{theta(h) = 2 Phi(a/2)}. The simulation is exact, by the extremal
   functions of the field's Brown-Resnick representation with variogram
-  \eqn{h^\top \Sigma^{-1} h} (Dombry, Engelke and Oesting, 2016).
+  \eqn{h^\top \Sigma^{-1} h}{h' Sigma^-1 h} (Dombry, Engelke and Oesting, 2016).
 }
-\value{An \code{n} by \eqn{d} matrix, a column per site.}
+\value{An \code{n} by \eqn{d}{d} matrix, a column per site.}
 \references{
   Smith, R. L. (1990). Max-stable processes and spatial extremes.
   Unpublished manuscript, University of Surrey.

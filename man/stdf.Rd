@@ -10,10 +10,10 @@
 stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
 }
 \arguments{
-  \item{x, y}{numeric vectors of one length \eqn{n}: the pairs
+  \item{x, y}{numeric vectors of one length \eqn{n}{n}: the pairs
     \code{(x[i], y[i])}. Or \code{x} a numeric two-column matrix or data
     frame, with \code{y} missing.}
-  \item{k}{a single whole number in \eqn{1, \dots, n}: the number of upper
+  \item{k}{a single whole number in \eqn{1, \dots, n}{1, ..., n}: the number of upper
     order statistics of each variable treated as extreme.}
   \item{ties.method}{how tied values are ranked. \code{"expected"} (the
     default) averages the result over every uniformly random way of
@@ -25,9 +25,9 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
     missing values are an error.}
 }
 \details{
-  Each variable is ranked \eqn{1, \dots, n} (the larger value gets the
+  Each variable is ranked \eqn{1, \dots, n}{1, ..., n} (the larger value gets the
   larger rank; \code{Inf} and \code{-Inf} are the largest and smallest
-  values). With ranks \eqn{r_{1i}, r_{2i}}, the empirical stable tail
+  values). With ranks \eqn{r_{1i}, r_{2i}}{r_1i, r_2i}, the empirical stable tail
   dependence function is
   \deqn{\hat\ell(x, y) = \frac{1}{k} \#\{i : r_{1i} > n + 1/2 - kx
     \mbox{ or } r_{2i} > n + 1/2 - ky\},}{
@@ -36,21 +36,21 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
   \deqn{\int_0^1\!\!\int_0^1 \hat\ell(x, y)\,dx\,dy = \frac{1}{k}
     \sum_i \bigl[1 - \min(u_i, 1)\min(v_i, 1)\bigr],}{
     int int lhat = (1/k) sum_i [1 - min(u_i, 1) min(v_i, 1)],}
-  with \eqn{u_i = (n + 1/2 - r_{1i})/k} and \eqn{v_i = (n + 1/2 - r_{2i})/k}.
-  Only the pairs with a rank above \eqn{n - k} contribute. The sum is
+  with \eqn{u_i = (n + 1/2 - r_{1i})/k}{u_i = (n + 1/2 - r_1i)/k} and \eqn{v_i = (n + 1/2 - r_{2i})/k}{v_i = (n + 1/2 - r_2i)/k}.
+  Only the pairs with a rank above \eqn{n - k}{n - k} contribute. The sum is
   computed in compiled code in a fixed order of floating-point operations,
   so that the result is reproducible to the last bit.
 
   The value lies between 2/3 (complete dependence, when \eqn{\hat\ell(x,y)
-  = \max(x,y)}) and 1 (independence, \eqn{\hat\ell(x,y) = x + y}), up to
+  = \max(x,y)}{lhat(x,y) = max(x,y)}) and 1 (independence, \eqn{\hat\ell(x,y) = x + y}{lhat(x,y) = x + y}), up to
   the discreteness of the ranks. It is the empirical side of the moment
   equation that estimates the Smith model's parameter; see
   \code{\link{I3smith2}}.
 
-  Ranking is by radix ordering, linear in \eqn{n}; only the top \eqn{k}
+  Ranking is by radix ordering, linear in \eqn{n}{n}; only the top \eqn{k}{k}
   ranks of each variable are computed exactly when that is quicker, and
-  only the pairs with a rank above \eqn{n - k} are passed to the compiled
-  code (with ranks shifted by \eqn{n - m} for \eqn{m} such pairs), which
+  only the pairs with a rank above \eqn{n - k}{n - k} are passed to the compiled
+  code (with ranks shifted by \eqn{n - m}{n - m} for \eqn{m}{m} such pairs), which
   leaves the result unchanged to the last bit.  A constant variable has
   no tail and is an error.
 
@@ -59,10 +59,10 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
   on the order of the rows, and \code{"min"} or \code{"max"} move every
   tied group to one end.  The default \code{"expected"} is the mean of the
   estimator over all uniformly random tie-breakings, in closed form: a
-  tied group occupying ranks \eqn{lo, \dots, hi} gives each member each of
-  these ranks with probability \eqn{1/(hi - lo + 1)}, independently for the
+  tied group occupying ranks \eqn{lo, \dots, hi}{lo, ..., hi} gives each member each of
+  these ranks with probability \eqn{1/(hi - lo + 1)}{1/(hi - lo + 1)}, independently for the
   two variables, so each pair contributes \eqn{1 - E\min(u_i, 1)\,
-  E\min(v_i, 1)}.  It is deterministic and does not depend on the order of
+  E\min(v_i, 1)}{1 - E min(u_i, 1) E min(v_i, 1)}.  It is deterministic and does not depend on the order of
   the rows (up to the last bits of the sum; the terms are added in
   increasing order).  This is the discrete counterpart of the
   multilinear extension of the empirical copula of Genest, Nešlehová and

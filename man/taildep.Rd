@@ -3,7 +3,7 @@
 \alias{plot.taildep}
 \title{Tail Dependence Coefficients over Thresholds}
 \description{
-  The coefficients \eqn{\chi(u)} and \eqn{\bar\chi(u)} of Coles, Heffernan
+  The coefficients \eqn{\chi(u)}{chi(u)} and \eqn{\bar\chi(u)}{chibar(u)} of Coles, Heffernan
   and Tawn (1999) over a grid of thresholds, with confidence intervals: a
   check of whether two variables are asymptotically dependent, as the
   Smith model assumes.
@@ -23,26 +23,26 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
 }
 \details{
   With the margins made uniform by their ranks, \eqn{C(u) = P(U \le u, V
-  \le u)} and \eqn{\bar C(u) = P(U > u, V > u)},
+  \le u)}{C(u) = P(U <= u, V <= u)} and \eqn{\bar C(u) = P(U > u, V > u)}{Cbar(u) = P(U > u, V > u)},
   \deqn{\chi(u) = 2 - \frac{\log C(u)}{\log u}, \qquad
     \bar\chi(u) = \frac{2 \log(1 - u)}{\log \bar C(u)} - 1.}{
     chi(u) = 2 - log C(u) / log u,   chibar(u) = 2 log(1 - u) / log Cbar(u) - 1.}
-  As \eqn{u \to 1}, \eqn{\chi(u)} tends to the tail dependence coefficient
-  \eqn{\chi} (for the Smith model \eqn{2 - \theta}) and \eqn{\bar\chi(u)} to
+  As \eqn{u \to 1}{u -> 1}, \eqn{\chi(u)}{chi(u)} tends to the tail dependence coefficient
+  \eqn{\chi}{chi} (for the Smith model \eqn{2 - \theta}{2 - theta}) and \eqn{\bar\chi(u)}{chibar(u)} to
   1 under asymptotic dependence; under asymptotic independence
-  \eqn{\chi = 0} and \eqn{\bar\chi < 1}. The intervals are the delta
-  method applied to the binomial variances of the empirical \eqn{C} and
-  \eqn{\bar C}. \eqn{\bar\chi(u)} is \code{NA} where no pair exceeds
-  \eqn{u} in both variables. At a fixed high threshold, \eqn{\bar\chi(u)}
+  \eqn{\chi = 0}{chi = 0} and \eqn{\bar\chi < 1}{chibar < 1}. The intervals are the delta
+  method applied to the binomial variances of the empirical \eqn{C}{C} and
+  \eqn{\bar C}{Cbar}. \eqn{\bar\chi(u)}{chibar(u)} is \code{NA} where no pair exceeds
+  \eqn{u}{u} in both variables. At a fixed high threshold, \eqn{\bar\chi(u)}{chibar(u)}
   does not tell the two kinds of dependence apart reliably: at \eqn{u =
-  0.98} Smith data with \eqn{a = 2} can show a smaller value than a normal
+  0.98}{u = 0.98} Smith data with \eqn{a = 2}{a = 2} can show a smaller value than a normal
   sample with correlation 0.8. The test that \code{\link{fitsmith2}}
-  reports uses the coefficient \eqn{\eta} instead.
+  reports uses the coefficient \eqn{\eta}{eta} instead.
 }
 \value{A data frame of class \code{"taildep"} with a row per threshold:
   \code{u}, \code{chi} with \code{chi.lower} and \code{chi.upper},
   \code{chibar} with \code{chibar.lower} and \code{chibar.upper}, and
-  \code{joint}, the number of pairs above \eqn{u} in both variables.}
+  \code{joint}, the number of pairs above \eqn{u}{u} in both variables.}
 \references{
   Coles, S., Heffernan, J. and Tawn, J. (1999). Dependence measures for
   extreme value analyses. \emph{Extremes}, \bold{2}, 339--365.
