@@ -56,8 +56,10 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   \code{\link[boot]{boot}}.  The bootstrap does not see the bias of
   \eqn{\mathrm{smooth}}{smooth}, which grows with \eqn{k/n}{k/n}: on a 5 by 5 grid its
   95\% percentile intervals covered 93--95\% at \eqn{k/n}{k/n} = 2\% and 91\%
-  for \eqn{\mathrm{smooth}}{smooth} at 5\% (README).  \code{plot} shows the pairwise empirical
+  for \eqn{\mathrm{smooth}}{smooth} at 5\% (\eqn{n}{n} = 5000 and 2000, \eqn{k}{k} = 100, 200 data
+  sets).  \code{plot} shows the pairwise empirical
   extremal coefficients against distance with the fitted \eqn{\theta(h)}{theta(h)}.
+  % Coverage: Rscript bench/fitbr.R 0 0 200 (NEWS.md)
 }
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}
   (\code{range} and \code{smooth}), \code{smooth.fixed}, \code{pairs} (a

@@ -104,10 +104,14 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   observations (rows of \code{data}, so the dependence between sites is
   kept) with \code{\link[boot]{boot}}: every site is ranked again and the
   fit restarted from the estimate.  \code{confint} returns
-  \code{\link[boot]{boot.ci}} intervals of the chosen type (their coverage
-  is in the README); \code{vcov} the covariance of the replicates;
+  \code{\link[boot]{boot.ci}} intervals of the chosen type (on a 5 by 5
+  grid, \eqn{n}{n} = 5000, \eqn{k}{k} = 100, 200 data sets, the 95\%
+  intervals of the three entries of \eqn{\Sigma}{Sigma} covered 92--96\%
+  for every type, on exact samples and with exponential noise alike;
+  the percentile interval, the default, 93--96\%); \code{vcov} the covariance of the replicates;
   \code{summary} the estimates with bootstrap standard errors and
-  percentile intervals.  \code{plot} shows the pairwise empirical extremal
+  percentile intervals. % Coverage: Rscript bench/fitsmith-coverage.R (NEWS.md)
+  \code{plot} shows the pairwise empirical extremal
   coefficients \eqn{\hat\theta = \hat\ell(1, 1)}{theta = l(1, 1)} against the fitted
   Mahalanobis distance \eqn{a}{a} with the curve \eqn{2\Phi(a/2)}{2 Phi(a/2)} (or
   against the Euclidean distance, with the model's \eqn{\theta}{theta} of each
@@ -149,7 +153,8 @@ fit <- fitsmith(z, coord, k = 100)
 fit
 coef(fit)
 \donttest{
-confint(fit, R = 20)
+# R = 40 or more: each end of a 95\% interval then lies between two replicates
+confint(fit, R = 40)
 plot(fit)
 }
 }

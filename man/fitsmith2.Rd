@@ -98,8 +98,13 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   \eqn{\hat a}{ahat} for \eqn{a}{a} = 0.5, 1, 2 and 4. The fit holds it as
   \code{se}; \code{vcov} gives \eqn{\sigma^2(\hat a)/k}{sigma^2(ahat)/k} and
   \code{confint(method = "wald")} the intervals \eqn{\hat a \pm z
-  \sigma(\hat a)/\sqrt{k}}{ahat +- z sigma(ahat)/sqrt(k)}. Their coverage, beside the bootstrap's, is in
-  the README.
+  \sigma(\hat a)/\sqrt{k}}{ahat +- z sigma(ahat)/sqrt(k)}. At \eqn{n}{n} = 2000
+  (200 data sets, exact Smith samples and the same with exponential
+  noise), the 95\% Wald and bootstrap intervals both covered 91.5--97.5\%
+  where the bias of \eqn{\hat a}{ahat} is small against its sd
+  (\eqn{k/n \le 5\%}{k/n <= 5\%}, \eqn{a \le 2}{a <= 2}), and both fall
+  together where it is not (20\% at \eqn{a}{a} = 4, \eqn{k}{k} = 200).
+  % Coverage: Rscript bench/fitsmith2-coverage.R 200 (NEWS.md)
 
   \strong{Choosing k.} With \code{k} missing, the estimate is computed on
   40 values of \eqn{k}{k} evenly spaced in \eqn{\log k}{log k} from \eqn{\max(10,
@@ -138,25 +143,20 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   nested), and with \eqn{\beta(k)}{beta(k)} the fitted bias,
   \eqn{\mathrm{MSE}(k) = \beta(k)^2 + 8\,\mathrm{Var}(\hat b) \max(k/n -
   x_0, 0)^2 + 4\sigma^2/k}{MSE(k) = beta(k)^2 + 8 Var(b) max(k/n - x0,
-  0)^2 + 4 sigma^2 / k}. The two factors were chosen for the trend alone
-  on 2300 simulated data sets per design, with seeds other than those of
-  the validation, and kept for this form of the bias after a check on
-  2000 of those and on 1000 fresh ones per design. Estimates at an end of
+  0)^2 + 4 sigma^2 / k}. Estimates at an end of
   the model (\eqn{\hat a = 0}{a = 0} or \eqn{\infty}{Inf}) are left out
   of the fit and never chosen.
 
-  On the designs of \file{bench/choose-k.R} its worst case is better than
-  those of the rules released before (the plateau and trend without the
-  max-stable part, and a single power of \eqn{k/n}{k/n} fitted to the whole
-  path) and of the balancing principle (Lepski, 1991), which stopped too
-  early. The chosen value is \code{k.chosen}; \code{print}, \code{summary}
+  The chosen value is \code{k.chosen}; \code{print}, \code{summary}
   and the stability plot show it, \code{coef} and the other methods use
   it; \code{\link{gof}} tests at about half of it, where its bias is
-  smaller against the test's noise. Its validation (RMSE at the chosen
-  \eqn{k}{k} against the best fixed \eqn{k}{k}, 1000 data sets in each design)
-  is in the README: 1.04--1.23 times in all ten designs, among them
-  light-tailed noise near independence (\eqn{a = 4}{a = 4}), where the rule
-  released before reached 1.39 at \eqn{n = 20000}{n = 20000}.
+  smaller against the test's noise. Over 1000 simulated data sets in each
+  of ten designs (exact Smith samples and data in the domain of
+  attraction, among them light-tailed noise near independence,
+  \eqn{a = 4}{a = 4}), the RMSE at the chosen \eqn{k}{k} was 1.04--1.23
+  times that at the best fixed \eqn{k}{k}; the balancing principle (Lepski,
+  1991) stops too early on them and does worse.
+  % RMSE ratios: Rscript bench/choose-k.R 1000 (NEWS.md)
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)

@@ -33,12 +33,13 @@ gof(fit, which.k = NULL, B = 200L)
   therefore works at the fitted \eqn{k}{k} nearest half the chosen one, where
   a bias linear in \eqn{k/n}{k/n} is \eqn{2^{3/2}}{2^(3/2)} times smaller
   against the sd. On Smith pairs plus light-tailed noise (\eqn{n = 10^4}{n = 10^4},
-  600 data sets, \file{bench/gof.R}) the size at 5\% was 4.8\% at the
+  600 data sets) the size at 5\% was 4.8\% at the
   default \eqn{k}{k} and 8.0\% at the chosen \eqn{k}{k}; on exact samples
   3.7\% and 5.8\%. The power against a Marshall--Olkin mixture was 100\%
   at both. Against models close to the Smith family, such as the
-  symmetric logistic, power is low (5.5\% and 12\%); the README has the
-  table.
+  symmetric logistic, power is low (5.5\% and 12\%, 6.5\% at
+  \eqn{k}{k} = 500; 200 data sets).
+  % Size and power: Rscript bench/gof.R 200 (NEWS.md)
 }
 \value{An object of class \code{"htest"}, with the bootstrap statistics
   as \code{null}.}

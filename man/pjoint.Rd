@@ -15,7 +15,9 @@ pjoint(fit, p1, p2 = p1, which.k = NULL, level = 0.95, R = 200L)
   \item{p1, p2}{marginal exceedance probabilities, strictly between 0 and
     1: the levels are the \eqn{1 - p_1}{1 - p_1} quantile of \code{x} and the
     \eqn{1 - p_2}{1 - p_2} quantile of \code{y}. One of length 1 is recycled.}
-  \item{which.k}{the fitted \eqn{k}{k} to use; by default the middle one.}
+  \item{which.k}{the fitted \eqn{k}{k} to use; by default the chosen
+    \eqn{k}{k} when \code{k} was chosen by \code{\link{fitsmith2}}, or
+    else the middle of the fitted ones.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates.}
 }

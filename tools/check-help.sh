@@ -30,11 +30,19 @@ for (f in pages) {
   if (length(hit))
     bad <- c(bad, sprintf("%s: %s", basename(f), trimws(txt[hit])))
 }
+# The package page names every exported function.
+ns <- paste(readLines("NAMESPACE"), collapse = " ")
+exports <- unlist(lapply(regmatches(ns, gregexpr("export\\([^)]*\\)", ns))[[1L]],
+                         function(e) trimws(strsplit(sub("^export\\((.*)\\)$", "\\1", e), ",")[[1L]])))
+page <- paste(readLines("man/merovane-package.Rd"), collapse = " ")
+for (f in exports)
+  if (!grepl(paste0("\\\\link\\{", f, "\\}"), page))
+    bad <- c(bad, sprintf("merovane-package.Rd: the exported %s is not described", f))
 if (length(bad)) {
   cat(sprintf("  %s\n", bad), sep = "")
-  cat(sprintf("check FAILED: help as text: %d line(s) in %d page(s) show a backslash command or lack a plain-text form\n",
+  cat(sprintf("check FAILED: help as text: %d problem(s) in %d page(s)\n",
               length(bad), length(unique(sub(":.*", "", bad)))))
   quit(status = 1)
 }
-cat(sprintf("check ok: help as text: %d pages render without a backslash command, every formula with its plain-text form\n", length(pages)))
+cat(sprintf("check ok: help as text: %d pages render without a backslash command, every formula with its plain-text form, every export on ?merovane\n", length(pages)))
 RSCRIPT
