@@ -1,4 +1,4 @@
-# make demo          install into ./lib and run the demo
+# make demo          install into ./lib, with the vignette, and run the demo
 # make test          R CMD check --as-cran, the hostile-compiler-flags rebuilds
 #                    and the memory checks
 # make check-memory  the memory checks alone: guard pages and threads,
@@ -13,11 +13,25 @@ BUILD := $(CURDIR)/.check
 
 demo: install
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla tools/demo.R
+	@echo 'The vignette: R_LIBS=lib R, then vignette("merovane")'
 
-install:
-	mkdir -p "$(LIB)"
-	$(R) CMD INSTALL --preclean -l "$(LIB)" . >"$(LIB)/install.log" 2>&1 || \
+# install: R CMD build knits the vignette, and the tarball is installed
+# into ./lib, so that vignette("merovane") works there.  The tarball is
+# built again only when a source is newer than it.
+SOURCES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h src/Makevars* \
+  man/*.Rd vignettes/* data/* inst/*)
+TARBALL := $(LIB)/.build/merovane.tar.gz
+
+install: $(TARBALL)
+	@$(R) CMD INSTALL -l "$(LIB)" "$(TARBALL)" >"$(LIB)/install.log" 2>&1 || \
 	  { cat "$(LIB)/install.log"; exit 1; }
+
+$(TARBALL): $(SOURCES)
+	@echo "building the package and its vignette"
+	@rm -rf "$(LIB)/.build" && mkdir -p "$(LIB)/.build"
+	@cd "$(LIB)/.build" && $(R) CMD build --no-manual "$(CURDIR)" >build.log 2>&1 || \
+	  { cat build.log; exit 1; }
+	@mv "$(LIB)/.build"/merovane_*.tar.gz "$(TARBALL)"
 
 # What a fresh machine lacks: testthat for the tests, knitr and markdown
 # for the vignette (pandoc to check NEWS.md, qpdf for the PDF check),
