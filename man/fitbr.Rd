@@ -58,7 +58,11 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   95\% percentile intervals covered 93--95\% at \eqn{k/n}{k/n} = 2\% and 91\%
   for \eqn{\mathrm{smooth}}{smooth} at 5\% (\eqn{n}{n} = 5000 and 2000, \eqn{k}{k} = 100, 200 data
   sets).  \code{plot} shows the pairwise empirical
-  extremal coefficients against distance with the fitted \eqn{\theta(h)}{theta(h)}.
+  extremal coefficients against distance with the fitted \eqn{\theta(h)}{theta(h)}:
+  the median of up to 20 bins of distance with about equal numbers of
+  pairs, a band over each bin's 10--90\% range, and the pairs themselves
+  when there are at most 300.  The distance is in the units of
+  \code{coord}, named by its \code{"units"} attribute if it has one.
   % Coverage: Rscript bench/fitbr.R 0 0 200 (NEWS.md)
 }
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}

@@ -52,7 +52,9 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   by more than \eqn{10^{-9}}{10^-9} of the largest; a message says when, and by how much, the projection
   moved it. \code{confint} and \code{vcov} bootstrap over observations.
   \code{plot} shows the matrices of the pairwise empirical extremal
-  coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}{2 Phi(sqrt(Gamma_ij)/2)}.
+  coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}{2 Phi(sqrt(Gamma_ij)/2)},
+  with a colour key, the variables named by the column names of
+  \code{data}.
 }
 \value{An object of class \code{"fithr"}: a list with \code{Gamma}, the
   pairwise matrix before projection \code{Gamma.pairwise}, \code{moved}

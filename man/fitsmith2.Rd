@@ -182,7 +182,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   \eqn{A(t) = \hat\ell(t, 1 - t)}{A(t) = lhat(t, 1 - t)} with the fitted model's curve and the
   bounds \eqn{\max(t, 1 - t) \le A(t) \le 1}{max(t, 1 - t) <= A(t) <= 1}; when several \eqn{k}{k} were
   fitted, a second panel shows the estimate of \eqn{a}{a} against \eqn{k}{k}
-  (\eqn{\theta}{theta} on the right axis), with bootstrap bands if asked for.
+  (\eqn{\theta}{theta} on the right axis), with bootstrap bands if asked for,
+  on a log axis when the fitted \eqn{k}{k} are spaced in \eqn{\log k}{log k}.
+  An infinite bound of a band (independence within the interval) is drawn
+  at the top edge of the panel, as the legend says.
 }
 \value{
   \code{fitsmith2} returns an object of class \code{"fitsmith2"}, a list

@@ -12,7 +12,8 @@ rbr(n, coord, range, smooth)
 rhr(n, Gamma)
 }
 \arguments{
-  \item{n}{the number of independent replicates.}
+  \item{n}{the number of independent replicates, a whole number from 0 to
+    2147483647 (the most rows of a matrix).}
   \item{coord}{a numeric matrix with two columns: the sites, all distinct.}
   \item{range, smooth}{the power variogram in SpatialExtremes'
     parametrisation: semivariogram \eqn{\gamma(h) = (\|h\|/\mathrm{range})^
@@ -34,6 +35,14 @@ rhr(n, Gamma)
   its extremal coefficient is \eqn{2\Phi(a/2)}{2 Phi(a/2)}. With \eqn{\mathrm{smooth} =
   2}{smooth = 2} the field is the isotropic Smith field with \eqn{\Sigma =
   (\mathrm{range}^2/2) I}{Sigma = (range^2 / 2) I}.
+
+  The independence limit: sites whose variogram to every site of another
+  group is at least \eqn{77^2}{77^2} are drawn as independent groups, a
+  single site as a unit Fréchet variable.  Their tail dependence
+  \eqn{2\Phi(-\sqrt{\Gamma_{ij}}/2)}{2 Phi(-sqrt(Gamma_ij)/2)} is then below
+  \eqn{2\Phi(-38.5)}{2 Phi(-38.5)}, less than the smallest double, so the draws
+  have the model's law to double precision, also where \eqn{\Gamma}{Gamma}
+  is infinite (a \code{range} near 0) or near the largest double.
 }
 \value{An \eqn{n \times d}{n x d} matrix, a column per site or variable.}
 \references{

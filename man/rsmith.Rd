@@ -9,11 +9,14 @@
 rsmith(n, coord, Sigma)
 }
 \arguments{
-  \item{n}{the number of realisations, a whole number \eqn{\ge 0}{>= 0}.}
+  \item{n}{the number of realisations, a whole number from 0 to
+    2147483647 (the most rows of a matrix).}
   \item{coord}{a numeric matrix with two columns: the coordinates of the
     \eqn{d}{d} sites, one row each, all distinct.}
   \item{Sigma}{the storms' covariance, a symmetric positive definite
-    \eqn{2 \times 2}{2 x 2} matrix.}
+    \eqn{2 \times 2}{2 x 2} matrix, of any size but not nearly singular: its
+    smallest eigenvalue must be at least \eqn{10^{-8}}{1e-8} times its
+    largest, as \eqn{\Sigma^{-1}}{Sigma^-1} enters every variogram.}
 }
 \details{
   The field is \eqn{Z(x) = \max_i \zeta_i \varphi_\Sigma(x - U_i)}{Z(x) = max_i zeta_i phi_Sigma(x - U_i)}, with

@@ -10,7 +10,8 @@
 rsmith2(n, a)
 }
 \arguments{
-  \item{n}{the number of pairs, a whole number \eqn{\ge 0}{>= 0}.}
+  \item{n}{the number of pairs, a whole number from 0 to 2147483647 (the
+    most rows of a matrix).}
   \item{a}{the dependence parameter, a single number \eqn{\ge 0}{>= 0};
     \code{0} gives complete dependence and \code{Inf} independence.}
 }
