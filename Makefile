@@ -26,10 +26,15 @@ install: $(TARBALL)
 	@$(R) CMD INSTALL -l "$(LIB)" "$(TARBALL)" >"$(LIB)/install.log" 2>&1 || \
 	  { cat "$(LIB)/install.log"; exit 1; }
 
+# Without knitr and markdown (make deps installs them) the package is
+# built without its vignette, and says so.
 $(TARBALL): $(SOURCES)
-	@echo "building the package and its vignette"
 	@rm -rf "$(LIB)/.build" && mkdir -p "$(LIB)/.build"
-	@cd "$(LIB)/.build" && $(R) CMD build --no-manual "$(CURDIR)" >build.log 2>&1 || \
+	@if $(RSCRIPT) -e 'quit(status = !all(sapply(c("knitr", "markdown"), requireNamespace, quietly = TRUE)))' \
+	    >/dev/null 2>&1; then echo "building the package and its vignette"; vig=; \
+	  else echo "knitr or markdown is missing (make deps): building without the vignette"; \
+	    vig=--no-build-vignettes; fi; \
+	  cd "$(LIB)/.build" && $(R) CMD build --no-manual $$vig "$(CURDIR)" >build.log 2>&1 || \
 	  { cat build.log; exit 1; }
 	@mv "$(LIB)/.build"/merovane_*.tar.gz "$(TARBALL)"
 

@@ -17,8 +17,8 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
     on.exit(graphics::par(op))
   }
   # The Pickands dependence function A(t) = l(t, 1 - t).  The legend sits
-  # above A = 1, in one row if it fits the panel's width, else two or four;
-  # the axis is raised just enough for its rows at this device's size.
+  # above A = 1, in one row if it fits the panel's width, else in two or
+  # four; the axis is raised just enough for them at this device's size.
   t <- seq(0, 1, length.out = 201L)
   emp <- ellemp(t, 1 - t, x$data, which.k, ties.method = x$ties.method)
   has_band <- !is.null(band) && all(is.finite(band[j, ]) | band[j, ] == Inf)
