@@ -69,7 +69,7 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
   Rémillard (2014).  On rounded Smith samples it has the small bias of
   random tie-breaking, where mid-ranks (\code{"average"}) are biased by
   coarse rounding: on Smith samples of \eqn{n}{n} = 5000 rounded to 0.5 on the
-  Gumbel scale (96--99\% of the top 250 values tied, \eqn{k}{k} = 250, 200
+  Gumbel scale (99\% of the top 250 values tied, \eqn{k}{k} = 250, 200
   samples), the bias of \eqn{\hat a}{ahat} was 0.017 with \code{"expected"},
   0.019 with \code{"random"} and \eqn{-0.28}{-0.28} with \code{"average"} at
   \eqn{a}{a} = 1 (\eqn{-0.046}{-0.046}, \eqn{-0.049}{-0.049} and \eqn{-0.38}{-0.38} at \eqn{a}{a} = 2). % Ties: Rscript bench/ties.R (NEWS.md)
