@@ -19,13 +19,13 @@ install:
 	$(R) CMD INSTALL --preclean -l "$(LIB)" . >"$(LIB)/install.log" 2>&1 || \
 	  { cat "$(LIB)/install.log"; exit 1; }
 
-# What a fresh machine lacks: testthat for the tests, knitr and markdown
-# for the vignette (pandoc to check NEWS.md, qpdf for the PDF check),
-# clang for the
-# hostile-flags rebuild, objdump and nm (binutils) for the export checks,
-# valgrind for the memory checks.
+# What a fresh machine lacks: evd (the margins' GPD fit) and mvtnorm
+# (Huesler-Reiss probabilities), which merovane imports; testthat for the
+# tests, knitr and markdown for the vignette (pandoc to check NEWS.md, qpdf
+# for the PDF check), clang for the hostile-flags rebuild, objdump and nm
+# (binutils) for the export checks, valgrind for the memory checks.
 deps:
-	@$(RSCRIPT) -e 'for (p in c("testthat", "knitr", "markdown")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
+	@$(RSCRIPT) -e 'for (p in c("testthat", "knitr", "markdown", "evd", "mvtnorm")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
 	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1 || \
 	    ! command -v valgrind >/dev/null 2>&1 || ! command -v pandoc >/dev/null 2>&1 || \
 	    ! command -v qpdf >/dev/null 2>&1; then \
