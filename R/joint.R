@@ -35,9 +35,8 @@ joint_empirical <- function(d, p1, p2) {
 # The marginal levels of a question, as upper-tail probabilities per
 # observation, from exactly one of: probabilities p, levels x in the data's
 # units (through the margins) or a return period in years (with npy).
-# Returns p (a matrix, a column per variable), x where margins are known,
-# and the empirical upper-tail shares of x.
-joint_levels <- function(p, x, period, margins, npy, d, data) {
+# Returns p (a matrix, a column per variable) and x where margins are known.
+joint_levels <- function(p, x, period, margins, npy, d) {
   given <- c(p = !is.null(p), x = !is.null(x), period = !is.null(period))
   if (sum(given) != 1L)
     stop_arg("give the levels in exactly one way: probabilities (`p1`, `p2` or `p`), ",
@@ -56,9 +55,6 @@ joint_levels <- function(p, x, period, margins, npy, d, data) {
     x <- margin_points(x, d, "x")
     if (anyNA(x)) stop_arg("the levels `x` must not be NA")
     p <- pmargins(x, margins, lower.tail = FALSE)
-    emp <- vapply(seq_len(d), function(j) 1 - findInterval(x[, j], sort(data[, j])) / nrow(data),
-                  numeric(nrow(x)))
-    emp <- matrix(emp, nrow(x))
   } else {
     if (given[["period"]]) {
       if (is.null(npy))
@@ -70,12 +66,11 @@ joint_levels <- function(p, x, period, margins, npy, d, data) {
       stop_arg(if (d == 2L) "`p1` and `p2`" else "`p`",
                " must be probabilities strictly between 0 and 1")
     x <- if (!is.null(margins)) qmargins(p, margins, lower.tail = FALSE)
-    emp <- p
   }
   if (any(p <= 0 | p >= 1))
     stop_arg("the levels `x` must lie inside the fitted margins' range (upper-tail ",
              "probability strictly between 0 and 1); found ", show_value(p[p <= 0 | p >= 1]))
-  list(p = p, x = x, emp = emp)
+  list(p = p, x = x)
 }
 
 # Warnings on the fit behind a joint answer and on the levels asked for.
@@ -117,7 +112,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
     cbind(as.double(v[[1L]]), as.double(v[[2L]]))
   }
   npy <- joint_npy(npy, margins)
-  lv <- joint_levels(p, x, period, margins, npy, 2L, fit$data)
+  lv <- joint_levels(p, x, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
   k <- pick_k(fit, which.k)
   a <- fit$a[fit$k == k]
@@ -126,12 +121,15 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   joint_warnings(c(p1, p2), k / n, fit$eta, a, k)
   ties <- fit$ties.method
   model <- joint_model(p1, p2, a)
-  e1 <- lv$emp[, 1L]; e2 <- lv$emp[, 2L]
-  depth <- min(n, ceiling(n * max(e1, e2)) + 1L)
-  tail <- rank_tail(fit$data[, 1L], fit$data[, 2L], depth, ties)
-  emp <- joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), e1, e2)
-  reps <- bootstrap_pairs(fit, R, k, extra = function(d) joint_empirical(d, e1, e2),
-                          depth = depth)
+  if (is.null(x1)) {
+    depth <- min(n, ceiling(n * max(p1, p2)) + 1L)
+    tail <- rank_tail(fit$data[, 1L], fit$data[, 2L], depth, ties)
+    emp <- joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
+    reps <- bootstrap_pairs(fit, R, k, extra = function(d) joint_empirical(d, p1, p2),
+                            depth = depth)
+  } else {
+    emp <- mean_both_above(fit$data, lv$x)
+  }
   probs <- c((1 - level) / 2, (1 + level) / 2)
   q <- function(v) stats::quantile(v, probs, names = FALSE, na.rm = TRUE)
   if (is.null(x1)) {
@@ -140,11 +138,13 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
     a_ci <- q(reps[, 1L])
     lower <- joint_model(p1, p2, a_ci[2L]); upper <- joint_model(p1, p2, a_ci[1L])
   } else {
-    # Levels in data units: each replicate also redraws the margins' tails,
-    # so that the interval carries their uncertainty.
-    jm <- joint_draws(reps[, 1L], x, margins)
-    ci <- apply(jm, 2L, q)
+    # Levels in data units: a bootstrap over rows refits a and both margins
+    # on each resample, so that the interval carries the margins'
+    # uncertainty and its correlation with the dependence's.
+    rb <- joint_boot_rows(fit, k, lv$x, margins, R)
+    ci <- apply(rb$model, 2L, q)
     lower <- ci[1L, ]; upper <- ci[2L, ]
+    reps <- cbind(NA, rb$empirical)
   }
   out <- data.frame(p1 = p1, p2 = p2)
   if (!is.null(lv$x)) { out$x1 <- lv$x[, 1L]; out$x2 <- lv$x[, 2L] }
@@ -166,21 +166,41 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   out
 }
 
-# The pair's joint probability at data levels x for replicates of a, each
-# with the margins' tails redrawn (see draw_margin): a matrix, a row per
-# replicate.
-joint_draws <- function(a, x, margins) {
+# The bootstrap over rows for levels x in the data's units: each resample
+# gives a at k (from its empirical integral) and both margins refitted at
+# their u; rows with a failed refit are NA.  Returns the model's and the
+# empirical joint probabilities, a row per replicate.
+joint_boot_rows <- function(fit, k, x, margins, R) {
   m <- nrow(x)
-  out <- vapply(a, function(ab) {
-    q <- vapply(1:2, function(j) {
-      mg <- margins$margins[[j]]
-      dr <- draw_margin(mg)
-      margin_sf(mg, x[, j], dr$scale, dr$shape, dr$zeta)
-    }, numeric(m))
+  out <- vapply(seq_len(R), function(b) {
+    rb <- boot_rows_once(fit, k, margins)
+    emp <- mean_both_above(rb$x, x)
+    if (is.na(rb$a) || is.null(rb$margins)) return(c(rep(NA_real_, m), emp))
+    q <- vapply(1:2, function(j) margin_sf(rb$margins[[j]], x[, j]), numeric(m))
     q <- matrix(q, m)
-    if (is.na(ab)) rep(NA_real_, m) else joint_model(q[, 1L], q[, 2L], ab)
-  }, numeric(m))
-  matrix(out, ncol = m, byrow = TRUE)
+    c(joint_model(q[, 1L], q[, 2L], rb$a), emp)
+  }, numeric(2L * m))
+  out <- matrix(out, ncol = 2L * m, byrow = TRUE)
+  list(model = out[, seq_len(m), drop = FALSE], empirical = out[, m + seq_len(m), drop = FALSE])
+}
+
+# One replicate of the bootstrap over rows: the resample, its a at k (from
+# its empirical integral, NA if a column is constant) and its margins
+# refitted at their u (NULL if a refit fails).
+boot_rows_once <- function(fit, k, margins) {
+  n <- fit$n
+  xb <- fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]
+  flat <- max(xb[, 1L]) == min(xb[, 1L]) || max(xb[, 2L]) == min(xb[, 2L])
+  a <- if (flat) NA_real_
+       else smith2_solve(stdf(xb[, 1L], xb[, 2L], k = k, ties.method = fit$ties.method),
+                         exact = FALSE)
+  g <- lapply(1:2, function(j) refit_margin(margins$margins[[j]], xb[, j], margins$u[j]))
+  list(x = xb, a = a, margins = if (!any(vapply(g, is.null, TRUE))) g)
+}
+
+# The share of rows with every column above its level, per row of x.
+mean_both_above <- function(data, x) {
+  vapply(seq_len(nrow(x)), function(r) mean(rowSums(sweep(data, 2L, x[r, ], ">")) == ncol(x)), 0)
 }
 
 # Several variables: the field fits and the Huesler-Reiss fit.  At any
@@ -281,6 +301,7 @@ margins_at <- function(margins, sites, d) {
   if (length(margins$margins) == d && d != length(sites)) {
     margins$margins <- margins$margins[sites]
     margins$names <- margins$names[sites]
+    margins$u <- margins$u[sites]
   }
   margins
 }
@@ -296,7 +317,7 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
   npy <- joint_npy(npy, margins)
   if (!is.null(p)) p <- margin_points(p, m, "p")
   data <- fit$data[, sites, drop = FALSE]
-  lv <- joint_levels(p, x, period, margins, npy, m, data)
+  lv <- joint_levels(p, x, period, margins, npy, m)
   R <- if (identical(R, 0) || identical(R, 0L)) 0L else check_boot(level, R)
   joint_warnings(lv$p, fit$k / fit$n)
   G <- field_gamma(fit, sites)
@@ -306,7 +327,7 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
   above <- vapply(seq_len(nrow(lv$p)), function(r) {
     hit <- vapply(seq_len(m), function(j) {
       v <- data[full, j]
-      if (is.null(x)) rank(v) > sum(full) * (1 - lv$emp[r, j]) else v > lv$x[r, j]
+      if (is.null(x)) rank(v) > sum(full) * (1 - lv$p[r, j]) else v > lv$x[r, j]
     }, logical(sum(full)))
     hit <- matrix(hit, sum(full))
     mean(if (type == "all") apply(hit, 1L, all) else apply(hit, 1L, any))
@@ -317,19 +338,27 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
   if (!is.null(lv$x)) { xm <- lv$x; colnames(xm) <- paste0("x", seq_len(m)); out <- cbind(out, xm) }
   out$model <- model
   if (R > 0L) {
-    reps <- field_boot(fit, R)
-    probs <- c((1 - level) / 2, (1 + level) / 2)
-    jm <- t(vapply(seq_len(nrow(reps)), function(b) {
-      if (anyNA(reps[b, ])) return(rep(NA_real_, nrow(lv$p)))
-      Gb <- field_gamma(fit, sites, reps[b, ])
+    bt <- field_boot(fit, R)
+    reps <- bt$t
+    # In the data's units each replicate also refits the margins on its
+    # resampled rows.
+    rows <- if (!is.null(x)) boot::boot.array(bt, indices = TRUE)
+    nq <- nrow(lv$p)
+    jm <- vapply(seq_len(nrow(reps)), function(b) {
+      if (anyNA(reps[b, ])) return(rep(NA_real_, nq))
       pb <- lv$p
-      if (!is.null(x)) pb <- vapply(seq_len(m), function(j) {
-        mg <- margins$margins[[j]]; dr <- draw_margin(mg)
-        margin_sf(mg, lv$x[, j], dr$scale, dr$shape, dr$zeta)
-      }, numeric(nrow(lv$p)))
-      apply(matrix(pb, nrow(lv$p)), 1L, field_prob, G = Gb, type = type)
-    }, numeric(nrow(lv$p))))
-    jm <- matrix(jm, nrow(reps))
+      if (!is.null(x)) {
+        for (j in seq_len(m)) {
+          v <- data[rows[b, ], j]
+          g <- refit_margin(margins$margins[[j]], v[!is.na(v)], margins$u[j])
+          if (is.null(g)) return(rep(NA_real_, nq))
+          pb[, j] <- margin_sf(g, lv$x[, j])
+        }
+      }
+      apply(pb, 1L, field_prob, G = field_gamma(fit, sites, reps[b, ]), type = type)
+    }, numeric(nq))
+    jm <- matrix(jm, ncol = nq, byrow = TRUE)
+    probs <- c((1 - level) / 2, (1 + level) / 2)
     ci <- apply(jm, 2L, stats::quantile, probs = probs, names = FALSE, na.rm = TRUE)
     out$model.lower <- ci[1L, ]; out$model.upper <- ci[2L, ]
   }
@@ -345,12 +374,12 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
   out
 }
 
-# Bootstrap replicates of the field fit's coefficients, a row each.
+# The field fit's bootstrap over rows: its replicates of the coefficients
+# (t, a row each) and the resampled rows (boot.array).
 field_boot <- function(fit, R) {
-  b <- if (inherits(fit, "fitsmith")) boot_fitsmith(fit, R)
-       else if (inherits(fit, "fitbr")) boot_fitbr(fit, R)
-       else boot_fithr(fit, R)
-  b$t
+  if (inherits(fit, "fitsmith")) boot_fitsmith(fit, R)
+  else if (inherits(fit, "fitbr")) boot_fitbr(fit, R)
+  else boot_fithr(fit, R)
 }
 
 pjoint.fitsmith <- pjoint_field
@@ -413,22 +442,20 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
     xx <- qmargins(pp, margins, lower.tail = FALSE)
     curve$x1 <- xx[, 1L]; curve$x2 <- xx[, 2L]
   }
-  reps <- bootstrap_pairs(fit, R, k)[, 1L]
-  reps <- reps[is.finite(reps)]
+  # Each replicate's curve along the same rays.  In the data's units a
+  # bootstrap over rows also refits both margins on each resample.
+  reps <- if (is.null(margins)) lapply(bootstrap_pairs(fit, R, k)[, 1L], function(a) list(a = a))
+          else lapply(seq_len(R), function(b) boot_rows_once(fit, k, margins))
+  reps <- Filter(function(r) is.finite(r$a) && (is.null(margins) || !is.null(r$margins)), reps)
   probs <- c((1 - level) / 2, (1 + level) / 2)
   q <- function(M) apply(M, 1L, stats::quantile, probs = probs, names = FALSE, na.rm = TRUE)
-  # Each replicate's curve along the same rays; on the data scale each also
-  # redraws the margins' tails.  The band is pointwise along the rays.
   P1 <- P2 <- X1 <- X2 <- matrix(NA_real_, points, length(reps))
   for (b in seq_along(reps)) {
-    pb <- ray(s, reps[b])
+    pb <- ray(s, reps[[b]]$a)
     P1[, b] <- pb[, 1L]; P2[, b] <- pb[, 2L]
     if (!is.null(margins)) {
-      for (j in 1:2) {
-        mg <- margins$margins[[j]]; dr <- draw_margin(mg)
-        xb <- margin_quantile(mg, pmin(pb[, j], 1), dr$scale, dr$shape, dr$zeta)
-        if (j == 1L) X1[, b] <- xb else X2[, b] <- xb
-      }
+      X1[, b] <- margin_quantile(reps[[b]]$margins[[1L]], pmin(pb[, 1L], 1))
+      X2[, b] <- margin_quantile(reps[[b]]$margins[[2L]], pmin(pb[, 2L], 1))
     }
   }
   b1 <- q(P1); b2 <- q(P2)

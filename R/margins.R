@@ -32,6 +32,8 @@ margin_data <- function(x) {
 # The GPD needs enough exceedances for its two parameters; fewer than this
 # and the maximum likelihood estimate is mostly noise.
 gpd_min_exceed <- 10L
+# The typical size of a shape estimate, for the optimiser's scaling.
+gpd_shape_scale <- 0.1
 
 fit_margin <- function(v, u, name) {
   v <- as.double(v[!is.na(v)])
@@ -43,16 +45,30 @@ fit_margin <- function(v, u, name) {
   if (m < gpd_min_exceed)
     stop_arg("margin \"", name, "\" has ", m, " observations above its threshold (u = ",
              format(u), "): the GPD needs at least ", gpd_min_exceed, "; lower `u`")
-  # fpot's standard errors need an invertible Hessian; where it is not
-  # (shape near -1), the fit stands without them.
-  g <- tryCatch(suppressWarnings(evd::fpot(v, t, model = "gpd")), error = function(e) NULL)
-  if (is.null(g)) g <- suppressWarnings(evd::fpot(v, t, model = "gpd", std.err = FALSE))
+  # The scale is in the data's units and the shape of order 0.1: BFGS from
+  # fpot's defaults can stop well short of the maximum on a flat
+  # likelihood, and so can a run scaled by the median excess when the tail
+  # is very heavy (bench/margins.R).  Both are run; the higher likelihood
+  # is kept.  fpot's standard errors need an invertible Hessian; where it
+  # is not (shape near -1), the fit stands without them.
+  scaled <- list(parscale = c(stats::median(v[v > t] - t), gpd_shape_scale))
+  runs <- lapply(list(list(), scaled), function(ctl) {
+    g <- tryCatch(suppressWarnings(evd::fpot(v, t, model = "gpd", control = ctl)),
+                  error = function(e) NULL)
+    if (is.null(g)) g <- tryCatch(suppressWarnings(evd::fpot(v, t, model = "gpd", std.err = FALSE,
+                                                             control = ctl)),
+                                  error = function(e) NULL)
+    g
+  })
+  runs <- Filter(Negate(is.null), runs)
+  if (!length(runs)) stop_arg("the GPD fit of margin \"", name, "\" failed")
+  g <- runs[[which.min(vapply(runs, `[[`, 0, "deviance"))]]
   est <- g$estimate
   vc <- if (is.null(g$var.cov)) matrix(NA_real_, 2L, 2L) else g$var.cov
   dimnames(vc) <- list(c("scale", "shape"), c("scale", "shape"))
   list(name = name, n = n, threshold = t, exceed = m, zeta = m / n,
        scale = est[["scale"]], shape = est[["shape"]], vcov = vc, sorted = s,
-       convergence = g$convergence)
+       deviance = g$deviance, convergence = g$convergence)
 }
 
 # Upper-tail probability of one margin, 1 - F(x), and its inverse, for
@@ -167,15 +183,18 @@ as.data.frame.margins <- function(x, row.names = NULL, optional = FALSE, ...) {
              stringsAsFactors = FALSE)
 }
 
-# GPD parameters redrawn from the asymptotic normal law of the fit
-# (zeta binomial), for intervals that carry the margins' uncertainty.  A
-# draw with a non-positive scale is put back at a tenth of the estimate.
-draw_margin <- function(mg) {
-  th <- c(mg$scale, mg$shape)
-  if (all(is.finite(mg$vcov))) {
-    e <- eigen(mg$vcov, symmetric = TRUE)
-    th <- th + drop(e$vectors %*% (sqrt(pmax(e$values, 0)) * stats::rnorm(2L)))
-  }
-  list(scale = max(th[1L], mg$scale / 10), shape = th[2L],
-       zeta = max(stats::rbinom(1L, mg$n, mg$zeta), 1L) / mg$n)
+# A margin refitted to a bootstrap resample v at the same u, from the
+# original estimate (one quick run): the tail a replicate stands for.
+# NULL where the fit fails.
+refit_margin <- function(mg, v, u) {
+  n <- length(v)
+  s <- sort(v, method = "radix")
+  t <- s[max(1L, floor(n * u))]
+  if (sum(v > t) < gpd_min_exceed) return(NULL)
+  g <- tryCatch(suppressWarnings(evd::fpot(v, t, model = "gpd", std.err = FALSE,
+                                           start = list(scale = mg$scale, shape = mg$shape))),
+                error = function(e) NULL)
+  if (is.null(g)) return(NULL)
+  list(n = n, threshold = t, zeta = sum(v > t) / n, scale = g$estimate[["scale"]],
+       shape = g$estimate[["shape"]], sorted = s)
 }

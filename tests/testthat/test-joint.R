@@ -150,6 +150,16 @@ test_that("field fits give a pair's joint probability from its a, and sets by in
     expect_true(all3 <= min(both) && any3 >= max(p3), label = nm)
   }
   expect_error(pjoint(fs, p = 0.01, sites = c(2, 2)), "at least 2 distinct site indices in 1..4")
+  # Levels in the data's units, with margins fitted to every site: the
+  # probabilities are the chosen sites' upper tails; the interval refits.
+  m <- fitmargins(z, u = 0.9, npy = 5)
+  lev <- c(15, 20)
+  jx <- pjoint(fh, x = lev, sites = c(1, 4), margins = m, R = 10)
+  expect_identical(c(jx$p1, jx$p2), unname(pmargins(cbind(lev[1], 0, 0, lev[2]), m,
+                                                   lower.tail = FALSE)[1, c(1, 4)]))
+  expect_identical(jx$empirical, mean(z[, 1] > lev[1] & z[, 4] > lev[2]))
+  expect_true(jx$model.lower <= jx$model && jx$model <= jx$model.upper)
+  expect_identical(jx$return.period, 1 / (5 * jx$model))
   expect_error(pjoint(fs, p = 0.01), "`sites` must name the sites")
 })
 
