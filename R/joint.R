@@ -146,7 +146,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
     lower <- ci[1L, ]; upper <- ci[2L, ]
     reps <- cbind(NA, rb$empirical)
   }
-  out <- data.frame(p1 = p1, p2 = p2)
+  out <- data.frame(p1 = unname(p1), p2 = unname(p2))
   if (!is.null(lv$x)) { out$x1 <- lv$x[, 1L]; out$x2 <- lv$x[, 2L] }
   out$k <- k; out$a <- a
   out$model <- model; out$model.lower <- lower; out$model.upper <- upper

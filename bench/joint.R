@@ -19,12 +19,16 @@
 #     Designs: the Smith model (a = 1) with normal and t3 margins, exact in
 #     its dependence; the bivariate t4 with rho = 0.5 (domain of
 #     attraction, not the Smith family).
-#   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/joint.R [data sets]
+#  4. The README's example on the danube data: both gauges above their
+#     50-year levels, and three gauges from the Huesler-Reiss fit.
+#   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/joint.R [data sets] [sections, e.g. 1,4]
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 200L
+secs <- if (length(args) > 1L) as.integer(strsplit(args[2], ",")[[1]]) else 1:4
 
+if (1 %in% secs) {
 cat("1. Frechet bounds, Smith a = 1, n = 5000, k chosen\n")
 set.seed(20261223)
 f <- fitsmith2(rsmith2(5000, 1))
@@ -34,6 +38,9 @@ for (pp in list(c(0.9, 0.9), c(0.5, 0.9))) {
               pp[1] + pp[2] - ellsmith2(pp[1], pp[2], j$a), j$model, max(0, sum(pp) - 1), min(pp)))
 }
 
+}
+
+if (2 %in% secs) {
 cat("\n2. Several sites against Monte Carlo (10^6 draws from the exact simulators)\n")
 N <- 1e6
 co4 <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
@@ -83,6 +90,9 @@ for (nm in names(designs)) {
 cat("  z: (pjoint - Monte Carlo) / Monte Carlo sd; the tail approximation differs from the\n",
     "  max-stable probability by a relative O(p).\n")
 
+}
+
+if (3 %in% secs) {
 cat(sprintf("\n3. Both above their 20-year levels (npy = 10, n = 2000), %d data sets, 95%% intervals\n", R))
 n <- 2000L; npy <- 10; period <- 20
 p <- 1 / (period * npy)
@@ -150,3 +160,21 @@ for (nm in names(cases)) {
 cat("  bias, RMSE, cover: pjoint(fit, x1, x2, margins) at the true 20-year levels; p-scale: RMSE and\n",
     "  coverage of pjoint(fit, p) at the true marginal p; fbvpot b, R: bias and RMSE of evd's\n",
     "  fbvpot(model = \"hr\") answer; jrl cov: share of bands holding the true curve's diagonal point.\n")
+}
+
+if (4 %in% secs) {
+cat("\n4. The README's example: danube gauges 2 and 3 (and 14 on the Isar)\n")
+set.seed(20261225)
+npy <- nrow(danube$discharge) / length(unique(danube$year))
+d2 <- danube$discharge[, 2:3]
+md <- fitmargins(d2, u = 0.9, npy = npy)
+jd <- pjoint(fitsmith2(d2, k = 40), period = 50, margins = md, R = 200)
+cat(sprintf("  npy = %.2f; 50-year levels %.0f and %.0f m3/s; both above: once in %.0f years (95%% interval %.0f-%.0f)\n",
+            npy, jd$x1, jd$x2, jd$return.period, jd$return.period.lower, jd$return.period.upper))
+hr <- suppressMessages(fithr(danube$discharge, k = 40))
+mall <- fitmargins(danube$discharge, u = 0.9, npy = npy)
+ja <- pjoint(hr, period = 50, sites = c(2, 3, 14), margins = mall)
+jy <- pjoint(hr, period = 50, sites = c(2, 3, 14), margins = mall, type = "any")
+cat(sprintf("  gauges 2, 3, 14 above their 50-year levels: all once in %.0f years, at least one once in %.0f years\n",
+            ja$return.period, jy$return.period))
+}

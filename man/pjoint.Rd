@@ -103,8 +103,9 @@ pjoint(fit, \dots)
   and \eqn{\max p_i \le P(\mathrm{any}) \le \min(1, \sum p_i)}{max p <= P(any) <= min(1, sum p)}.
   For a pair this is the bivariate formula with \eqn{a = \sqrt{\Gamma_{12}}}{a = sqrt(Gamma_12)}.
   Against \eqn{10^6}{10^6} draws from the exact simulators (\code{rhr},
-  \code{rsmith}, \code{rbr}; 3 to 5 sites, \eqn{p} = 0.01 and 0.001) the
-  answers lie within the Monte Carlo error. The
+  \code{rsmith}, \code{rbr}; 3 to 5 sites, \eqn{p} = 0.01 and 0.001), 15
+  of 16 answers lie within 2 Monte Carlo standard deviations, the other at
+  2.85. The
   empirical value uses the rows observed at every chosen site.
 }
 \value{A data frame with a row per question. For \code{fitsmith2}:
