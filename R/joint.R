@@ -107,6 +107,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
     if (!length(v[[1L]])) stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
     cbind(as.double(v[[1L]]), as.double(v[[2L]]))
   }
+  if (is.null(x1) && !is.null(x2)) stop_arg("`x2` needs `x1`: give both levels in the data's units")
   x <- if (!is.null(x1)) {
     v <- check_recycle(list(x1 = check_numeric(x1, "x1"), x2 = check_numeric(x2, "x2")))
     cbind(as.double(v[[1L]]), as.double(v[[2L]]))

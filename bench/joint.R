@@ -21,12 +21,17 @@
 #     attraction, not the Smith family).
 #  4. The README's example on the danube data: both gauges above their
 #     50-year levels, and three gauges from the Huesler-Reiss fit.
+#  5. Coverage of the field fits' intervals (pjoint(fit, R = 100)) for
+#     all of 4 sites above their level of probability p = 0.01, against the
+#     tail approximation at the true parameters, on data sets of n = 1000
+#     (k = 100) from rhr and rsmith.
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/joint.R [data sets] [sections, e.g. 1,4]
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 200L
-secs <- if (length(args) > 1L) as.integer(strsplit(args[2], ",")[[1]]) else 1:4
+co4 <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))     # sites of the field designs
+secs <- if (length(args) > 1L) as.integer(strsplit(args[2], ",")[[1]]) else 1:5
 
 if (1 %in% secs) {
 cat("1. Frechet bounds, Smith a = 1, n = 5000, k chosen\n")
@@ -43,7 +48,6 @@ for (pp in list(c(0.9, 0.9), c(0.5, 0.9))) {
 if (2 %in% secs) {
 cat("\n2. Several sites against Monte Carlo (10^6 draws from the exact simulators)\n")
 N <- 1e6
-co4 <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
 G3 <- matrix(c(0, 1, 2, 1, 0, 1.5, 2, 1.5, 0), 3)
 G5 <- as.matrix(stats::dist(cbind(1:5, c(0, 1, 0, 1, 0)))) * 0.8
 designs <- list(
@@ -177,4 +181,27 @@ ja <- pjoint(hr, period = 50, sites = c(2, 3, 14), margins = mall)
 jy <- pjoint(hr, period = 50, sites = c(2, 3, 14), margins = mall, type = "any")
 cat(sprintf("  gauges 2, 3, 14 above their 50-year levels: all once in %.0f years, at least one once in %.0f years\n",
             ja$return.period, jy$return.period))
+}
+
+if (5 %in% secs) {
+R5 <- R
+cat(sprintf("\n5. Field intervals: all of 4 sites above p = 0.01, n = 1000, k = 100, %d data sets, R = 100\n", R5))
+G4 <- as.matrix(stats::dist(co4)) * 1.2
+S4 <- diag(c(1, 0.5))
+truth4 <- list(hr = structure(list(Gamma = G4, k = 1, n = 1, data = matrix(1, 2, 4)), class = "fithr"),
+               smith = structure(list(Sigma = S4, coord = co4, k = 1, n = 1, data = matrix(1, 2, 4)),
+                                 class = "fitsmith"))
+fits4 <- list(hr = function() suppressMessages(fithr(rhr(1000, G4), k = 100)),
+              smith = function() suppressWarnings(fitsmith(rsmith(1000, co4, S4), co4, k = 100)))
+cat(sprintf("  %-8s %10s | %10s %10s %8s\n", "fit", "target", "bias", "RMSE", "cover"))
+for (nm in names(fits4)) {
+  target <- pjoint(truth4[[nm]], p = 0.01, sites = 1:4)$model
+  res <- do.call(rbind, parallel::mclapply(seq_len(R5), function(i) {
+    set.seed(9000 + 31 * i + match(nm, names(fits4)))
+    j <- suppressWarnings(pjoint(fits4[[nm]](), p = 0.01, sites = 1:4, R = 100))
+    c(j$model, j$model.lower, j$model.upper)
+  }, mc.cores = 4L))
+  cat(sprintf("  %-8s %10.3e | %10.2e %10.2e %7.1f%%\n", nm, target, mean(res[, 1]) - target,
+              sqrt(mean((res[, 1] - target)^2)), 100 * mean(res[, 2] <= target & target <= res[, 3])))
+}
 }

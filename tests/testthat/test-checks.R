@@ -47,6 +47,7 @@ test_that("bad arguments give one clear error naming the argument", {
          "give exactly one of `a`, `theta`, `dep`, `alpha`, `lambda`, `Gamma` and `chi`, not 2"),
     list(quote(smithpar(theta = 2.5)), "`theta` must lie in [1, 2]; found 2.5"),
     list(quote(pjoint(f, 1.5)), "`p1` and `p2` must be probabilities strictly between 0 and 1"),
+    list(quote(pjoint(f, x2 = 3)), "`x2` needs `x1`: give both levels in the data's units"),
     list(quote(pjoint(f, x1 = 3)), "levels in the data's units need the margins: give `margins = fitmargins(...)`"),
     list(quote(pjoint(f, 0.01, x1 = 3)),
          paste("give the levels in exactly one way: probabilities (`p1`, `p2` or `p`), levels in the",

@@ -87,6 +87,7 @@ test_that("pjoint says why when the tail is independent or asymptotic dependence
 })
 
 test_that("pjoint takes levels in the data's units and return periods in years", {
+  skip_in_reruns()
   set.seed(87)
   z <- rsmith2(3000, 0.8)
   x <- cbind(q = 10 * z[, 1], s = z[, 2]^0.5)       # two heavy tails
@@ -120,6 +121,7 @@ test_that("pjoint takes levels in the data's units and return periods in years",
 })
 
 test_that("field fits give a pair's joint probability from its a, and sets by inclusion-exclusion", {
+  skip_in_reruns()
   set.seed(88)
   co <- cbind(c(0, 1, 0, 1), c(0, 0, 1, 1))
   z <- rsmith(1500, co, diag(2))
@@ -182,6 +184,7 @@ test_that("pjoint on a Huesler-Reiss fit agrees with Monte Carlo from its simula
 })
 
 test_that("jrl's curve has the joint probability asked for, in probabilities and in data units", {
+  skip_in_reruns()
   set.seed(91)
   z <- rsmith2(4000, 1.2)
   x <- cbind(a = 5 * z[, 1], b = sqrt(z[, 2]))
