@@ -519,7 +519,9 @@ plot.jrl <- function(x, data = TRUE, band = TRUE, xlab = NULL, ylab = NULL, main
     graphics::lines(U, lty = 2, col = "steelblue")
   }
   graphics::lines(X, lwd = 2, col = "firebrick")
-  graphics::legend("bottomright", bty = "n", lty = c(1, if (band) 2), lwd = c(2, if (band) 1),
+  # Away from the curve: it hugs the lower left on the probability scale,
+  # the upper right in the data's units.
+  graphics::legend(if (units) "bottomright" else "topright", bty = "n", lty = c(1, if (band) 2), lwd = c(2, if (band) 1),
                    col = c("firebrick", if (band) "steelblue"),
                    legend = c("fitted curve", if (band) paste0(100 * x$level, "% band")))
   invisible(x)
