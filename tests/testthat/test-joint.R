@@ -100,7 +100,7 @@ test_that("pjoint takes levels in the data's units and return periods in years",
   lev <- c(200, 4)      # above both thresholds
   j <- pjoint(f, x1 = lev[1], x2 = lev[2], margins = m, R = 20)
   expect_equal(c(j$p1, j$p2), c(sf(g[[1]], lev[1]), sf(g[[2]], lev[2])), tolerance = 1e-14)
-  expect_identical(j$model, p1 <- j$p1 + j$p2 - ellsmith2(j$p1, j$p2, f$a))
+  expect_identical(j$model, j$p1 + j$p2 - ellsmith2(j$p1, j$p2, f$a))
   expect_true(j$model.lower < j$model && j$model < j$model.upper)
   expect_identical(j$empirical, mean(x[, 1] > lev[1] & x[, 2] > lev[2]))
   # A return period in years: p = 1 / (period npy) each, joint period
