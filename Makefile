@@ -9,7 +9,7 @@ RSCRIPT ?= Rscript
 LIB := $(CURDIR)/lib
 BUILD := $(CURDIR)/.check
 
-.PHONY: demo test deps install check-memory bench bench-deps clean
+.PHONY: demo test deps rdeps install check-memory bench bench-deps clean
 
 demo: install
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla tools/demo.R
@@ -28,7 +28,7 @@ install: $(TARBALL)
 
 # Without knitr and markdown (make deps installs them) the package is
 # built without its vignette, and says so.
-$(TARBALL): $(SOURCES)
+$(TARBALL): $(SOURCES) | rdeps
 	@rm -rf "$(LIB)/.build" && mkdir -p "$(LIB)/.build"
 	@if $(RSCRIPT) -e 'quit(status = !all(sapply(c("knitr", "markdown"), requireNamespace, quietly = TRUE)))' \
 	    >/dev/null 2>&1; then echo "building the package and its vignette"; vig=; \
@@ -38,13 +38,20 @@ $(TARBALL): $(SOURCES)
 	  { cat build.log; exit 1; }
 	@mv "$(LIB)/.build"/merovane_*.tar.gz "$(TARBALL)"
 
-# What a fresh machine lacks: testthat for the tests, knitr and markdown
-# for the vignette (pandoc to check NEWS.md, qpdf for the PDF check),
-# clang for the
-# hostile-flags rebuild, objdump and nm (binutils) for the export checks,
-# valgrind for the memory checks.
-deps:
-	@$(RSCRIPT) -e 'for (p in c("testthat", "knitr", "markdown")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
+# The R packages that merovane imports and the build of its vignette
+# needs, from CRAN when missing: make install (and so make demo) needs
+# only these.
+RPKGS := evd mvtnorm knitr markdown
+rdeps:
+	@$(RSCRIPT) -e 'for (p in strsplit("$(RPKGS)", " ")[[1]]) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
+
+# What a fresh machine lacks: evd (the margins' GPD fit) and mvtnorm
+# (Huesler-Reiss probabilities), which merovane imports; testthat for the
+# tests, knitr and markdown for the vignette (pandoc to check NEWS.md, qpdf
+# for the PDF check), clang for the hostile-flags rebuild, objdump and nm
+# (binutils) for the export checks, valgrind for the memory checks.
+deps: rdeps
+	@$(RSCRIPT) -e 'if (!requireNamespace("testthat", quietly = TRUE)) install.packages("testthat")'
 	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1 || \
 	    ! command -v valgrind >/dev/null 2>&1 || ! command -v pandoc >/dev/null 2>&1 || \
 	    ! command -v qpdf >/dev/null 2>&1; then \

@@ -235,3 +235,27 @@ gamma_to_sigma <- function(Gamma) {
   X <- Gamma - rowMeans(Gamma)
   -t(t(X) - colMeans(X)) / 2
 }
+
+# The threshold of each margin as a probability u (k = n (1 - u)
+# observations above it): one for all margins or one each.
+check_margin_u <- function(u, d) {
+  if (!is.numeric(u) || !(length(u) %in% c(1L, d)) || anyNA(u) || any(u <= 0 | u >= 1))
+    stop_arg("`u` must hold probabilities strictly between 0 and 1, one for all margins or ",
+             "one per margin (", d, "), not ", show_value(u))
+  rep_len(as.double(u), d)
+}
+
+# Observations per year: a single positive finite number.
+check_npy <- function(npy) {
+  check_scalar(npy, "npy", 0, lo_open = TRUE, rule = "a single positive number")
+  if (!is.finite(npy)) stop_arg("`npy` must be a single positive number, not Inf")
+  as.double(npy)
+}
+
+# Return periods in years: positive numbers.
+check_period <- function(period) {
+  if (!is.numeric(period) || !length(period) || anyNA(period) || any(!(period > 0)) ||
+      any(!is.finite(period)))
+    stop_arg("`period` must hold positive numbers of years, not ", show_value(period))
+  as.double(period)
+}

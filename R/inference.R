@@ -151,55 +151,6 @@ confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 
             k = object$k)
 }
 
-# Joint exceedance of two marginal levels: P(X above its 1 - p1 quantile
-# and Y above its 1 - p2 quantile).  By the homogeneity of l, for small
-# p1, p2 it is p1 + p2 - P(X or Y above) ~ p1 + p2 - l(p1, p2); the
-# empirical value counts the pairs with both ranks above n(1 - p).
-joint_model <- function(p1, p2, a) p1 + p2 - ellsmith2(p1, p2, a)
-
-# From a weighted tail (see boot_draw) holding ranks above n(1 - p).
-joint_empirical <- function(d, p1, p2) {
-  n <- d$n
-  vapply(seq_along(p1), function(j)
-    sum(d$w * (1 - p_below(d$r1, d$h1, n * (1 - p1[j]))) *
-          (1 - p_below(d$r2, d$h2, n * (1 - p2[j])))) / n, 0)
-}
-
-pjoint <- function(fit, p1, p2 = p1, which.k = NULL, level = 0.95, R = 200L) {
-  if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
-  v <- check_recycle(list(p1 = check_numeric(p1, "p1"), p2 = check_numeric(p2, "p2")))
-  p1 <- as.double(v[[1L]]); p2 <- as.double(v[[2L]])
-  if (!length(p1) || anyNA(p1) || anyNA(p2) || any(p1 <= 0 | p1 >= 1 | p2 <= 0 | p2 >= 1))
-    stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
-  k <- pick_k(fit, which.k)
-  a <- fit$a[fit$k == k]
-  R <- check_boot(level, R)
-  ties <- fit$ties.method
-  model <- joint_model(p1, p2, a)
-  n <- fit$n
-  depth <- min(n, ceiling(n * max(p1, p2)) + 1L)
-  tail <- rank_tail(fit$data[, 1L], fit$data[, 2L], depth, ties)
-  emp <- joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
-  reps <- bootstrap_pairs(fit, R, k, extra = function(d) joint_empirical(d, p1, p2),
-                          depth = depth)
-  probs <- c((1 - level) / 2, (1 + level) / 2)
-  q <- function(v) stats::quantile(v, probs, names = FALSE, na.rm = TRUE)
-  # The model's joint probability falls as a grows: its interval comes
-  # from the interval of a, ends swapped.
-  a_ci <- q(reps[, 1L])
-  out <- data.frame(p1 = p1, p2 = p2, k = k, a = a, model = model,
-                    model.lower = joint_model(p1, p2, a_ci[2L]),
-                    model.upper = joint_model(p1, p2, a_ci[1L]),
-                    empirical = emp)
-  emp_ci <- vapply(seq_along(p1), function(j) q(reps[, 1L + j]), numeric(2))
-  out$empirical.lower <- emp_ci[1L, ]
-  out$empirical.upper <- emp_ci[2L, ]
-  out$conditional <- model / p1
-  out$return.period <- 1 / model
-  attr(out, "level") <- level
-  out
-}
-
 # The bootstrap of the fields' fits: boot::boot() resamples the rows of
 # the data (so the dependence between sites is kept) and refits with
 # stat(d, rows, ...).  The resampling indices are drawn in this session,

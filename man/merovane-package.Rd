@@ -51,6 +51,18 @@
       many variables from its variogram matrix \eqn{\Gamma}{Gamma}: exact
       simulation and the pairwise fit of \eqn{\Gamma}{Gamma}.}
   }
+  Answers in the data's units:
+  \describe{
+    \item{\code{\link{fitmargins}}, \code{\link{pmargins}},
+      \code{\link{qmargins}}, \code{\link{rlevels}}:}{each margin's tail
+      (a generalised Pareto above a threshold, the empirical distribution
+      below it), the transforms to and from probabilities and the unit
+      Frechet scale, and return levels in years.}
+    \item{\code{\link{jrl}}:}{the joint return-level curve of a pair on
+      the data scale, with its bootstrap band.}
+    \item{\code{simulate()}:}{new data from any fit, on the data scale when
+      margins were fitted (\code{\link{simulate.fitsmith2}}).}
+  }
   Data: \code{\link{claims}} (liability claims, two variables) and
   \code{\link{danube}} (river discharges at 31 gauges).
 }

@@ -37,28 +37,3 @@ test_that("confint of fitsmith2 prints the intervals, not the replicates", {
   expect_identical(dim(attr(ci, "replicates")), c(30L, 2L))
   expect_identical(ci[, 1], unclass(ci)[, 1])
 })
-
-test_that("pjoint gives p1 + p2 - l(p1, p2), the empirical count and their intervals", {
-  skip_in_reruns()
-  set.seed(84)
-  z <- rsmith2(5000, 1)
-  f <- fitsmith2(z, k = c(100, 250))
-  p <- c(0.01, 0.02, 0.05)
-  j <- pjoint(f, p, R = 40, which.k = 250)
-  a <- f$a[2]
-  # The model: by homogeneity P(both above) = p (2 - l(1, 1)) on the
-  # diagonal, here with l(1, 1) = theta.
-  expect_equal(j$model, p * (2 - f$theta[2]), tolerance = 1e-14)
-  expect_equal(j$model, p + p - ellsmith2(p, p, a), tolerance = 1e-14)
-  # The empirical share: pairs with both ranks above n (1 - p).
-  r1 <- rank(z[, 1]); r2 <- rank(z[, 2])
-  expect_identical(j$empirical, vapply(p, function(q) mean(r1 > 5000 * (1 - q) & r2 > 5000 * (1 - q)), 0))
-  expect_identical(j$conditional, j$model / p)
-  expect_identical(j$return.period, 1 / j$model)
-  expect_true(all(j$model.lower <= j$model & j$model <= j$model.upper))
-  expect_true(all(j$empirical.lower <= j$empirical.upper))
-  expect_identical(j$k, rep(250L, 3))
-  # Unequal levels, recycled.
-  j2 <- pjoint(f, 0.01, c(0.01, 0.1), R = 5)
-  expect_equal(j2$model, 0.01 + c(0.01, 0.1) - ellsmith2(0.01, c(0.01, 0.1), f$a[1]))
-})

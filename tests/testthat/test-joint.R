@@ -1,0 +1,206 @@
+# Joint exceedance: the pair's tail formula and its bounds, levels in the
+# data's units and in years, several sites from the exponent measure, the
+# return-level curve.
+
+# The value of expr and the messages of the warnings it gave.
+with_warnings <- function(expr) {
+  w <- character(0)
+  v <- withCallingHandlers(expr, warning = function(c) {
+    w <<- c(w, conditionMessage(c))
+    invokeRestart("muffleWarning")
+  })
+  list(value = v, warnings = w)
+}
+
+test_that("pjoint gives p1 + p2 - l(p1, p2), the empirical count and their intervals", {
+  skip_in_reruns()
+  set.seed(84)
+  z <- rsmith2(5000, 1)
+  f <- fitsmith2(z, k = c(100, 250))
+  p <- c(0.01, 0.02, 0.05)
+  j <- pjoint(f, p, R = 40, which.k = 250)
+  a <- f$a[2]
+  # The model: by homogeneity P(both above) = p (2 - l(1, 1)) on the
+  # diagonal, here with l(1, 1) = theta.
+  expect_equal(j$model, p * (2 - f$theta[2]), tolerance = 1e-14)
+  expect_equal(j$model, p + p - ellsmith2(p, p, a), tolerance = 1e-14)
+  # The empirical share: pairs with both ranks above n (1 - p).
+  r1 <- rank(z[, 1]); r2 <- rank(z[, 2])
+  expect_identical(j$empirical, vapply(p, function(q) mean(r1 > 5000 * (1 - q) & r2 > 5000 * (1 - q)), 0))
+  expect_identical(j$conditional, j$model / p)
+  expect_identical(j$return.period, 1 / j$model)
+  expect_true(all(j$model.lower <= j$model & j$model <= j$model.upper))
+  expect_true(all(j$empirical.lower <= j$empirical.upper))
+  expect_identical(j$k, rep(250L, 3))
+  # Unequal levels, recycled.
+  w2 <- with_warnings(pjoint(f, 0.01, c(0.01, 0.1), R = 5))
+  expect_match(w2$warnings, "up to 0.1 exceed k/n = 0.02", all = FALSE)
+  j2 <- w2$value
+  expect_equal(j2$model, 0.01 + c(0.01, 0.1) - ellsmith2(0.01, c(0.01, 0.1), f$a[1]))
+})
+
+test_that("pjoint stays within the Frechet bounds and warns where p is not in the tail", {
+  set.seed(85)
+  f <- fitsmith2(rsmith2(2000, 1), k = 200)      # k/n = 0.1
+  a <- f$a
+  # Expected values: the tail formula p1 + p2 - l(p1, p2) where it lies in
+  # [max(0, p1 + p2 - 1), min(p1, p2)], else the bound it crosses.
+  cases <- data.frame(p1 = c(0.01, 0.05, 0.9, 0.5, 0.95),
+                      p2 = c(0.01, 0.02, 0.9, 0.9, 0.99),
+                      warn = c(FALSE, FALSE, TRUE, TRUE, TRUE))
+  for (r in seq_len(nrow(cases))) {
+    p1 <- cases$p1[r]; p2 <- cases$p2[r]
+    tailf <- p1 + p2 - ellsmith2(p1, p2, a)
+    want <- min(max(tailf, p1 + p2 - 1, 0), min(p1, p2))
+    lab <- paste(p1, p2)
+    w <- with_warnings(pjoint(f, p1, p2, R = 5))
+    j <- w$value
+    if (cases$warn[r]) expect_match(w$warnings, "exceed k/n = 0.1, the tail", label = lab)
+    else expect_length(w$warnings, 0L)
+    expect_identical(j$model, want, label = lab)
+    expect_true(j$model.lower >= max(0, p1 + p2 - 1) && j$model.upper <= min(p1, p2), label = lab)
+  }
+  # Where the tail formula falls below p1 + p2 - 1 (issue: 0.52-0.60 < 0.8).
+  expect_lt(0.9 + 0.9 - ellsmith2(0.9, 0.9, a), 0.8)
+  # Complete dependence: the upper bound min(p1, p2) exactly.
+  f0 <- f; f0$a <- 0
+  expect_identical(pjoint(f0, 0.01, 0.03, R = 5)$model, 0.01)
+})
+
+test_that("pjoint says why when the tail is independent or asymptotic dependence is rejected", {
+  set.seed(86)
+  # Independent columns at a small k: the k largest of each are different
+  # rows, the integral is 1 and a = Inf.
+  z <- cbind(runif(2000), runif(2000))
+  f <- suppressWarnings(fitsmith2(z, k = 8))
+  expect_identical(f$a, Inf)
+  w <- with_warnings(pjoint(f, 0.001, R = 5))
+  expect_match(w$warnings, "^a = Inf at k = 8: the empirical integral is at its value under independence",
+               all = FALSE)
+  j <- w$value
+  expect_identical(c(j$model, j$model.lower, j$model.upper), c(0, 0, 0))
+  # A Gaussian pair (eta = (1 + rho)/2 = 0.75): the eta test rejects.
+  g <- matrix(rnorm(10000), ncol = 2) %*% chol(matrix(c(1, 0.5, 0.5, 1), 2))
+  fg <- fitsmith2(g, k = 100)
+  expect_lt(fg$eta$p.value, 0.05)
+  expect_warning(pjoint(fg, 0.01, R = 5), "asymptotic dependence is rejected by the eta test")
+})
+
+test_that("pjoint takes levels in the data's units and return periods in years", {
+  skip_in_reruns()
+  set.seed(87)
+  z <- rsmith2(3000, 0.8)
+  x <- cbind(q = 10 * z[, 1], s = z[, 2]^0.5)       # two heavy tails
+  f <- fitsmith2(x, k = 300)
+  m <- fitmargins(x, u = 0.9, npy = 12)
+  g <- m$margins
+  # The upper-tail probability above the threshold, step by step:
+  # zeta (1 + xi (x - t) / sigma)^(-1/xi).
+  sf <- function(mg, v) mg$zeta * (1 + mg$shape * (v - mg$threshold) / mg$scale)^(-1 / mg$shape)
+  lev <- c(200, 4)      # above both thresholds
+  j <- pjoint(f, x1 = lev[1], x2 = lev[2], margins = m, R = 20)
+  expect_equal(c(j$p1, j$p2), c(sf(g[[1]], lev[1]), sf(g[[2]], lev[2])), tolerance = 1e-14)
+  expect_identical(j$model, j$p1 + j$p2 - ellsmith2(j$p1, j$p2, f$a))
+  expect_true(j$model.lower < j$model && j$model < j$model.upper)
+  expect_identical(j$empirical, mean(x[, 1] > lev[1] & x[, 2] > lev[2]))
+  # A return period in years: p = 1 / (period npy) each, joint period
+  # 1 / (npy P), and the levels are the margins' 50-year levels.
+  jp <- pjoint(f, period = 50, margins = m, R = 20)
+  expect_identical(c(jp$p1, jp$p2), rep(1 / (50 * 12), 2))
+  expect_identical(c(jp$x1, jp$x2), unname(rlevels(m, 50)[1, ]))
+  expect_identical(jp$return.period, 1 / (12 * jp$model))
+  expect_identical(attr(jp, "period.unit"), "years")
+  expect_true(jp$return.period.lower <= jp$return.period &&
+                jp$return.period <= jp$return.period.upper)
+  # Probabilities with margins: the levels come along, the answer is unchanged.
+  set.seed(1); j1 <- pjoint(f, 0.01, R = 5)
+  set.seed(1); j2 <- pjoint(f, 0.01, R = 5, margins = m)
+  expect_identical(j2$x1, unname(qmargins(0.01, m, lower.tail = FALSE)[1, 1]))
+  expect_identical(j1$model.lower, j2$model.lower)
+  expect_identical(attr(j1, "period.unit"), "observations")
+})
+
+test_that("field fits give a pair's joint probability from its a, and sets by inclusion-exclusion", {
+  skip_in_reruns()
+  set.seed(88)
+  co <- cbind(c(0, 1, 0, 1), c(0, 0, 1, 1))
+  z <- rsmith(1500, co, diag(2))
+  fs <- fitsmith(z, co, k = 100)
+  fb <- suppressWarnings(fitbr(z, co, k = 100))
+  fh <- suppressMessages(fithr(z, k = 100))
+  h <- co[4, ] - co[1, ]
+  # a of the pair of sites 1 and 4 under each fit, written out.
+  a <- list(smith = sqrt(drop(t(h) %*% solve(fs$Sigma) %*% h)),
+            br = sqrt(2 * (sqrt(sum(h^2)) / coef(fb)[["range"]])^coef(fb)[["smooth"]]),
+            hr = sqrt(fh$Gamma[1, 4]))
+  fits <- list(smith = fs, br = fb, hr = fh)
+  p <- c(0.01, 0.03)
+  for (nm in names(fits)) {
+    all2 <- pjoint(fits[[nm]], p = p, sites = c(1, 4))
+    any2 <- pjoint(fits[[nm]], p = p, sites = c(1, 4), type = "any")
+    expect_equal(all2$model, sum(p) - ellsmith2(p[1], p[2], a[[nm]]), tolerance = 1e-12, label = nm)
+    expect_equal(any2$model, ellsmith2(p[1], p[2], a[[nm]]), tolerance = 1e-12, label = nm)
+    # Three sites: P(all) by inclusion-exclusion from the pairs and the
+    # triple's l, so P(any) = sum p - sum P(pair) + P(all).
+    p3 <- c(0.01, 0.02, 0.015)
+    s3 <- c(1, 2, 4)
+    all3 <- pjoint(fits[[nm]], p = p3, sites = s3)$model
+    any3 <- pjoint(fits[[nm]], p = p3, sites = s3, type = "any")$model
+    pairs <- combn(3, 2)
+    both <- apply(pairs, 2, function(ij) pjoint(fits[[nm]], p = p3[ij], sites = s3[ij])$model)
+    expect_equal(any3, sum(p3) - sum(both) + all3, tolerance = 1e-12, label = nm)
+    expect_true(all3 <= min(both) && any3 >= max(p3), label = nm)
+  }
+  expect_error(pjoint(fs, p = 0.01, sites = c(2, 2)), "at least 2 distinct site indices in 1..4")
+  # Levels in the data's units, with margins fitted to every site: the
+  # probabilities are the chosen sites' upper tails; the interval refits.
+  m <- fitmargins(z, u = 0.9, npy = 5)
+  lev <- c(15, 20)
+  jx <- pjoint(fh, x = lev, sites = c(1, 4), margins = m, R = 10)
+  expect_identical(c(jx$p1, jx$p2), unname(pmargins(cbind(lev[1], 0, 0, lev[2]), m,
+                                                   lower.tail = FALSE)[1, c(1, 4)]))
+  expect_identical(jx$empirical, mean(z[, 1] > lev[1] & z[, 4] > lev[2]))
+  expect_true(jx$model.lower <= jx$model && jx$model <= jx$model.upper)
+  expect_identical(jx$return.period, 1 / (5 * jx$model))
+  expect_error(pjoint(fs, p = 0.01), "`sites` must name the sites")
+})
+
+test_that("pjoint on a Huesler-Reiss fit agrees with Monte Carlo from its simulate()", {
+  skip_in_reruns()
+  set.seed(89)
+  G <- matrix(c(0, 1, 2, 1, 0, 1.5, 2, 1.5, 0), 3)
+  f <- suppressMessages(fithr(rhr(5000, G), k = 250))
+  zs <- simulate(f, n = 4e5, seed = 90)[[1]]
+  # At p = 0.005 per site the tail approximation is within 1% of the
+  # max-stable probabilities; the Monte Carlo sd is 2-4%.
+  p <- 0.005
+  lev <- -1 / log1p(-p)
+  for (type in c("all", "any")) {
+    mc <- mean(if (type == "all") rowSums(zs > lev) == 3 else rowSums(zs > lev) >= 1)
+    model <- pjoint(f, p = p, sites = 1:3, type = type)$model
+    sd <- sqrt(mc * (1 - mc) / nrow(zs))
+    expect_lt(abs(model - mc), 4 * sd + 0.01 * mc, label = type)
+  }
+})
+
+test_that("jrl's curve has the joint probability asked for, in probabilities and in data units", {
+  skip_in_reruns()
+  set.seed(91)
+  z <- rsmith2(4000, 1.2)
+  x <- cbind(a = 5 * z[, 1], b = sqrt(z[, 2]))
+  f <- fitsmith2(x, k = 400)
+  m <- fitmargins(x, u = 0.9, npy = 20)
+  j <- jrl(f, period = 10, margins = m, R = 20, points = 41)
+  cv <- j$curve
+  p <- 1 / (10 * 20)
+  expect_identical(j$p, p)
+  expect_equal(cv$p1 + cv$p2 - ellsmith2(cv$p1, cv$p2, f$a), rep(p, 41), tolerance = 1e-10)
+  # Its ends: one marginal probability at pmax = k/n = 0.1.
+  expect_equal(c(cv$p2[1], cv$p1[41]), c(0.1, 0.1), tolerance = 1e-8)
+  expect_identical(cbind(cv$x1, cv$x2), unname(qmargins(cbind(cv$p1, cv$p2), m, lower.tail = FALSE)))
+  expect_true(all(cv$x1.lower <= cv$x1.upper & cv$x2.lower <= cv$x2.upper))
+  expect_true(all(cv$p1.lower <= cv$p1 + 1e-15 & cv$p1 <= cv$p1.upper + 1e-15))
+  expect_error(jrl(f, p = 0.2), "must be below pmax = 0.1")
+  pdf(NULL); on.exit(dev.off())
+  expect_identical(plot(j), j)
+})

@@ -1,0 +1,81 @@
+# Marginal tails: empirical below the threshold, generalised Pareto above,
+# and the transforms to and from probabilities and the unit Frechet scale.
+
+test_that("the margins follow the empirical law below the threshold and the GPD above", {
+  set.seed(61)
+  x <- cbind(t3 = rt(2000, 3), gpd = 2 * ((1 - runif(2000))^-0.25 - 1) / 0.25)
+  m <- fitmargins(x, u = c(0.9, 0.95))
+  g <- m$margins
+  # Threshold: an order statistic, with n (1 - u) observations above it.
+  expect_identical(vapply(g, `[[`, 0, "threshold"), c(sort(x[, 1])[1800], sort(x[, 2])[1900]))
+  expect_identical(vapply(g, `[[`, 0, "zeta"), c(0.1, 0.05))
+  # Reference values written out: i / n at the i-th order statistic below
+  # the threshold; 1 - zeta (1 + xi (v - t) / sigma)^(-1/xi) above it.
+  below <- sort(x[, 1])[c(1, 500, 1800)]
+  expect_identical(pmargins(below, fitmargins(x[, 1], u = 0.9))[, 1], c(1, 500, 1800) / 2000)
+  v <- g[[2]]$threshold + c(0.5, 3, 20)
+  Fv <- 1 - g[[2]]$zeta * (1 + g[[2]]$shape * (v - g[[2]]$threshold) / g[[2]]$scale)^(-1 / g[[2]]$shape)
+  pm <- pmargins(cbind(v, v), m)
+  expect_equal(pm[, 2], Fv, tolerance = 1e-14)
+  # Inverses: quantiles above the threshold back to the same points, the
+  # Frechet scale z = -1 / log F and back.
+  expect_equal(qmargins(pm, m)[, 2], v, tolerance = 1e-12)
+  z <- pmargins(cbind(v, v), m, scale = "frechet")
+  expect_equal(z[, 2], -1 / log(Fv), tolerance = 1e-12)
+  expect_equal(qmargins(z, m, scale = "frechet")[, 2], v, tolerance = 1e-10)
+  # Below the threshold the quantile is an order statistic (type 1); a
+  # vector is one point, a value per margin.
+  expect_identical(unname(qmargins(c(0.25, 0.5), m)[1, ]), c(sort(x[, 1])[500], sort(x[, 2])[1000]))
+  # Return levels: upper-tail probability 1 / (period npy).
+  rl <- rlevels(m, c(10, 100), npy = 50)
+  pr <- 1 - 1 / (c(10, 100) * 50)
+  expect_equal(unname(rl[, 2]), qmargins(cbind(pr, pr), m)[, 2], tolerance = 1e-12)
+  expect_identical(rownames(rl), c("10-year", "100-year"))
+  tab <- as.data.frame(m)
+  expect_identical(tab$exceed, c(200, 100))
+})
+
+test_that("the GPD fit recovers the tail of exact and domain-of-attraction samples", {
+  skip_in_reruns()
+  set.seed(62)
+  # Exact GPD above its threshold: scale 2, shape 0.25; t3 has shape 1/3.
+  x <- cbind(gpd = 2 * ((1 - runif(4000))^-0.25 - 1) / 0.25, t3 = abs(rt(4000, 3)))
+  m <- fitmargins(x, u = 0.9)
+  tab <- as.data.frame(m)
+  expect_lt(abs(tab$shape[1] - 0.25), 4 * tab$se.shape[1])
+  expect_lt(abs(tab$shape[2] - 1 / 3), 4 * tab$se.shape[2])
+  # The scale above the threshold t of an exact GPD is 2 + 0.25 t.
+  expect_lt(abs(tab$scale[1] - (2 + 0.25 * tab$threshold[1])), 4 * tab$se.scale[1])
+})
+
+test_that("simulate() draws from the fitted model, on the data scale with margins", {
+  set.seed(63)
+  z <- rsmith2(600, 1)
+  f <- fitsmith2(z, k = 60)
+  s1 <- simulate(f, nsim = 2, seed = 7)
+  set.seed(7)
+  ref <- rsmith2(600, f$a)
+  expect_identical(unname(s1$sim_1), ref)
+  expect_identical(names(s1), c("sim_1", "sim_2"))
+  expect_identical(attr(s1, "seed")[[1]], 7)
+  # The seed leaves the caller's stream where it was.
+  set.seed(8); u1 <- runif(1)
+  set.seed(8); simulate(f, seed = 7); u2 <- runif(1)
+  expect_identical(u1, u2)
+  m <- fitmargins(z, u = 0.9)
+  s2 <- simulate(f, seed = 7, margins = m, n = 50)[[1]]
+  set.seed(7)
+  expect_identical(s2, qmargins(rsmith2(50, f$a), m, scale = "frechet"))
+  co <- cbind(c(0, 1, 0), c(0, 0, 1))
+  zz <- rsmith(400, co, diag(2))
+  fits <- list(fitsmith(zz, co, k = 40), suppressWarnings(fitbr(zz, co, k = 40)),
+               suppressMessages(fithr(zz, k = 40)))
+  refs <- list(function(n) rsmith(n, co, fits[[1]]$Sigma),
+               function(n) rbr(n, co, coef(fits[[2]])[["range"]], coef(fits[[2]])[["smooth"]]),
+               function(n) rhr(n, unname(fits[[3]]$Gamma)))
+  for (i in seq_along(fits)) {
+    s <- simulate(fits[[i]], seed = 9, n = 30)[[1]]
+    set.seed(9)
+    expect_identical(unname(s), refs[[i]](30), label = class(fits[[i]]))
+  }
+})
