@@ -204,8 +204,12 @@ pjoint <- function(fit, p1, p2 = p1, which.k = NULL, level = 0.95, R = 200L) {
 # the data (so the dependence between sites is kept) and refits with
 # stat(d, rows, ...).  The resampling indices are drawn in this session,
 # so a cluster changes where the refits run, not their results.
+# boot() goes parallel only when ncpus > 1: a cluster of one worker runs
+# here, with the same result.
 run_boot <- function(data, stat, R, cl, args) {
-  call <- c(list(data, stat, R), if (!is.null(cl)) list(parallel = "snow", cl = cl), args)
+  check_cluster(cl)
+  call <- c(list(data, stat, R),
+            if (!is.null(cl)) list(parallel = "snow", ncpus = length(cl), cl = cl), args)
   do.call(boot::boot, call)
 }
 
