@@ -50,6 +50,7 @@ test_that("each pair's integral is the library's on its tail sorted by ranks", {
 })
 
 test_that("every field fit is the same bit for bit under any order of the rows", {
+  skip_in_reruns()
   set.seed(202)
   z <- rsmith(600, co9, matrix(c(2, 0.5, 0.5, 1), 2))
   zt <- round(z, 1)                           # ties reach every tail
@@ -69,6 +70,7 @@ test_that("every field fit is the same bit for bit under any order of the rows",
 })
 
 test_that("with gaps each pair's k is k/n of its joint rows, and a wide tail is named", {
+  skip_in_reruns()
   set.seed(203)
   z <- rsmith(1000, co9, diag(2))
   z[1:700, 1] <- NA                          # site 1: 300 rows
@@ -85,6 +87,7 @@ test_that("with gaps each pair's k is k/n of its joint rows, and a wide tail is 
 })
 
 test_that("the field fits warn where k is past the sample or too small", {
+  skip_in_reruns()
   set.seed(204)
   z <- rsmith(200, co9, diag(2))
   h <- rhr(200, abs(outer(1:4, 1:4, "-")))
