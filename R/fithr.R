@@ -21,9 +21,9 @@
 # An independent pair (a = Inf) is held at a_max, where theta = 2 to
 # within 1e-9.
 hr_a_max <- 12
-# The method converges linearly: stop when the two blocks agree and a step
-# moves them by at most hr_project_tol of the largest entry, or after
-# hr_project_maxit steps.  A valid Gamma stops at once.
+# Stop when the two blocks agree and a step moves them by at most
+# hr_project_tol of the largest entry, or after hr_project_maxit steps.
+# A valid Gamma stops at once.
 hr_project_tol <- 1e-9
 hr_project_maxit <- 5000L
 # Weights below this fraction of the largest are raised to it: such an
@@ -62,30 +62,49 @@ hr_var <- function(a, k) {
 }
 
 # The valid variogram nearest to G in the norm weighted by w (a symmetric
-# matrix; NULL for the plain Frobenius norm).
+# matrix; NULL for the plain Frobenius norm).  One step of the method maps
+# (Y, U) (the cone's block and the scaled dual) to the next; with rho
+# fixed at the geometric mean of the weights' range that map is a
+# contraction whose linear rate is slow where the weights spread widely,
+# and Anderson's acceleration (Walker and Ni 2011: the next state from the
+# last hr_anderson steps, by least squares on their residuals) cuts the
+# number of steps by about 10 (bench/fithr-projection.R).  A combined
+# step whose residual is 10 times the best so far restarts the history.
+hr_anderson <- 5L
+
 project_gamma <- function(G, w = NULL) {
   d <- nrow(G)
   scale <- max(abs(G))
   w <- if (is.null(w)) matrix(1, d, d) else pmax(w / max(w), hr_weight_min)
-  rho <- 1
-  Y <- G; U <- matrix(0, d, d)
-  for (it in seq_len(hr_project_maxit)) {
+  rho <- sqrt(min(w))
+  step <- function(z) {
+    Y <- matrix(z[seq_len(d * d)], d); U <- matrix(z[-seq_len(d * d)], d)
     X <- (w * G + rho * (Y - U)) / (w + rho)      # the weighted fit, zero diagonal
     diag(X) <- 0
     V <- X + U
     Yn <- V - psd_part(-2 * gamma_to_sigma(V))    # onto {P X P <= 0}
-    r <- max(abs(X - Yn)); s <- rho * max(abs(Yn - Y))
-    U <- U + X - Yn
-    Y <- Yn
-    if (max(r, s) <= hr_project_tol * scale) break
-    # Keep the two residuals of the same order (Boyd et al. 2011, 3.4.1);
-    # U is the scaled dual, rescaled with rho.
-    if (r > 10 * s) { rho <- 2 * rho; U <- U / 2 }
-    else if (s > 10 * r) { rho <- rho / 2; U <- 2 * U }
+    list(X = X, z = c(Yn, U + X - Yn),
+         res = max(max(abs(X - Yn)), rho * max(abs(Yn - Y))))
+  }
+  z <- c(G, numeric(d * d))
+  dZ <- dF <- NULL; last <- NULL; best <- Inf
+  for (it in seq_len(hr_project_maxit)) {
+    o <- step(z)
+    if (o$res <= hr_project_tol * scale) break
+    f <- o$z - z
+    if (o$res > 10 * best) { dZ <- dF <- NULL; last <- NULL }   # restart
+    best <- min(best, o$res)
+    if (!is.null(last)) {
+      dZ <- cbind(dZ, z - last$z); dF <- cbind(dF, f - last$f)
+      if (ncol(dZ) > hr_anderson) { dZ <- dZ[, -1L, drop = FALSE]; dF <- dF[, -1L, drop = FALSE] }
+    }
+    last <- list(z = z, f = f)
+    gam <- if (!is.null(dF)) tryCatch(qr.solve(dF, f), error = function(e) NULL)
+    z <- if (is.null(gam)) o$z else drop(o$z - (dZ + dF) %*% gam)
   }
   # The zero diagonal can leave P X P a rounding error from the cone:
   # clip what remains.
-  clip_gamma(X)
+  clip_gamma(o$X)
 }
 
 # The asymptotic standard error of each pairwise entry, as a symmetric
