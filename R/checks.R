@@ -236,12 +236,14 @@ gamma_to_sigma <- function(Gamma) {
   -t(t(X) - colMeans(X)) / 2
 }
 
-# The interval type of a field bootstrap, checked before any replicate.
+# One of a function's named choices (the default, the vector of all of
+# them, gives the first), refused with the list of choices.  The interval
+# type of a field bootstrap is checked so before any replicate.
 boot_types <- c("perc", "basic", "norm")
-check_boot_type <- function(type) {
-  if (identical(type, boot_types)) return(boot_types[1L])
-  if (!is.character(type) || length(type) != 1L || !(type %in% boot_types))
-    stop_arg("`type` must be one of ", paste0('"', boot_types, '"', collapse = ", "), ", not ",
-             show_value(type))
-  type
+check_choice <- function(v, name, choices) {
+  if (identical(v, choices)) return(choices[1L])
+  if (!is.character(v) || length(v) != 1L || !(v %in% choices))
+    stop_arg("`", name, "` must be one of ", paste0('"', choices, '"', collapse = ", "),
+             ", not ", show_value(v))
+  v
 }

@@ -106,23 +106,25 @@ boot_fitbr <- function(object, R, cl = NULL) {
 }
 
 confint.fitbr <- function(object, parm = c("range", "smooth"), level = 0.95, R = 200L,
-                          type = c("perc", "basic", "norm"), cl = NULL, ...) {
+                          type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...) {
   given <- !missing(parm)
   parm <- match.arg(parm, several.ok = TRUE)
-  type <- check_boot_type(type)
+  type <- check_choice(type, "type", boot_types)
   if (object$smooth.fixed) {
     if (given && !("range" %in% parm))
       stop_arg("`parm` must name an estimated parameter: smooth is fixed at ",
                format(object$coefficients[["smooth"]]), " in this fit, not estimated")
     parm <- setdiff(parm, "smooth")
   }
-  boot_confint(boot_fitbr(object, check_boot(level, R), cl), coef(object), parm, level, type)
+  b <- field_boot(object, boot, check_boot(level, R), cl, boot_fitbr)
+  boot_confint(b, coef(object), parm, level, type)
 }
 
-vcov.fitbr <- function(object, R = 200L, cl = NULL, ...) {
-  boot_vcov(boot_fitbr(object, check_boot(0.95, R), cl), coef(object))
+vcov.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
+  boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, boot_fitbr), coef(object))
 }
 
-summary.fitbr <- function(object, R = 200L, cl = NULL, ...) {
-  summary_boot(object, boot_fitbr(object, check_boot(0.95, R), cl), "Brown-Resnick field")
+summary.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
+  summary_boot(object, field_boot(object, boot, check_boot(0.95, R), cl, boot_fitbr),
+               "Brown-Resnick field")
 }

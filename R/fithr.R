@@ -117,18 +117,24 @@ hr_se <- function(raw, sp, pk) {
 }
 
 # Which entries the projection moved, in standard errors of each.
-moved_message <- function(shift, sp, nm) {
+moved_message <- function(shift, sp, nm, projection) {
   lab <- if (is.null(nm)) paste0("G[", sp$i, ",", sp$j, "]")
          else paste0("G[", nm[sp$i], ",", nm[sp$j], "]")
   big <- order(-abs(shift))[seq_len(min(3L, sum(abs(shift) > 1)))]
   paste0("the pairwise Gamma was not conditionally negative definite: the projection onto ",
-         "valid variograms, weighted by each entry's precision, moved ", sum(abs(shift) > 1),
+         "valid variograms, ", norm_words[[projection]], ", moved ", sum(abs(shift) > 1),
          " of ", length(shift), " entries by more than their standard error",
          if (length(big)) paste0(" (", paste0(lab[big], " by ", format(shift[big], digits = 2),
                                               " se", collapse = ", "), ")"),
          "; the largest move within one se is ",
          format(max(c(0, abs(shift[abs(shift) <= 1]))), digits = 2), " se")
 }
+
+norm_words <- c(weighted = "weighted by each entry's precision",
+                frobenius = "in the Frobenius norm")
+
+# The weights of the projection: each entry's precision, or all equal.
+hr_weights <- function(se, projection) if (projection == "weighted") 1 / se^2
 
 hr_gamma <- function(emp, i, j, d) {
   a <- pmin(smith2_solve(emp, exact = FALSE), hr_a_max)
@@ -138,7 +144,9 @@ hr_gamma <- function(emp, i, j, d) {
   G
 }
 
-fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL) {
+fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL,
+                  projection = c("weighted", "frobenius")) {
+  projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
   fd <- field_data(data, NULL, k, ties.method, cores, cl)
   data <- fd$data; n <- fd$n; k <- fd$k; ties <- fd$ties
   d <- ncol(data)
@@ -152,20 +160,21 @@ fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL) {
   diagnose_fit(k, n, pw$k, pw$nobs, informative, FALSE, "Gamma")
   raw <- hr_gamma(pw$emp, sp$i, sp$j, d)
   se <- hr_se(raw, sp, pw$k)
-  G <- project_gamma(raw, 1 / se^2)
+  G <- project_gamma(raw, hr_weights(se, projection))
   moved <- max(abs(G - raw)) / max(raw)
   nm <- colnames(data)
   if (!is.null(nm)) dimnames(G) <- dimnames(raw) <- list(nm, nm)
   ij <- cbind(sp$i, sp$j)
   shift <- (G[ij] - raw[ij]) / se[ij]
-  if (moved > 1e-8) message(moved_message(shift, sp, nm))
+  if (moved > 1e-8) message(moved_message(shift, sp, nm, projection))
   a <- sqrt(G[ij])
   model <- smith2_integral(a)
   tab <- data.frame(i = sp$i, j = sp$j, nobs = pw$nobs, k = pw$k, a = a, empirical = pw$emp,
                     model = model, residual = pw$emp - model, theta = pw$theta,
                     se = se[ij], moved.se = shift)
   structure(list(Gamma = G, Gamma.pairwise = raw, moved = moved, pairs = tab, k = k, n = n,
-                 data = data, informative = sum(informative), ties.method = ties,
+                 data = data, informative = sum(informative), projection = projection,
+                 ties.method = ties,
                  call = match.call()),
             class = "fithr")
 }
@@ -176,7 +185,7 @@ print.fithr <- function(x, digits = 4L, ...) {
   print(x$Gamma, digits = digits)
   if (x$moved > 1e-8) {
     m <- abs(x$pairs$moved.se)
-    cat("projected onto valid variograms (weighted by precision): ", sum(m > 1), " of ",
+    cat("projected onto valid variograms (", norm_words[[x$projection]], "): ", sum(m > 1), " of ",
         length(m), " entries moved by more than 1 se, the largest by ",
         format(max(m), digits = 2), " se\n", sep = "")
   }
@@ -194,29 +203,31 @@ nobs.fithr <- function(object, ...) object$n
 fitted.fithr <- function(object, ...) object$pairs$model
 residuals.fithr <- function(object, ...) object$pairs$residual
 
-boot_stat_hr <- function(d, rows, sp, k, ties) {
+boot_stat_hr <- function(d, rows, sp, k, ties, projection) {
   pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
   raw <- hr_gamma(pw$emp, sp$i, sp$j, ncol(d))
-  G <- project_gamma(raw, 1 / hr_se(raw, sp, pw$k)^2)
+  G <- project_gamma(raw, hr_weights(hr_se(raw, sp, pw$k), projection))
   as.vector(G[cbind(sp$i, sp$j)])
 }
 
 boot_fithr <- function(object, R, cl = NULL) {
   sp <- all_pairs(ncol(object$data))
-  run_boot(object$data, boot_stat_hr, R, cl, list(sp = sp, k = object$k,
-                                                    ties = object$ties.method))
+  run_boot(object$data, boot_stat_hr, R, cl,
+           list(sp = sp, k = object$k, ties = object$ties.method,
+                projection = if (is.null(object$projection)) "weighted" else object$projection))
 }
 
 confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,
-                          type = c("perc", "basic", "norm"), cl = NULL, ...) {
+                          type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...) {
   est <- coef(object)
   if (is.null(parm)) parm <- names(est)
   if (!all(parm %in% names(est)))
     stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
-  type <- check_boot_type(type)
-  boot_confint(boot_fithr(object, check_boot(level, R), cl), est, parm, level, type)
+  type <- check_choice(type, "type", boot_types)
+  boot_confint(field_boot(object, boot, check_boot(level, R), cl, boot_fithr), est, parm,
+               level, type)
 }
 
-vcov.fithr <- function(object, R = 200L, cl = NULL, ...) {
-  boot_vcov(boot_fithr(object, check_boot(0.95, R), cl), coef(object))
+vcov.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
+  boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, boot_fithr), coef(object))
 }

@@ -167,18 +167,21 @@ boot_stat_smith <- function(d, rows, sp, k, ties, Q0) {
 }
 
 confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95, R = 200L,
-                             type = c("perc", "basic", "norm"), cl = NULL, ...) {
+                             type = c("perc", "basic", "norm"), cl = NULL, boot = NULL,
+                             ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  type <- check_boot_type(type)
-  boot_confint(boot_fitsmith(object, check_boot(level, R), cl), coef(object), parm, level, type)
+  type <- check_choice(type, "type", boot_types)
+  b <- field_boot(object, boot, check_boot(level, R), cl, boot_fitsmith)
+  boot_confint(b, coef(object), parm, level, type)
 }
 
-vcov.fitsmith <- function(object, R = 200L, cl = NULL, ...) {
-  boot_vcov(boot_fitsmith(object, check_boot(0.95, R), cl), coef(object))
+vcov.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
+  boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, boot_fitsmith), coef(object))
 }
 
-summary.fitsmith <- function(object, R = 200L, cl = NULL, ...) {
-  summary_boot(object, boot_fitsmith(object, check_boot(0.95, R), cl), "Smith field")
+summary.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
+  summary_boot(object, field_boot(object, boot, check_boot(0.95, R), cl, boot_fitsmith),
+               "Smith field")
 }
 
 nobs.fitsmith <- function(object, ...) object$n

@@ -210,7 +210,12 @@ run_boot <- function(data, stat, R, cl, args) {
   check_cluster(cl)
   call <- c(list(data, stat, R),
             if (!is.null(cl)) list(parallel = "snow", ncpus = length(cl), cl = cl), args)
-  do.call(boot::boot, call)
+  b <- do.call(boot::boot, call)
+  # The call as do.call() made it holds every argument's value, cl
+  # included; a plain one keeps a kept bootstrap small and the same
+  # whether a cluster ran it or not.
+  b$call <- quote(boot::boot(data, statistic, R))
+  b
 }
 
 # boot.ci() intervals of the chosen type for the named estimates.
@@ -220,8 +225,23 @@ boot_confint <- function(b, est, parm, level, type) {
     utils::tail(as.vector(r[[switch(type, perc = "percent", basic = "basic", norm = "normal")]]), 2L)
   }, numeric(2)))
   dimnames(ci) <- list(parm, ci_names(level))
-  ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
-                                   basic = "basic intervals", norm = "normal intervals"))
+  out <- ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
+                                          basic = "basic intervals", norm = "normal intervals"))
+  attr(out, "boot") <- b
+  out
+}
+
+# The bootstrap of a field fit: run(object, R, cl), or the one kept by an
+# earlier confint() of the same fit (its attribute "boot"), so that
+# summary(), vcov() and confint() need not resample again.
+field_boot <- function(object, boot, R, cl, run) {
+  if (is.null(boot)) return(run(object, R, cl))
+  b <- if (inherits(boot, "boot")) boot else attr(boot, "boot")
+  est <- coef(object)
+  if (!inherits(b, "boot") || length(b$t0) != length(est) ||
+      !isTRUE(all.equal(unname(b$t0), unname(est), tolerance = 1e-4)))
+    stop_arg("`boot` must be the result of confint() of this fit, not ", show_value(boot))
+  b
 }
 
 boot_vcov <- function(b, est) {

@@ -14,8 +14,8 @@
 #      per data set; its mean and maximum over the data sets).
 #   3. Time at d = 100 and 400: the projection of a noisy variogram (each
 #      entry times exp(N(0, 0.3^2)), symmetrised, weights of k = 100), and
-#      fithr() on an rhr() sample (n = 5000, k = 100).  Goal for fithr at
-#      d = 400: <= 10 s.
+#      fithr() on an rhr() sample (n = 5000, k = 100), with each
+#      projection.  Goal for fithr at d = 400: <= 10 s.
 #   Rscript bench/fithr-projection.R [data sets]   (after make install)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
@@ -65,7 +65,9 @@ for (side in c(10L, 20L)) {
   tf <- el(ns$project_gamma(B))
   set.seed(side); z <- rhr(5000, G)
   th <- el(suppressMessages(fithr(z, k = 100)))
-  cat(sprintf("d = %3d: projection weighted %.1f s, Frobenius %.1f s; fithr %.1f s%s\n", side^2,
-              tw, tf, th, if (side == 20L) sprintf(" (goal <= 10 s: %s)",
-                                                   if (th <= 10) "met" else "NOT met") else ""))
+  thf <- el(suppressMessages(fithr(z, k = 100, projection = "frobenius")))
+  goal <- function(t) if (side == 20L) sprintf(" (goal <= 10 s: %s)", if (t <= 10) "met" else "NOT met") else ""
+  cat(sprintf("d = %3d: projection of the noisy matrix weighted %.1f s, Frobenius %.1f s\n", side^2,
+              tw, tf))
+  cat(sprintf("         fithr weighted %.1f s%s, Frobenius %.1f s%s\n", th, goal(th), thf, goal(thf)))
 }

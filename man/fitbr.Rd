@@ -23,9 +23,9 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
 \method{print}{fitbr}(x, digits = 4L, ...)
 \method{coef}{fitbr}(object, ...)
 \method{confint}{fitbr}(object, parm = c("range", "smooth"), level = 0.95, R = 200L,
-        type = c("perc", "basic", "norm"), cl = NULL, ...)
-\method{vcov}{fitbr}(object, R = 200L, cl = NULL, ...)
-\method{summary}{fitbr}(object, R = 200L, cl = NULL, ...)
+        type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
+\method{vcov}{fitbr}(object, R = 200L, cl = NULL, boot = NULL, ...)
+\method{summary}{fitbr}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{plot}{fitbr}(x, ...)
 \method{nobs}{fitbr}(object, ...)
 \method{fitted}{fitbr}(object, ...)
@@ -39,7 +39,8 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
     fix it.}
   \item{x, object}{a fit, of class \code{"fitbr"}.}
   \item{digits}{significant digits to print.}
-  \item{parm, level, R, type}{as in \code{\link{confint.fitsmith}}.}
+  \item{parm, level, R, type, boot}{as in \code{\link{confint.fitsmith}};
+    with \code{smooth} fixed, \code{parm = "smooth"} is an error.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{

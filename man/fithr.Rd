@@ -15,13 +15,14 @@
   rivers, several assets) from the pairs' moment estimates.
 }
 \usage{
-fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
+fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
+      projection = c("weighted", "frobenius"))
 
 \method{print}{fithr}(x, digits = 4L, ...)
 \method{coef}{fithr}(object, ...)
 \method{confint}{fithr}(object, parm = NULL, level = 0.95, R = 200L,
-        type = c("perc", "basic", "norm"), cl = NULL, ...)
-\method{vcov}{fithr}(object, R = 200L, cl = NULL, ...)
+        type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
+\method{vcov}{fithr}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{plot}{fithr}(x, ...)
 \method{nobs}{fithr}(object, ...)
 \method{fitted}{fithr}(object, ...)
@@ -31,11 +32,15 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   \item{data}{a numeric matrix, \eqn{n} observations of \eqn{d} variables
     (columns); gaps are allowed, as in \code{\link{fitsmith}}.}
   \item{k, ties.method, cores, cl}{as in \code{\link{fitsmith}}.}
+  \item{projection}{the norm in which the pairwise matrix is projected
+    onto the valid variograms: \code{"weighted"} (each entry by its
+    precision, the default) or \code{"frobenius"} (all entries alike, as
+    released first; quicker for many variables).}
   \item{x, object}{a fit, of class \code{"fithr"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{names of entries of \code{coef(fit)}, such as
     \code{"G[1,2]"}; by default all.}
-  \item{level, R, type}{as in \code{\link{confint.fitsmith}}.}
+  \item{level, R, type, boot}{as in \code{\link{confint.fitsmith}}.}
   \item{\dots}{further arguments, passed to \code{image} in the plot method.}
 }
 \details{
@@ -58,7 +63,8 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   the weighted fit with a zero diagonal and the cone above (Hayden and
   Wells' projection, one eigendecomposition per step), until the two
   agree and a step moves no entry by more than \eqn{10^{-9}} of the
-  largest.  A message says when the projection moved the matrix, how many
+  largest; \code{projection = "frobenius"} takes all weights equal.  A
+  message says when the projection moved the matrix, how many
   entries it moved by more than their standard error, and which; the
   shifts are in \code{pairs$moved.se}.  The fit warns as the spatial fits
   do (\eqn{k < 10}, \eqn{k > n/2}, wide pair tails, nearly every pair

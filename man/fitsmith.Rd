@@ -24,9 +24,9 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
 \method{print}{fitsmith}(x, digits = 4L, ...)
 \method{coef}{fitsmith}(object, ...)
 \method{confint}{fitsmith}(object, parm = c("s11", "s12", "s22"), level = 0.95,
-        R = 200L, type = c("perc", "basic", "norm"), cl = NULL, ...)
-\method{vcov}{fitsmith}(object, R = 200L, cl = NULL, ...)
-\method{summary}{fitsmith}(object, R = 200L, cl = NULL, ...)
+        R = 200L, type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
+\method{vcov}{fitsmith}(object, R = 200L, cl = NULL, boot = NULL, ...)
+\method{summary}{fitsmith}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{plot}{fitsmith}(x, distance = c("mahalanobis", "euclidean"), ...)
 \method{nobs}{fitsmith}(object, ...)
 \method{fitted}{fitsmith}(object, ...)
@@ -61,6 +61,12 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   \item{parm}{which entries of \eqn{\Sigma}.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates.}
+  \item{boot}{\code{NULL} to resample, or the result of an earlier
+    \code{confint} of the same fit, whose bootstrap (kept as its attribute
+    \code{"boot"}) is then reused: \code{summary(fit, boot = ci)},
+    \code{vcov(fit, boot = ci)} and \code{confint(fit, boot = ci, type =
+    "basic")} give what they would from that run, without resampling
+    again.}
   \item{distance}{the horizontal axis of the extremal-coefficient plot.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }

@@ -37,6 +37,8 @@ test_that("bad arguments give one clear error naming the argument", {
          "`type` must be one of \"perc\", \"basic\", \"norm\", not character \"foo\""),
     list(quote(confint(fb, parm = "smooth")),
          "`parm` must name an estimated parameter: smooth is fixed at 1 in this fit, not estimated"),
+    list(quote(fithr(zz, 20, projection = "nearest")),
+         "`projection` must be one of \"weighted\", \"frobenius\", not character \"nearest\""),
     list(quote(confint(fb, cl = "a")),
          "`cl` must be a cluster from parallel::makeCluster(), not character \"a\""),
     list(quote(plot(f, which.k = c(50, 100))),

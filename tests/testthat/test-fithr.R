@@ -88,7 +88,11 @@ test_that("a variable unrelated to a block leaves the block within its sampling 
                  "moved 3 of 10 entries by more than their standard error (G[4,5] by 2.1 se",
                  fixed = TRUE)
   expect_lt(max(abs(f5$Gamma[ij] - f4$Gamma[ij]) / f4$pairs$se), 1)
-  expect_gt(max(abs(ns$project_gamma(f5$Gamma.pairwise)[ij] - f4$Gamma[ij]) / f4$pairs$se), 100)
+  # The plain Frobenius projection on the same sample.
+  set.seed(5006); z <- rhr(1000, Gb)
+  f5f <- suppressMessages(fithr(cbind(z, 1 / rexp(1000)), k = 50, projection = "frobenius"))
+  expect_identical(f5f$Gamma.pairwise, f5$Gamma.pairwise)
+  expect_gt(max(abs(f5f$Gamma[ij] - f4$Gamma[ij]) / f4$pairs$se), 100)
   # The shifts are reported per pair in standard errors of each entry.
   expect_equal(f5$pairs$moved.se,
                (f5$Gamma[cbind(f5$pairs$i, f5$pairs$j)] - f5$Gamma.pairwise[cbind(f5$pairs$i, f5$pairs$j)]) /
