@@ -208,6 +208,12 @@ pjoint <- function(fit, p1, p2 = p1, which.k = NULL, level = 0.95, R = 200L) {
 # here, with the same result.
 run_boot <- function(data, stat, R, cl, args) {
   check_cluster(cl)
+  if (is.null(cl) || length(cl) < 2L) {
+    tick <- boot_ticker(R)
+    on.exit(tick(close = TRUE))
+    inner <- stat
+    stat <- function(...) { tick(); inner(...) }
+  }
   call <- c(list(data, stat, R),
             if (!is.null(cl)) list(parallel = "snow", ncpus = length(cl), cl = cl), args)
   b <- do.call(boot::boot, call)
@@ -216,6 +222,29 @@ run_boot <- function(data, stat, R, cl, args) {
   # whether a cluster ran it or not.
   b$call <- quote(boot::boot(data, statistic, R))
   b
+}
+
+# A bootstrap expected to take longer than this shows a progress bar, in
+# an interactive session or with options(merovane.progress = TRUE), and
+# never with options(merovane.progress = FALSE).
+boot_bar_seconds <- 3
+
+# Counts the calls of a serial bootstrap's statistic: the first, on the
+# data, is timed, and a bar follows the R replicates when R times it
+# exceeds boot_bar_seconds.
+boot_ticker <- function(R) {
+  calls <- 0L; start <- NULL; pb <- NULL
+  show <- isTRUE(getOption("merovane.progress", interactive()))
+  function(close = FALSE) {
+    if (close) { if (!is.null(pb)) base::close(pb); return(invisible()) }
+    calls <<- calls + 1L
+    if (!show) return(invisible())
+    if (calls == 1L) start <<- proc.time()[["elapsed"]]
+    else if (calls == 2L && R * (proc.time()[["elapsed"]] - start) > boot_bar_seconds)
+      pb <<- utils::txtProgressBar(max = R, style = 3)
+    if (!is.null(pb) && calls > 1L) utils::setTxtProgressBar(pb, calls - 1L)
+    invisible()
+  }
 }
 
 # boot.ci() intervals of the chosen type for the named estimates.

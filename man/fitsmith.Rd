@@ -131,7 +131,10 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   \code{confint}, \code{vcov} and \code{summary} bootstrap over
   observations (rows of \code{data}, so the dependence between sites is
   kept) with \code{\link[boot]{boot}}: every site is ranked again and the
-  fit restarted from the estimate.  \code{confint} returns
+  fit restarted from the estimate.  A serial bootstrap whose first refit
+  says it will take more than 3 seconds shows a progress bar in an
+  interactive session (\code{options(merovane.progress = TRUE)} shows it
+  elsewhere too, \code{FALSE} never).  \code{confint} returns
   \code{\link[boot]{boot.ci}} intervals of the chosen type (their coverage
   is in the README); \code{vcov} the covariance of the replicates;
   \code{summary} the estimates with bootstrap standard errors and

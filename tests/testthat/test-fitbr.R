@@ -66,3 +66,18 @@ test_that("summary, vcov and confint reuse the bootstrap kept by confint", {
   expect_error(vcov(g, boot = ci), "`boot` must be the result of confint() of this fit",
                fixed = TRUE)
 })
+
+test_that("a long serial bootstrap shows a bar only where asked", {
+  skip_in_reruns()
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  set.seed(114)
+  f <- fitbr(rbr(400, co, range = 3, smooth = 1.2), co, k = 40, smooth = 1)
+  # Every bootstrap counts as long here.
+  ns <- asNamespace("merovane")
+  old <- ns$boot_bar_seconds
+  assignInNamespace("boot_bar_seconds", -1, "merovane")
+  on.exit(assignInNamespace("boot_bar_seconds", old, "merovane"))
+  withr_opt <- function(v, e) { o <- options(merovane.progress = v); on.exit(options(o)); e }
+  expect_output(withr_opt(TRUE, vcov(f, R = 5)), "100%")
+  expect_silent(withr_opt(FALSE, vcov(f, R = 5)))
+})
