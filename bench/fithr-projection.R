@@ -14,8 +14,8 @@
 #      per data set; its mean and maximum over the data sets).
 #   3. Time at d = 100 and 400: the projection of a noisy variogram (each
 #      entry times exp(N(0, 0.3^2)), symmetrised, weights of k = 100), and
-#      fithr() on an rhr() sample (n = 5000, k = 100), with each
-#      projection.  Goal for fithr at d = 400: <= 10 s.
+#      fithr() on a sample of the Smith field on the same grid (n = 5000,
+#      k = 100), with each projection.  Goal for fithr at d = 400: <= 10 s.
 #   Rscript bench/fithr-projection.R [data sets]   (after make install)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
@@ -63,7 +63,9 @@ for (side in c(10L, 20L)) {
   w <- 1 / ns$hr_var(sqrt(B), 100)
   tw <- el(ns$project_gamma(B, w))
   tf <- el(ns$project_gamma(B))
-  set.seed(side); z <- rhr(5000, G)
+  # rsmith() simulates d = 400 in seconds (rhr() takes minutes there); its
+  # pairs are Huesler-Reiss with the valid Gamma = h' Sigma^-1 h.
+  set.seed(side); z <- rsmith(5000, coord, matrix(c(1.5, 0.4, 0.4, 0.8), 2))
   th <- el(suppressMessages(fithr(z, k = 100)))
   thf <- el(suppressMessages(fithr(z, k = 100, projection = "frobenius")))
   goal <- function(t) if (side == 20L) sprintf(" (goal <= 10 s: %s)", if (t <= 10) "met" else "NOT met") else ""
