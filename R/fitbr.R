@@ -120,11 +120,8 @@ confint.fitbr <- function(object, parm = c("range", "smooth"), level = 0.95, R =
   boot_confint(b, coef(object), parm, level, type)
 }
 
-vcov.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
-  boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, boot_fitbr), coef(object))
-}
+vcov.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_vcov(object, R, cl, boot, boot_fitbr)
 
-summary.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
-  summary_boot(object, field_boot(object, boot, check_boot(0.95, R), cl, boot_fitbr),
-               "Brown-Resnick field")
-}
+summary.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_summary(object, R, cl, boot, boot_fitbr, "Brown-Resnick field")

@@ -37,13 +37,18 @@ hr_weight_min <- 1e-4
 hr_a_floor <- 0.25
 
 # The positive semi-definite part of a symmetric X: its negative
-# eigenvalues set to zero.
+# eigenvalues set to zero, formed from whichever side has fewer of them.
 psd_part <- function(X) {
-  e <- eigen((X + t(X)) / 2, symmetric = TRUE)
+  X <- (X + t(X)) / 2
+  e <- eigen(X, symmetric = TRUE)
   keep <- e$values > 0
   if (!any(keep)) return(matrix(0, nrow(X), nrow(X)))
-  V <- e$vectors[, keep, drop = FALSE]
-  V %*% (e$values[keep] * t(V))
+  if (2 * sum(keep) <= length(keep)) {
+    V <- e$vectors[, keep, drop = FALSE]
+    return(V %*% (e$values[keep] * t(V)))
+  }
+  V <- e$vectors[, !keep, drop = FALSE]
+  X - V %*% (e$values[!keep] * t(V))
 }
 
 # Gamma with the negative eigenvalues of its Sigma clipped, mapped back by
@@ -99,7 +104,9 @@ project_gamma <- function(G, w = NULL) {
       if (ncol(dZ) > hr_anderson) { dZ <- dZ[, -1L, drop = FALSE]; dF <- dF[, -1L, drop = FALSE] }
     }
     last <- list(z = z, f = f)
-    gam <- if (!is.null(dF)) tryCatch(qr.solve(dF, f), error = function(e) NULL)
+    # The least-squares weights by their 5 x 5 normal equations.
+    gam <- if (!is.null(dF)) tryCatch(solve(crossprod(dF), crossprod(dF, f)),
+                                      error = function(e) NULL)
     z <- if (is.null(gam)) o$z else drop(o$z - (dZ + dF) %*% gam)
   }
   # The zero diagonal can leave P X P a rounding error from the cone:
@@ -228,6 +235,5 @@ confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,
                level, type)
 }
 
-vcov.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
-  boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, boot_fithr), coef(object))
-}
+vcov.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_vcov(object, R, cl, boot, boot_fithr)

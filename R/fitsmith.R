@@ -175,14 +175,11 @@ confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95
   boot_confint(b, coef(object), parm, level, type)
 }
 
-vcov.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
-  boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, boot_fitsmith), coef(object))
-}
+vcov.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_vcov(object, R, cl, boot, boot_fitsmith)
 
-summary.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
-  summary_boot(object, field_boot(object, boot, check_boot(0.95, R), cl, boot_fitsmith),
-               "Smith field")
-}
+summary.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_summary(object, R, cl, boot, boot_fitsmith, "Smith field")
 
 nobs.fitsmith <- function(object, ...) object$n
 

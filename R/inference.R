@@ -208,6 +208,7 @@ pjoint <- function(fit, p1, p2 = p1, which.k = NULL, level = 0.95, R = 200L) {
 # here, with the same result.
 run_boot <- function(data, stat, R, cl, args) {
   check_cluster(cl)
+  statistic <- stat
   if (is.null(cl) || length(cl) < 2L) {
     tick <- boot_ticker(R)
     on.exit(tick(close = TRUE))
@@ -218,9 +219,11 @@ run_boot <- function(data, stat, R, cl, args) {
             if (!is.null(cl)) list(parallel = "snow", ncpus = length(cl), cl = cl), args)
   b <- do.call(boot::boot, call)
   # The call as do.call() made it holds every argument's value, cl
-  # included; a plain one keeps a kept bootstrap small and the same
-  # whether a cluster ran it or not.
+  # included, and the statistic may be wrapped by the ticker: the plain
+  # ones keep a kept bootstrap small and the same whether a cluster ran it
+  # or not.
   b$call <- quote(boot::boot(data, statistic, R))
+  b$statistic <- statistic
   b
 }
 
@@ -271,6 +274,14 @@ field_boot <- function(object, boot, R, cl, run) {
       !isTRUE(all.equal(unname(b$t0), unname(est), tolerance = 1e-4)))
     stop_arg("`boot` must be the result of confint() of this fit, not ", show_value(boot))
   b
+}
+
+# vcov() and summary() of a field fit from its bootstrap, run or kept.
+field_vcov <- function(object, R, cl, boot, run) {
+  boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, run), coef(object))
+}
+field_summary <- function(object, R, cl, boot, run, title) {
+  summary_boot(object, field_boot(object, boot, check_boot(0.95, R), cl, run), title)
 }
 
 boot_vcov <- function(b, est) {

@@ -54,12 +54,16 @@ for (fifth in c("unrelated", "negative")) {
                 100 * mean(s[, m] > 1)))
 }
 
+# The variogram G with each entry times exp(N(0, 0.3^2)), symmetrised.
+noisy <- function(G) {
+  set.seed(1); N <- matrix(rnorm(length(G), sd = 0.3), nrow(G)); N <- (N + t(N)) / 2; diag(N) <- 0
+  G * exp(N)
+}
 cat("\n3. time\n")
 for (side in c(10L, 20L)) {
   coord <- as.matrix(expand.grid(seq_len(side), seq_len(side)))
   G <- 2 * (as.matrix(dist(coord)) / 3)^1.2
-  set.seed(1); N <- matrix(rnorm(length(G), sd = 0.3), nrow(G)); N <- (N + t(N)) / 2; diag(N) <- 0
-  B <- G * exp(N)
+  B <- noisy(G)
   w <- 1 / ns$hr_var(sqrt(B), 100)
   tw <- el(ns$project_gamma(B, w))
   tf <- el(ns$project_gamma(B))
@@ -72,4 +76,31 @@ for (side in c(10L, 20L)) {
   cat(sprintf("d = %3d: projection of the noisy matrix weighted %.1f s, Frobenius %.1f s\n", side^2,
               tw, tf))
   cat(sprintf("         fithr weighted %.1f s%s, Frobenius %.1f s%s\n", th, goal(th), thf, goal(thf)))
+}
+
+# 4. The Frobenius projection against Dykstra's alternating projections,
+#    the algorithm released before (reproduced here: a sweep projects onto
+#    {P X P <= 0} and onto the zero diagonal, until it moves no entry by
+#    more than 1e-9 of the largest), on the noisy variograms of 3.
+dykstra <- function(G) {
+  d <- nrow(G); X <- G; incr <- matrix(0, d, d)
+  for (it in seq_len(2000L)) {
+    Y <- X + incr
+    Yk <- Y - ns$psd_part(-2 * ns$gamma_to_sigma(Y))
+    incr <- Y - Yk
+    Xn <- Yk; diag(Xn) <- 0
+    done <- max(abs(Xn - X)) <= 1e-9 * max(abs(G))
+    X <- Xn
+    if (done) break
+  }
+  ns$clip_gamma(X)
+}
+cat("\n4. Frobenius projection against Dykstra's\n")
+for (side in c(10L, 20L)) {
+  coord <- as.matrix(expand.grid(seq_len(side), seq_len(side)))
+  G <- 2 * (as.matrix(dist(coord)) / 3)^1.2
+  B <- noisy(G)
+  td <- el(D <- dykstra(B)); ta <- el(A <- ns$project_gamma(B))
+  cat(sprintf("d = %3d: Dykstra %.1f s, now %.1f s; largest difference %.2g (largest entry %.1f)\n",
+              side^2, td, ta, max(abs(D - A)), max(B)))
 }

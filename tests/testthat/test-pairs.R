@@ -148,7 +148,9 @@ test_that("cl is checked, used, and a 1-worker cluster or a single pair works", 
   # A worker without the package is named before any work is sent.
   bare <- parallel::makePSOCKcluster(1L)
   on.exit(parallel::stopCluster(bare), add = TRUE)
-  parallel::clusterCall(bare, function() invisible(.libPaths(character(0))))
+  # An expression, not a closure: a closure from here would load merovane
+  # on the worker as it arrives.
+  parallel::clusterEvalQ(bare, invisible(.libPaths(character(0))))
   expect_error(fitsmith(z, co9, k = 50, cl = bare),
                "the workers of `cl` must be able to load merovane; worker 1 of 1 cannot",
                fixed = TRUE)
