@@ -116,8 +116,7 @@ confint.fitbr <- function(object, parm = c("range", "smooth"), level = 0.95, R =
                format(object$coefficients[["smooth"]]), " in this fit, not estimated")
     parm <- setdiff(parm, "smooth")
   }
-  b <- field_boot(object, boot, check_boot(level, R), cl, boot_fitbr)
-  boot_confint(b, coef(object), parm, level, type)
+  field_confint(object, boot, level, R, cl, boot_fitbr, parm, type)
 }
 
 vcov.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)

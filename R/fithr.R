@@ -231,8 +231,7 @@ confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,
   if (!all(parm %in% names(est)))
     stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
   type <- check_choice(type, "type", boot_types)
-  boot_confint(field_boot(object, boot, check_boot(level, R), cl, boot_fithr), est, parm,
-               level, type)
+  field_confint(object, boot, level, R, cl, boot_fithr, parm, type)
 }
 
 vcov.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)

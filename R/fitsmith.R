@@ -171,8 +171,7 @@ confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95
                              ...) {
   parm <- match.arg(parm, several.ok = TRUE)
   type <- check_choice(type, "type", boot_types)
-  b <- field_boot(object, boot, check_boot(level, R), cl, boot_fitsmith)
-  boot_confint(b, coef(object), parm, level, type)
+  field_confint(object, boot, level, R, cl, boot_fitsmith, parm, type)
 }
 
 vcov.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...)

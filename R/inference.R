@@ -276,7 +276,12 @@ field_boot <- function(object, boot, R, cl, run) {
   b
 }
 
-# vcov() and summary() of a field fit from its bootstrap, run or kept.
+# confint(), vcov() and summary() of a field fit from its bootstrap, run
+# or kept.
+field_confint <- function(object, boot, level, R, cl, run, parm, type) {
+  boot_confint(field_boot(object, boot, check_boot(level, R), cl, run), coef(object), parm,
+               level, type)
+}
 field_vcov <- function(object, R, cl, boot, run) {
   boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, run), coef(object))
 }
