@@ -157,20 +157,20 @@ plain_pairs <- function(rs, s, t) {
   n <- rs$n; k <- rs$k
   P <- length(s)
   h <- n + 0.5; K <- as.double(k)
-  part <- function(r) {                                # (1 - u)+, +0 where u >= 1
+  above <- function(r) {                               # (1 - u)+, +0 where u >= 1
     u <- (h - r) / K
     d <- 1 - u
     d[!(u < 1)] <- 0
     d
   }
-  dtop <- part(as.double(n - k + seq_len(k)))          # at the ranks of slots 1..k
-  d1 <- part(1)                                        # outside a top
+  dtop <- above(as.double(n - k + seq_len(k)))         # at the ranks of slots 1..k
+  d1 <- above(1)                                       # outside a top
   m <- nrow(rs$R)
   A <- rs$slot[, s, drop = FALSE]                      # s's top, by rank
   B <- rs$slot[, t, drop = FALSE]                      # t's top, by rank
   r2A <- rs$R[as.vector(A) + rep((t - 1L) * m, each = k)]   # their ranks at t
   onlyB <- rs$R[as.vector(B) + rep((s - 1L) * m, each = k)] == 0L
-  dA2 <- part(pmax(r2A, 1L))
+  dA2 <- above(pmax(r2A, 1L))
   tB <- matrix((d1 + dtop) - dtop * d1, k, P)
   tB[!onlyB] <- 0
   tB <- t(tB)
