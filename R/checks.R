@@ -203,10 +203,32 @@ check_field_data <- function(data) {
   data
 }
 
+# A cluster whose workers can all load merovane (asked once per call), so
+# that a worker lacking it is named before any work is sent.
 check_cluster <- function(cl) {
-  if (!is.null(cl) && !inherits(cl, "cluster"))
+  if (is.null(cl)) return(invisible(cl))
+  if (!inherits(cl, "cluster") || !length(cl))
     stop_arg("`cl` must be a cluster from parallel::makeCluster(), not ", show_value(cl))
+  ok <- tryCatch(unlist(parallel::clusterCall(cl, function()
+                   isTRUE(requireNamespace("merovane", quietly = TRUE)))),
+                 error = function(e) stop_arg("`cl` does not answer: ", conditionMessage(e)))
+  if (!all(ok))
+    stop_arg("the workers of `cl` must be able to load merovane; worker",
+             if (sum(!ok) > 1L) "s", " ", paste(which(!ok), collapse = ", "), " of ", length(cl),
+             " cannot (set their library path, e.g. parallel::clusterCall(cl, .libPaths, ",
+             "<path>))")
   invisible(cl)
+}
+
+# Pairs of sites: a two-column matrix of distinct site indices in 1..d,
+# at least one row.
+check_pairs <- function(pairs, d) {
+  ij <- as.matrix(pairs)
+  if (!is.matrix(ij) || !is.numeric(ij) || ncol(ij) != 2L || anyNA(ij) ||
+      any(ij != trunc(ij)) || any(ij < 1 | ij > d) || any(ij[, 1L] == ij[, 2L]))
+    stop_arg("`pairs` must be a two-column matrix of distinct site indices in 1..", d)
+  if (!nrow(ij)) stop_arg("`pairs` must hold at least one pair of sites, not 0 rows")
+  ij
 }
 
 # A Huesler-Reiss variogram matrix: square, symmetric, zero diagonal,
@@ -258,4 +280,16 @@ check_period <- function(period) {
       any(!is.finite(period)))
     stop_arg("`period` must hold positive numbers of years, not ", show_value(period))
   as.double(period)
+}
+
+# One of a function's named choices (the default, the vector of all of
+# them, gives the first), refused with the list of choices.  The interval
+# type of a field bootstrap is checked so before any replicate.
+boot_types <- c("perc", "basic", "norm")
+check_choice <- function(v, name, choices) {
+  if (identical(v, choices)) return(choices[1L])
+  if (!is.character(v) || length(v) != 1L || !(v %in% choices))
+    stop_arg("`", name, "` must be one of ", paste0('"', choices, '"', collapse = ", "),
+             ", not ", show_value(v))
+  v
 }

@@ -44,37 +44,29 @@ fit_br_pairs <- function(emp, sp, k, nobs, smooth, starts = NULL) {
 
 fitbr <- function(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
                   ties.method = "expected", cores = 1L, cl = NULL) {
-  data <- check_field_data(data)
-  coord <- check_coord(coord)
-  if (nrow(coord) != ncol(data))
-    stop_arg("`coord` has ", nrow(coord), " sites (rows) but `data` has ", ncol(data),
-             " columns; they must match")
   if (!is.null(smooth))
     check_scalar(smooth, "smooth", 0, 2, lo_open = TRUE, rule = "NULL or a single number in (0, 2]")
-  n <- nrow(data)
-  k <- check_k(k, n)
-  ties <- check_ties(ties.method)
-  cores <- check_cores(cores)
-  check_cluster(cl)
-  sp <- site_pairs(pairs, coord, maxdist, identify_sigma = FALSE)
-  pp <- pairs_with_data(data, sp, k, ties, cores, cl)
+  fd <- field_data(data, coord, k, ties.method, cores, cl)
+  k <- fd$k
+  sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)
+  pp <- pairs_with_data(fd$data, sp, k, fd$ties, fd$cores, cl)
   sp <- pp$sp; pw <- pp$pw
   if (is.null(smooth) && length(unique(signif(sp$dist, 10))) < 2L)
     stop_arg("the pairs must span at least two distances to estimate `smooth`; ",
              "fix it with smooth = ")
-  f <- fit_br_pairs(pw$emp, sp, k, pw$nobs, smooth)
+  f <- fit_br_pairs(pw$emp, sp, pw$k, pw$nobs, smooth)
   a <- br_a(f$par, sp$dist, smooth)
   model <- smith2_integral(a)
-  informative <- informative_pairs(pw$emp, k, pw$nobs)
-  diagnose_fit(k, informative, f$boundary, "(range, smooth)")
+  informative <- informative_pairs(pw$emp, pw$k, pw$nobs)
+  diagnose_fit(k, fd$n, pw$k, pw$nobs, informative, f$boundary, "(range, smooth)")
   est <- c(range = exp(f$par[1L]), smooth = if (is.null(smooth)) f$par[2L] else smooth)
-  tab <- data.frame(i = sp$i, j = sp$j, dist = sp$dist, nobs = pw$nobs, a = a,
+  tab <- data.frame(i = sp$i, j = sp$j, dist = sp$dist, nobs = pw$nobs, k = pw$k, a = a,
                     empirical = pw$emp, model = model, residual = pw$emp - model,
                     theta = pw$theta)
   structure(list(coefficients = est, smooth.fixed = !is.null(smooth), pairs = tab, k = k,
-                 n = n, coord = coord, data = data, value = f$value,
+                 n = fd$n, coord = fd$coord, data = fd$data, value = f$value,
                  convergence = f$convergence, restarts = f$values,
-                 informative = sum(informative), boundary = f$boundary, ties.method = ties,
+                 informative = sum(informative), boundary = f$boundary, ties.method = fd$ties,
                  call = match.call()),
             class = "fitbr")
 }
@@ -87,6 +79,7 @@ print.fitbr <- function(x, digits = 4L, ...) {
   if (x$smooth.fixed) cat("(smooth fixed)\n")
   cat("residual sum of squares ", format(x$value, digits = digits), "; ", x$informative,
       " of ", nrow(x$pairs), " pairs clearly dependent\n", sep = "")
+  pair_k_line(x)
   invisible(x)
 }
 
@@ -98,7 +91,7 @@ residuals.fitbr <- function(object, ...) object$pairs$residual
 boot_stat_br <- function(d, rows, sp, k, ties, start, smooth) {
   pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
   ok <- !is.na(pw$emp)
-  f <- fit_br_pairs(pw$emp[ok], subset_pairs(sp, ok), k, pw$nobs[ok], smooth,
+  f <- fit_br_pairs(pw$emp[ok], subset_pairs(sp, ok), pw$k[ok], pw$nobs[ok], smooth,
                     starts = list(start))
   c(range = exp(f$par[1L]), smooth = if (is.null(smooth)) f$par[2L] else smooth)
 }
@@ -113,17 +106,21 @@ boot_fitbr <- function(object, R, cl = NULL) {
 }
 
 confint.fitbr <- function(object, parm = c("range", "smooth"), level = 0.95, R = 200L,
-                          type = c("perc", "basic", "norm"), cl = NULL, ...) {
+                          type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...) {
+  given <- !missing(parm)
   parm <- match.arg(parm, several.ok = TRUE)
-  if (object$smooth.fixed) parm <- setdiff(parm, "smooth")
-  boot_confint(boot_fitbr(object, check_boot(level, R), cl), coef(object), parm, level,
-               match.arg(type))
+  type <- check_choice(type, "type", boot_types)
+  if (object$smooth.fixed) {
+    if (given && !("range" %in% parm))
+      stop_arg("`parm` must name an estimated parameter: smooth is fixed at ",
+               format(object$coefficients[["smooth"]]), " in this fit, not estimated")
+    parm <- setdiff(parm, "smooth")
+  }
+  field_confint(object, boot, level, R, cl, boot_fitbr, parm, type)
 }
 
-vcov.fitbr <- function(object, R = 200L, cl = NULL, ...) {
-  boot_vcov(boot_fitbr(object, check_boot(0.95, R), cl), coef(object))
-}
+vcov.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_vcov(object, R, cl, boot, boot_fitbr)
 
-summary.fitbr <- function(object, R = 200L, cl = NULL, ...) {
-  summary_boot(object, boot_fitbr(object, check_boot(0.95, R), cl), "Brown-Resnick field")
-}
+summary.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_summary(object, R, cl, boot, boot_fitbr, "Brown-Resnick field")

@@ -5,31 +5,50 @@
 # nearest valid matrix.  Gamma is a variogram exactly when it is
 # conditionally negative definite, that is when P Gamma P is negative
 # semi-definite (P = I - 11'/d); with a zero diagonal these are the squared
-# Euclidean distance matrices (Schoenberg).  The nearest one in Frobenius
-# norm is found by Dykstra's alternating projections between that cone,
-# whose projection is X - [P X P]_+ (Hayden and Wells 1988), and the zero
-# diagonal (Glunt, Hayden, Hong and Wells 1990).  Clipping the negative
-# eigenvalues of Sigma = -P Gamma P / 2 alone moves far more: it only
-# adds, so one gross pairwise entry inflates many others.
+# Euclidean distance matrices (Schoenberg).
+#
+# Nearest is in the norm sum_ij w_ij (G_ij - Gamma_ij)^2 that weights each
+# entry by the inverse of its asymptotic variance, k / (2 a sigma(a))^2
+# (the delta method on a's sigma(a) / sqrt(k)): a nearly independent pair,
+# whose Gamma is barely determined, then gives way instead of moving the
+# well-determined entries.  The minimiser is found by the alternating
+# direction method of multipliers between the weighted fit with a zero
+# diagonal (entrywise in closed form) and the cone {P X P <= 0}, whose
+# Euclidean projection is X - [P X P]_+ (Hayden and Wells 1988), one
+# eigendecomposition per step.  Clipping the negative eigenvalues of
+# Sigma = -P Gamma P / 2 alone moves far more: it only adds, so one gross
+# pairwise entry inflates many others.
 # An independent pair (a = Inf) is held at a_max, where theta = 2 to
 # within 1e-9.
 hr_a_max <- 12
-# Alternating projections converge linearly: stop when a sweep moves no
-# entry by more than 1e-9 of the largest, or after hr_project_maxit sweeps.
-# On a noisy d = 400 variogram (bench/fithr-projection.R) that took 19 s,
-# and stopping at 1e-12 instead changed no entry by more than 1.4e-6, far
-# inside the sampling error.  A valid Gamma stops at once.
+# Stop when the two blocks agree and a step moves them by at most
+# hr_project_tol of the largest entry, or after hr_project_maxit steps.
+# A valid Gamma stops at once.
 hr_project_tol <- 1e-9
-hr_project_maxit <- 2000L
+hr_project_maxit <- 5000L
+# Weights below this fraction of the largest are raised to it: such an
+# entry is nearly free to move, and the steps stay conditioned well enough
+# to converge.  On a Huesler-Reiss block of 4 with an unrelated fifth
+# variable (bench/fithr-projection.R) 1e-4 and 1e-8 kept the block within
+# 0.02 of its se of the fit without the fifth, 1e-2 let it move 0.5 se.
+hr_weight_min <- 1e-4
+# Below a = 0.25 (theta = 1.1) the variance of Gamma falls to 0 with a;
+# the entries of such strongly dependent pairs are weighted as at 0.25.
+hr_a_floor <- 0.25
 
 # The positive semi-definite part of a symmetric X: its negative
-# eigenvalues set to zero.
+# eigenvalues set to zero, formed from whichever side has fewer of them.
 psd_part <- function(X) {
-  e <- eigen((X + t(X)) / 2, symmetric = TRUE)
+  X <- (X + t(X)) / 2
+  e <- eigen(X, symmetric = TRUE)
   keep <- e$values > 0
   if (!any(keep)) return(matrix(0, nrow(X), nrow(X)))
-  V <- e$vectors[, keep, drop = FALSE]
-  V %*% (e$values[keep] * t(V))
+  if (2 * sum(keep) <= length(keep)) {
+    V <- e$vectors[, keep, drop = FALSE]
+    return(V %*% (e$values[keep] * t(V)))
+  }
+  V <- e$vectors[, !keep, drop = FALSE]
+  X - V %*% (e$values[!keep] * t(V))
 }
 
 # Gamma with the negative eigenvalues of its Sigma clipped, mapped back by
@@ -41,23 +60,88 @@ clip_gamma <- function(G) {
   (out + t(out)) / 2
 }
 
-project_gamma <- function(G) {
+# The asymptotic variance of each pair's Gamma = a^2 at its k.
+hr_var <- function(a, k) {
+  a <- pmax(pmin(a, hr_a_max), hr_a_floor)
+  (2 * a * smith2_sd(a))^2 / k
+}
+
+# The valid variogram nearest to G in the norm weighted by w (a symmetric
+# matrix; NULL for the plain Frobenius norm).  One step of the method maps
+# (Y, U) (the cone's block and the scaled dual) to the next; with rho
+# fixed at the geometric mean of the weights' range that map is a
+# contraction whose linear rate is slow where the weights spread widely,
+# and Anderson's acceleration (Walker and Ni 2011: the next state from the
+# last hr_anderson steps, by least squares on their residuals) cuts the
+# number of steps by about 10 (bench/fithr-projection.R).  A combined
+# step whose residual is 10 times the best so far restarts the history.
+hr_anderson <- 5L
+
+project_gamma <- function(G, w = NULL) {
   d <- nrow(G)
   scale <- max(abs(G))
-  X <- G; incr <- matrix(0, d, d)
+  w <- if (is.null(w)) matrix(1, d, d) else pmax(w / max(w), hr_weight_min)
+  rho <- sqrt(min(w))
+  step <- function(z) {
+    Y <- matrix(z[seq_len(d * d)], d); U <- matrix(z[-seq_len(d * d)], d)
+    X <- (w * G + rho * (Y - U)) / (w + rho)      # the weighted fit, zero diagonal
+    diag(X) <- 0
+    V <- X + U
+    Yn <- V - psd_part(-2 * gamma_to_sigma(V))    # onto {P X P <= 0}
+    list(X = X, z = c(Yn, U + X - Yn),
+         res = max(max(abs(X - Yn)), rho * max(abs(Yn - Y))))
+  }
+  z <- c(G, numeric(d * d))
+  dZ <- dF <- NULL; last <- NULL; best <- Inf
   for (it in seq_len(hr_project_maxit)) {
-    Y <- X + incr
-    Yk <- Y - psd_part(-2 * gamma_to_sigma(Y))   # onto {P X P <= 0}
-    incr <- Y - Yk                            # Dykstra's correction
-    Xn <- Yk; diag(Xn) <- 0                   # onto the zero diagonal
-    done <- max(abs(Xn - X)) <= hr_project_tol * scale
-    X <- Xn
-    if (done) break
+    o <- step(z)
+    if (o$res <= hr_project_tol * scale) break
+    f <- o$z - z
+    if (o$res > 10 * best) { dZ <- dF <- NULL; last <- NULL }   # restart
+    best <- min(best, o$res)
+    if (!is.null(last)) {
+      dZ <- cbind(dZ, z - last$z); dF <- cbind(dF, f - last$f)
+      if (ncol(dZ) > hr_anderson) { dZ <- dZ[, -1L, drop = FALSE]; dF <- dF[, -1L, drop = FALSE] }
+    }
+    last <- list(z = z, f = f)
+    # The least-squares weights by their 5 x 5 normal equations.
+    gam <- if (!is.null(dF)) tryCatch(solve(crossprod(dF), crossprod(dF, f)),
+                                      error = function(e) NULL)
+    z <- if (is.null(gam)) o$z else drop(o$z - (dZ + dF) %*% gam)
   }
   # The zero diagonal can leave P X P a rounding error from the cone:
   # clip what remains.
-  clip_gamma(X)
+  clip_gamma(o$X)
 }
+
+# The asymptotic standard error of each pairwise entry, as a symmetric
+# matrix (its diagonal, fixed at 0, is never used).
+hr_se <- function(raw, sp, pk) {
+  se <- matrix(1, nrow(raw), nrow(raw))
+  ij <- cbind(sp$i, sp$j)
+  se[ij] <- se[ij[, 2:1, drop = FALSE]] <- sqrt(hr_var(sqrt(raw[ij]), pk))
+  se
+}
+
+# Which entries the projection moved, in standard errors of each.
+moved_message <- function(shift, sp, nm, projection) {
+  lab <- if (is.null(nm)) paste0("G[", sp$i, ",", sp$j, "]")
+         else paste0("G[", nm[sp$i], ",", nm[sp$j], "]")
+  big <- order(-abs(shift))[seq_len(min(3L, sum(abs(shift) > 1)))]
+  paste0("the pairwise Gamma was not conditionally negative definite: the projection onto ",
+         "valid variograms, ", norm_words[[projection]], ", moved ", sum(abs(shift) > 1),
+         " of ", length(shift), " entries by more than their standard error",
+         if (length(big)) paste0(" (", paste0(lab[big], " by ", format(shift[big], digits = 2),
+                                              " se", collapse = ", "), ")"),
+         "; the largest move within one se is ",
+         format(max(c(0, abs(shift[abs(shift) <= 1]))), digits = 2), " se")
+}
+
+norm_words <- c(weighted = "weighted by each entry's precision",
+                frobenius = "in the Frobenius norm")
+
+# The weights of the projection: each entry's precision, or all equal.
+hr_weights <- function(se, projection) if (projection == "weighted") 1 / se^2
 
 hr_gamma <- function(emp, i, j, d) {
   a <- pmin(smith2_solve(emp, exact = FALSE), hr_a_max)
@@ -67,41 +151,38 @@ hr_gamma <- function(emp, i, j, d) {
   G
 }
 
-all_pairs <- function(d) {
-  ij <- which(upper.tri(diag(d)), arr.ind = TRUE)
-  ij <- ij[order(ij[, 1L], ij[, 2L]), , drop = FALSE]
-  list(i = ij[, 1L], j = ij[, 2L])
-}
-
-fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL) {
-  data <- check_field_data(data)
+fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL,
+                  projection = c("weighted", "frobenius")) {
+  projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
+  fd <- field_data(data, NULL, k, ties.method, cores, cl)
+  data <- fd$data; n <- fd$n; k <- fd$k; ties <- fd$ties
   d <- ncol(data)
   if (d < 2L) stop_arg("`data` must have at least 2 columns (variables), not ", d)
-  n <- nrow(data)
-  k <- check_k(k, n)
-  ties <- check_ties(ties.method)
-  cores <- check_cores(cores)
-  check_cluster(cl)
   sp <- all_pairs(d)
-  pw <- pair_integrals(data, sp$i, sp$j, k, ties, cores, cl)
+  pw <- pair_integrals(data, sp$i, sp$j, k, ties, fd$cores, cl)
   if (anyNA(pw$emp))
-    stop_arg("every pair of variables needs more than k = ", k, " joint observations; ",
-             sum(is.na(pw$emp)), " pairs have fewer")
+    stop_arg("every pair of variables needs more joint observations than its k (k/n of ",
+             "them, at least ", min(k, k_min), "); ", sum(is.na(pw$emp)), " pairs have fewer")
+  informative <- informative_pairs(pw$emp, pw$k, pw$nobs)
+  diagnose_fit(k, n, pw$k, pw$nobs, informative, FALSE, "Gamma")
   raw <- hr_gamma(pw$emp, sp$i, sp$j, d)
-  G <- project_gamma(raw)
+  se <- hr_se(raw, sp, pw$k)
+  G <- project_gamma(raw, hr_weights(se, projection))
   moved <- max(abs(G - raw)) / max(raw)
-  if (moved > 1e-8)
-    message("the pairwise Gamma was not conditionally negative definite: the projection ",
-            "onto valid variograms moved its entries by up to ", format(100 * moved, digits = 3),
-            "% of the largest")
   nm <- colnames(data)
   if (!is.null(nm)) dimnames(G) <- dimnames(raw) <- list(nm, nm)
-  a <- sqrt(G[cbind(sp$i, sp$j)])
+  ij <- cbind(sp$i, sp$j)
+  shift <- (G[ij] - raw[ij]) / se[ij]
+  if (moved > 1e-8) message(moved_message(shift, sp, nm, projection))
+  a <- sqrt(G[ij])
   model <- smith2_integral(a)
-  tab <- data.frame(i = sp$i, j = sp$j, nobs = pw$nobs, a = a, empirical = pw$emp,
-                    model = model, residual = pw$emp - model, theta = pw$theta)
+  tab <- data.frame(i = sp$i, j = sp$j, nobs = pw$nobs, k = pw$k, a = a, empirical = pw$emp,
+                    model = model, residual = pw$emp - model, theta = pw$theta,
+                    se = se[ij], moved.se = shift)
   structure(list(Gamma = G, Gamma.pairwise = raw, moved = moved, pairs = tab, k = k, n = n,
-                 data = data, ties.method = ties, call = match.call()),
+                 data = data, informative = sum(informative), projection = projection,
+                 ties.method = ties,
+                 call = match.call()),
             class = "fithr")
 }
 
@@ -109,9 +190,13 @@ print.fithr <- function(x, digits = 4L, ...) {
   cat("Huesler-Reiss model for ", ncol(x$data), " variables, pairwise moment estimate of the ",
       "variogram Gamma\nfrom ", x$n, " observations, k = ", x$k, "\n", sep = "")
   print(x$Gamma, digits = digits)
-  if (x$moved > 1e-8)
-    cat("projected onto valid variograms: entries moved by up to ",
-        format(100 * x$moved, digits = 3), "% of the largest\n", sep = "")
+  if (x$moved > 1e-8) {
+    m <- abs(x$pairs$moved.se)
+    cat("projected onto valid variograms (", norm_words[[x$projection]], "): ", sum(m > 1), " of ",
+        length(m), " entries moved by more than 1 se, the largest by ",
+        format(max(m), digits = 2), " se\n", sep = "")
+  }
+  pair_k_line(x)
   invisible(x)
 }
 
@@ -125,27 +210,29 @@ nobs.fithr <- function(object, ...) object$n
 fitted.fithr <- function(object, ...) object$pairs$model
 residuals.fithr <- function(object, ...) object$pairs$residual
 
-boot_stat_hr <- function(d, rows, sp, k, ties) {
+boot_stat_hr <- function(d, rows, sp, k, ties, projection) {
   pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
-  G <- project_gamma(hr_gamma(pw$emp, sp$i, sp$j, ncol(d)))
-  G[cbind(sp$i, sp$j)]
+  raw <- hr_gamma(pw$emp, sp$i, sp$j, ncol(d))
+  G <- project_gamma(raw, hr_weights(hr_se(raw, sp, pw$k), projection))
+  as.vector(G[cbind(sp$i, sp$j)])
 }
 
 boot_fithr <- function(object, R, cl = NULL) {
   sp <- all_pairs(ncol(object$data))
-  run_boot(object$data, boot_stat_hr, R, cl, list(sp = sp, k = object$k,
-                                                    ties = object$ties.method))
+  run_boot(object$data, boot_stat_hr, R, cl,
+           list(sp = sp, k = object$k, ties = object$ties.method,
+                projection = if (is.null(object$projection)) "weighted" else object$projection))
 }
 
 confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,
-                          type = c("perc", "basic", "norm"), cl = NULL, ...) {
+                          type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...) {
   est <- coef(object)
   if (is.null(parm)) parm <- names(est)
   if (!all(parm %in% names(est)))
     stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
-  boot_confint(boot_fithr(object, check_boot(level, R), cl), est, parm, level, match.arg(type))
+  type <- check_choice(type, "type", boot_types)
+  field_confint(object, boot, level, R, cl, boot_fithr, parm, type)
 }
 
-vcov.fithr <- function(object, R = 200L, cl = NULL, ...) {
-  boot_vcov(boot_fithr(object, check_boot(0.95, R), cl), coef(object))
-}
+vcov.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_vcov(object, R, cl, boot, boot_fithr)

@@ -17,89 +17,6 @@
 # every entry, as it gives most weight to the far pairs, whose O(k/n) bias
 # is largest; the plain sum is kept.
 
-# The pairs of sites to use: all with distance <= maxdist, or the given
-# two-column matrix of site indices.
-site_pairs <- function(pairs, coord, maxdist, identify_sigma = TRUE) {
-  d <- nrow(coord)
-  check_maxdist(maxdist)
-  if (is.null(pairs)) {
-    ij <- which(upper.tri(diag(d)), arr.ind = TRUE)
-    ij <- ij[order(ij[, 1L], ij[, 2L]), , drop = FALSE]
-  } else {
-    ij <- as.matrix(pairs)
-    if (!is.numeric(ij) || ncol(ij) != 2L || anyNA(ij) || any(ij != trunc(ij)) ||
-        any(ij < 1 | ij > d) || any(ij[, 1L] == ij[, 2L]))
-      stop_arg("`pairs` must be a two-column matrix of distinct site indices in 1..", d)
-  }
-  storage.mode(ij) <- "integer"
-  H <- coord[ij[, 2L], , drop = FALSE] - coord[ij[, 1L], , drop = FALSE]
-  dist <- sqrt(rowSums(H^2))
-  keep <- dist <= maxdist
-  if (!any(keep)) stop_arg("no pair of sites lies within `maxdist` = ", format(maxdist))
-  ij <- ij[keep, , drop = FALSE]; H <- H[keep, , drop = FALSE]
-  # a^2 = Q11 h1^2 + 2 Q12 h1 h2 + Q22 h2^2 is linear in the three entries
-  # of Q = Sigma^-1: the offsets identify Sigma only if these features
-  # have rank 3 (not all offsets collinear, at least three directions).
-  X <- cbind(H[, 1L]^2, 2 * H[, 1L] * H[, 2L], H[, 2L]^2)
-  if (identify_sigma && qr(X / max(abs(X)))$rank < 3L)
-    stop_arg("the pairs cannot identify `Sigma`: their offsets must point in at least ",
-             "three directions, not all along one or two lines")
-  list(i = ij[, 1L], j = ij[, 2L], H = H, dist = dist[keep], X = X)
-}
-
-# The top ranks of every site, computed once: each site's tail, the
-# observations with a rank above n - k, and their ranks.
-rank_sites <- function(data, k, ties) {
-  list(tops = lapply(seq_len(ncol(data)), function(s) rank_top(data[, s], k, ties, full = FALSE)),
-       n = nrow(data), ties = ties)
-}
-
-# Empirical integral, extremal coefficient lhat(1, 1) and number of joint
-# observations of each pair.  Complete records: every site ranked once and
-# each pair computed from the union of the two sites' tails, O(k) work and
-# memory per pair.  With gaps: each pair from the observations where both
-# sites are present, ranked within the pair; a pair with fewer than k + 1
-# of them is NA.  Pairs are independent: they may be spread over the cores
-# of this machine or over a cluster `cl`, with identical results.
-pair_integrals <- function(data, i, j, k, ties, cores = 1L, cl = NULL) {
-  gaps <- anyNA(data)
-  rs <- if (!gaps) rank_sites(data, k, ties)
-  idx <- seq_along(i)
-  out <- if (!is.null(cl)) {
-    chunks <- split(idx, cut(idx, min(length(cl), length(idx)), labels = FALSE))
-    # pair_chunk lives in the namespace, so only the data a chunk needs
-    # travels to the workers (which load merovane).
-    do.call(cbind, parallel::parLapply(cl, chunks, pair_chunk, data = if (gaps) data,
-                                       rs = rs, i = i, j = j, k = k, ties = ties))
-  } else if (cores > 1L && .Platform$OS.type != "windows" && length(idx) > 1L) {
-    chunks <- split(idx, cut(idx, min(cores, length(idx)), labels = FALSE))
-    do.call(cbind, parallel::mclapply(chunks, pair_chunk, data = data, rs = rs, i = i, j = j,
-                                      k = k, ties = ties, mc.cores = cores))
-  } else {
-    pair_chunk(idx, data, rs, i, j, k, ties)
-  }
-  list(emp = out[1L, ], theta = out[2L, ], nobs = out[3L, ])
-}
-
-pair_chunk <- function(ch, data, rs, i, j, k, ties) {
-  vapply(ch, function(p) pair_one(data, rs, i[p], j[p], k, ties), numeric(3))
-}
-
-pair_one <- function(data, rs, s, t, k, ties) {
-  if (is.null(rs)) {
-    rows <- which(!is.na(data[, s]) & !is.na(data[, t]))
-    n <- length(rows)
-    if (n <= k) return(c(NA_real_, NA_real_, n))
-    tail <- rank_tail(data[rows, s], data[rows, t], k, ties)
-  } else {
-    n <- rs$n
-    tail <- tail_of(rs$tops[[s]], rs$tops[[t]], n, ties)
-  }
-  c0 <- n + 0.5 - k
-  c(stdf_tail(tail, k),
-    sum(1 - p_below(tail$r1, tail$h1, c0) * p_below(tail$r2, tail$h2, c0)) / k, n)
-}
-
 # Q = L L' from theta = (log L11, L21, log L22), and back.
 theta_to_Q <- function(theta) {
   L <- matrix(c(exp(theta[1]), theta[2], 0, exp(theta[3])), 2L)
@@ -123,15 +40,6 @@ pair_objective <- function(emp, X) {
     a <- sqrt(pmax(drop(X %*% theta_to_Q(theta)[c(1L, 2L, 4L)]), 0))
     sum((emp - smith2_integral(a))^2)
   }
-}
-
-# Pairs whose integral lies clearly below 1, its value under independence.
-# For an independent pair about k^2/n observations are jointly extreme,
-# each taking a term (1 - u)(1 - v), of mean 1/4 and mean square 1/9, off
-# the integral: its mean is 1 - k/(4n) and its sd sqrt(1/(9n)).  Clearly
-# below is 4 sds below that mean, as that law is skewed to the left.
-informative_pairs <- function(emp, k, nobs) {
-  emp < 1 - k / (4 * nobs) - 4 * sqrt(1 / (9 * nobs))
 }
 
 # Starting values.  The pairwise estimates a_p solve a_p^2 = X_p (Q11, Q12,
@@ -198,59 +106,28 @@ fit_Q <- function(objective, starts, bounds) {
   c(list(Q = theta_to_Q(f$par), theta = f$par), f)
 }
 
-# Smallest k at which a pair's integral rests on enough extremes.
-k_min <- 10L
-
 fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
                      ties.method = "expected", cores = 1L, cl = NULL) {
-  data <- check_field_data(data)
-  coord <- check_coord(coord)
-  if (nrow(coord) != ncol(data))
-    stop_arg("`coord` has ", nrow(coord), " sites (rows) but `data` has ", ncol(data),
-             " columns; they must match")
-  n <- nrow(data)
-  k <- check_k(k, n)
-  ties <- check_ties(ties.method)
-  cores <- check_cores(cores)
-  check_cluster(cl)
-  sp <- site_pairs(pairs, coord, maxdist)
-  pp <- pairs_with_data(data, sp, k, ties, cores, cl)
+  fd <- field_data(data, coord, k, ties.method, cores, cl)
+  k <- fd$k
+  sp <- site_pairs(pairs, fd$coord, maxdist)
+  pp <- pairs_with_data(fd$data, sp, k, fd$ties, fd$cores, cl)
   sp <- pp$sp; pw <- pp$pw
   if (qr(sp$X / max(abs(sp$X)))$rank < 3L)
     stop_arg("the pairs with enough joint observations cannot identify `Sigma`")
-  f <- fit_smith_pairs(pw$emp, pw$nobs, sp, k)
+  f <- fit_smith_pairs(pw$emp, pw$nobs, sp, pw$k)
   a <- sqrt(pmax(drop(sp$X %*% f$Q[c(1, 2, 4)]), 0))
   model <- smith2_integral(a)
   tab <- data.frame(i = sp$i, j = sp$j, h1 = sp$H[, 1L], h2 = sp$H[, 2L], dist = sp$dist,
-                    nobs = pw$nobs, a = a, empirical = pw$emp, model = model,
+                    nobs = pw$nobs, k = pw$k, a = a, empirical = pw$emp, model = model,
                     residual = pw$emp - model, theta = pw$theta)
-  informative <- informative_pairs(pw$emp, k, pw$nobs)
-  diagnose_fit(k, informative, f$boundary, "Sigma")
-  structure(list(Sigma = Q_inverse(f$Q), pairs = tab, k = k, n = n, coord = coord,
-                 data = data, value = f$value, convergence = f$convergence,
+  informative <- informative_pairs(pw$emp, pw$k, pw$nobs)
+  diagnose_fit(k, fd$n, pw$k, pw$nobs, informative, f$boundary, "Sigma")
+  structure(list(Sigma = Q_inverse(f$Q), pairs = tab, k = k, n = fd$n, coord = fd$coord,
+                 data = fd$data, value = f$value, convergence = f$convergence,
                  restarts = f$values, informative = sum(informative), boundary = f$boundary,
-                 ties.method = ties, call = match.call()),
+                 ties.method = fd$ties, call = match.call()),
             class = "fitsmith")
-}
-
-# The pairs' integrals; pairs with too few joint observations leave the
-# fit, with a message.
-pairs_with_data <- function(data, sp, k, ties, cores, cl) {
-  pw <- pair_integrals(data, sp$i, sp$j, k, ties, cores, cl)
-  short <- is.na(pw$emp)
-  if (any(short)) {
-    message(sum(short), " of ", length(short), " pairs have at most k = ", k,
-            " joint observations and are left out (the shortest: sites ",
-            sp$i[short][1L], " and ", sp$j[short][1L], ", ", pw$nobs[short][1L], ")")
-    if (all(short)) stop_arg("no pair of sites has more than k = ", k, " joint observations")
-    sp <- subset_pairs(sp, !short)
-    pw <- lapply(pw, `[`, !short)
-  }
-  list(sp = sp, pw = pw)
-}
-
-subset_pairs <- function(sp, keep) {
-  lapply(sp, function(v) if (is.matrix(v)) v[keep, , drop = FALSE] else v[keep])
 }
 
 fit_smith_pairs <- function(emp, nobs, sp, k, starts = NULL) {
@@ -259,28 +136,13 @@ fit_smith_pairs <- function(emp, nobs, sp, k, starts = NULL) {
   fit_Q(pair_objective(emp, sp$X), starts, theta_bounds(sp$dist))
 }
 
-# Warnings that name why an estimate carries little information.
-diagnose_fit <- function(k, informative, boundary, what) {
-  if (k < k_min)
-    warning("k = ", k, " is too small: each pair's integral rests on fewer than ", k_min,
-            " extremes per site, and the estimate is mostly noise", call. = FALSE)
-  # A few pairs of hundreds fall that low by chance under independence.
-  if (sum(informative) < max(3, 0.02 * length(informative)))
-    warning("nearly every pair looks independent at k = ", k, ": only ", sum(informative),
-            " of ", length(informative), " pairs lie clearly below the integral 1 of ",
-            "independence, so the data say little about ", what, " beyond a bound", call. = FALSE)
-  if (boundary)
-    warning("the estimate sits on the boundary of the parameter region (a between 1e-3 ",
-            "and 1e3 at the pairs' distances): ", what, " is not identified by these data",
-            call. = FALSE)
-}
-
 print.fitsmith <- function(x, digits = 4L, ...) {
   cat("Smith field, pairwise moment estimate of Sigma from ", x$n, " observations at ",
       nrow(x$coord), " sites (", nrow(x$pairs), " pairs, k = ", x$k, ")\n", sep = "")
   print(x$Sigma, digits = digits)
   cat("residual sum of squares ", format(x$value, digits = digits), " over ", nrow(x$pairs),
       " pairs, ", x$informative, " of them clearly dependent\n", sep = "")
+  pair_k_line(x)
   invisible(x)
 }
 
@@ -298,25 +160,25 @@ boot_fitsmith <- function(object, R, cl = NULL) {
 boot_stat_smith <- function(d, rows, sp, k, ties, Q0) {
   pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
   ok <- !is.na(pw$emp)
-  f <- fit_smith_pairs(pw$emp[ok], pw$nobs[ok], subset_pairs(sp, ok), k, starts = list(Q0))
+  f <- fit_smith_pairs(pw$emp[ok], pw$nobs[ok], subset_pairs(sp, ok), pw$k[ok],
+                       starts = list(Q0))
   S <- Q_inverse(f$Q)
   c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2])
 }
 
 confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95, R = 200L,
-                             type = c("perc", "basic", "norm"), cl = NULL, ...) {
+                             type = c("perc", "basic", "norm"), cl = NULL, boot = NULL,
+                             ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  boot_confint(boot_fitsmith(object, check_boot(level, R), cl), coef(object), parm, level,
-               match.arg(type))
+  type <- check_choice(type, "type", boot_types)
+  field_confint(object, boot, level, R, cl, boot_fitsmith, parm, type)
 }
 
-vcov.fitsmith <- function(object, R = 200L, cl = NULL, ...) {
-  boot_vcov(boot_fitsmith(object, check_boot(0.95, R), cl), coef(object))
-}
+vcov.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_vcov(object, R, cl, boot, boot_fitsmith)
 
-summary.fitsmith <- function(object, R = 200L, cl = NULL, ...) {
-  summary_boot(object, boot_fitsmith(object, check_boot(0.95, R), cl), "Smith field")
-}
+summary.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_summary(object, R, cl, boot, boot_fitsmith, "Smith field")
 
 nobs.fitsmith <- function(object, ...) object$n
 

@@ -155,9 +155,50 @@ confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 
 # the data (so the dependence between sites is kept) and refits with
 # stat(d, rows, ...).  The resampling indices are drawn in this session,
 # so a cluster changes where the refits run, not their results.
+# boot() goes parallel only when ncpus > 1: a cluster of one worker runs
+# here, with the same result.
 run_boot <- function(data, stat, R, cl, args) {
-  call <- c(list(data, stat, R), if (!is.null(cl)) list(parallel = "snow", cl = cl), args)
-  do.call(boot::boot, call)
+  check_cluster(cl)
+  statistic <- stat
+  if (is.null(cl) || length(cl) < 2L) {
+    tick <- boot_ticker(R)
+    on.exit(tick(close = TRUE))
+    inner <- stat
+    stat <- function(...) { tick(); inner(...) }
+  }
+  call <- c(list(data, stat, R),
+            if (!is.null(cl)) list(parallel = "snow", ncpus = length(cl), cl = cl), args)
+  b <- do.call(boot::boot, call)
+  # The call as do.call() made it holds every argument's value, cl
+  # included, and the statistic may be wrapped by the ticker: the plain
+  # ones keep a kept bootstrap small and the same whether a cluster ran it
+  # or not.
+  b$call <- quote(boot::boot(data, statistic, R))
+  b$statistic <- statistic
+  b
+}
+
+# A bootstrap expected to take longer than this shows a progress bar, in
+# an interactive session or with options(merovane.progress = TRUE), and
+# never with options(merovane.progress = FALSE).
+boot_bar_seconds <- 3
+
+# Counts the calls of a serial bootstrap's statistic: the first, on the
+# data, is timed, and a bar follows the R replicates when R times it
+# exceeds boot_bar_seconds.
+boot_ticker <- function(R) {
+  calls <- 0L; start <- NULL; pb <- NULL
+  show <- isTRUE(getOption("merovane.progress", interactive()))
+  function(close = FALSE) {
+    if (close) { if (!is.null(pb)) base::close(pb); return(invisible()) }
+    calls <<- calls + 1L
+    if (!show) return(invisible())
+    if (calls == 1L) start <<- proc.time()[["elapsed"]]
+    else if (calls == 2L && R * (proc.time()[["elapsed"]] - start) > boot_bar_seconds)
+      pb <<- utils::txtProgressBar(max = R, style = 3)
+    if (!is.null(pb) && calls > 1L) utils::setTxtProgressBar(pb, calls - 1L)
+    invisible()
+  }
 }
 
 # boot.ci() intervals of the chosen type for the named estimates.
@@ -167,8 +208,36 @@ boot_confint <- function(b, est, parm, level, type) {
     utils::tail(as.vector(r[[switch(type, perc = "percent", basic = "basic", norm = "normal")]]), 2L)
   }, numeric(2)))
   dimnames(ci) <- list(parm, ci_names(level))
-  ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
-                                   basic = "basic intervals", norm = "normal intervals"))
+  out <- ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
+                                          basic = "basic intervals", norm = "normal intervals"))
+  attr(out, "boot") <- b
+  out
+}
+
+# The bootstrap of a field fit: run(object, R, cl), or the one kept by an
+# earlier confint() of the same fit (its attribute "boot"), so that
+# summary(), vcov() and confint() need not resample again.
+field_boot <- function(object, boot, R, cl, run) {
+  if (is.null(boot)) return(run(object, R, cl))
+  b <- if (inherits(boot, "boot")) boot else attr(boot, "boot")
+  est <- coef(object)
+  if (!inherits(b, "boot") || length(b$t0) != length(est) ||
+      !isTRUE(all.equal(unname(b$t0), unname(est), tolerance = 1e-4)))
+    stop_arg("`boot` must be the result of confint() of this fit, not ", show_value(boot))
+  b
+}
+
+# confint(), vcov() and summary() of a field fit from its bootstrap, run
+# or kept.
+field_confint <- function(object, boot, level, R, cl, run, parm, type) {
+  boot_confint(field_boot(object, boot, check_boot(level, R), cl, run), coef(object), parm,
+               level, type)
+}
+field_vcov <- function(object, R, cl, boot, run) {
+  boot_vcov(field_boot(object, boot, check_boot(0.95, R), cl, run), coef(object))
+}
+field_summary <- function(object, R, cl, boot, run, title) {
+  summary_boot(object, field_boot(object, boot, check_boot(0.95, R), cl, run), title)
 }
 
 boot_vcov <- function(b, est) {

@@ -23,9 +23,9 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
 \method{print}{fitbr}(x, digits = 4L, ...)
 \method{coef}{fitbr}(object, ...)
 \method{confint}{fitbr}(object, parm = c("range", "smooth"), level = 0.95, R = 200L,
-        type = c("perc", "basic", "norm"), cl = NULL, ...)
-\method{vcov}{fitbr}(object, R = 200L, cl = NULL, ...)
-\method{summary}{fitbr}(object, R = 200L, cl = NULL, ...)
+        type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
+\method{vcov}{fitbr}(object, R = 200L, cl = NULL, boot = NULL, ...)
+\method{summary}{fitbr}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{plot}{fitbr}(x, ...)
 \method{nobs}{fitbr}(object, ...)
 \method{fitted}{fitbr}(object, ...)
@@ -33,12 +33,14 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
 }
 \arguments{
   \item{data, coord, k, pairs, maxdist, ties.method, cores, cl}{as in
-    \code{\link{fitsmith}}; gaps in the records are allowed.}
+    \code{\link{fitsmith}}; gaps in the records are allowed, each pair at
+    its own \eqn{k}{k}.}
   \item{smooth}{\code{NULL} to estimate it, or a number in \eqn{(0, 2]}{(0, 2]} to
     fix it.}
   \item{x, object}{a fit, of class \code{"fitbr"}.}
   \item{digits}{significant digits to print.}
-  \item{parm, level, R, type}{as in \code{\link{confint.fitsmith}}.}
+  \item{parm, level, R, type, boot}{as in \code{\link{confint.fitsmith}};
+    with \code{smooth} fixed, \code{parm = "smooth"} is an error.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{
@@ -51,7 +53,8 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   sites only (or from its joint observations when there are gaps), a start
   from the least-squares line of \eqn{\log(a_p^2/2)}{log(a_p^2/2)} on \eqn{\log h_p}{log h_p}
   over the informative pairs with restarts at \eqn{\mathrm{smooth}}{smooth} = 1
-  and 2, a bounded region, and the same warnings. \code{confint},
+  and 2, a bounded region, the same bit-identical result under any order
+  of the rows, and the same warnings. \code{confint},
   \code{vcov} and \code{summary} bootstrap over observations with
   \code{\link[boot]{boot}}.  The bootstrap does not see the bias of
   \eqn{\mathrm{smooth}}{smooth}, which grows with \eqn{k/n}{k/n}: on a 5 by 5 grid its
@@ -68,7 +71,7 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}
   (\code{range} and \code{smooth}), \code{smooth.fixed}, \code{pairs} (a
   data frame with a row per pair: sites, distance, joint observations,
-  fitted \eqn{a}{a}, the empirical and model integrals, their residual and the
+  the pair's \eqn{k}{k}, fitted \eqn{a}{a}, the empirical and model integrals, their residual and the
   empirical extremal coefficient), \code{k}, \code{n}, \code{coord},
   \code{data}, \code{value}, \code{convergence}, \code{restarts},
   \code{informative}, \code{boundary}, \code{ties.method} and \code{call}.}

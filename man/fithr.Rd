@@ -15,13 +15,14 @@
   rivers, several assets) from the pairs' moment estimates.
 }
 \usage{
-fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
+fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
+      projection = c("weighted", "frobenius"))
 
 \method{print}{fithr}(x, digits = 4L, ...)
 \method{coef}{fithr}(object, ...)
 \method{confint}{fithr}(object, parm = NULL, level = 0.95, R = 200L,
-        type = c("perc", "basic", "norm"), cl = NULL, ...)
-\method{vcov}{fithr}(object, R = 200L, cl = NULL, ...)
+        type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
+\method{vcov}{fithr}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{plot}{fithr}(x, ...)
 \method{nobs}{fithr}(object, ...)
 \method{fitted}{fithr}(object, ...)
@@ -31,11 +32,15 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   \item{data}{a numeric matrix, \eqn{n}{n} observations of \eqn{d}{d} variables
     (columns); gaps are allowed, as in \code{\link{fitsmith}}.}
   \item{k, ties.method, cores, cl}{as in \code{\link{fitsmith}}.}
+  \item{projection}{the norm in which the pairwise matrix is projected
+    onto the valid variograms: \code{"weighted"} (each entry by its
+    precision, the default) or \code{"frobenius"} (all entries alike, as
+    released first; quicker for many variables).}
   \item{x, object}{a fit, of class \code{"fithr"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{names of entries of \code{coef(fit)}, such as
     \code{"G[1,2]"}; by default all.}
-  \item{level, R, type}{as in \code{\link{confint.fitsmith}}.}
+  \item{level, R, type, boot}{as in \code{\link{confint.fitsmith}}.}
   \item{\dots}{further arguments, passed to \code{image} in the plot method.}
 }
 \details{
@@ -46,11 +51,25 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   \eqn{a = 12}{a = 12}, where \eqn{\theta = 2}{theta = 2} to within \eqn{10^{-9}}{10^-9}. A variogram
   matrix must be conditionally negative definite: \eqn{-P\Gamma P/2}{-P Gamma P/2}, with
   \eqn{P = I - 11^\top/d}{P = I - 11'/d}, positive semi-definite. The pairwise matrix is
-  projected onto the nearest such matrix in Frobenius norm, by Dykstra's
-  alternating projections between these matrices and the zero diagonal
-  (Glunt, Hayden, Hong and Wells, 1990), until a sweep changes no entry
-  by more than \eqn{10^{-9}}{10^-9} of the largest; a message says when, and by how much, the projection
-  moved it. \code{confint} and \code{vcov} bootstrap over observations.
+  projected onto the nearest such matrix in the norm
+  \eqn{\sum_{i<j} w_{ij}(G_{ij} - \hat\Gamma_{ij})^2}{sum over i < j of w_ij (G_ij - Gammahat_ij)^2}
+  that weights each entry by the inverse of its asymptotic variance,
+  \eqn{w_{ij} = k_{ij}/(2 a_{ij} \sigma(a_{ij}))^2}{w_ij = k_ij / (2 a_ij sigma(a_ij))^2}
+  (\eqn{\sigma}{sigma} as in \code{\link{fitsmith2}}, \eqn{a}{a} held in
+  \eqn{[0.25, 12]}{[0.25, 12]}, weights below \eqn{10^{-4}}{10^-4} of the largest raised to it):
+  a nearly independent pair, whose \eqn{\Gamma}{Gamma} is barely determined, then
+  gives way instead of moving the well-determined entries.  The minimiser
+  is found by the alternating direction method of multipliers between
+  the weighted fit with a zero diagonal and the cone above (Hayden and
+  Wells' projection, one eigendecomposition per step), until the two
+  agree and a step moves no entry by more than \eqn{10^{-9}}{10^-9} of the
+  largest; \code{projection = "frobenius"} takes all weights equal.  A
+  message says when the projection moved the matrix, how many
+  entries it moved by more than their standard error, and which; the
+  shifts are in \code{pairs$moved.se}.  The fit warns as the spatial fits
+  do (\eqn{k < 10}{k < 10}, \eqn{k > n/2}{k > n/2}, wide pair tails, nearly every pair
+  independent).  \code{confint} and \code{vcov} bootstrap over
+  observations.
   \code{plot} shows the matrices of the pairwise empirical extremal
   coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}{2 Phi(sqrt(Gamma_ij)/2)},
   with a colour key, the variables named by the column names of
@@ -58,8 +77,12 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
 }
 \value{An object of class \code{"fithr"}: a list with \code{Gamma}, the
   pairwise matrix before projection \code{Gamma.pairwise}, \code{moved}
-  (the largest change relative to the largest entry), \code{pairs},
-  \code{k}, \code{n}, \code{data}, \code{ties.method} and \code{call}.
+  (the largest change relative to the largest entry), \code{pairs} (a row
+  per pair: \code{i}, \code{j}, \code{nobs}, \code{k}, \code{a},
+  \code{empirical}, \code{model}, \code{residual}, \code{theta}, the
+  standard error \code{se} of the pairwise entry and the projection's
+  shift \code{moved.se} in those units), \code{k}, \code{n}, \code{data},
+  \code{informative}, \code{ties.method} and \code{call}.
   \code{coef} gives the upper triangle of \eqn{\Gamma}{Gamma}, named
   \code{G[i,j]}.}
 \references{
@@ -71,6 +94,15 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   alternating projection algorithm for computing the nearest Euclidean
   distance matrix. \emph{SIAM Journal on Matrix Analysis and
   Applications}, \bold{11}, 589--600.
+
+  Hayden, T. L. and Wells, J. (1988). Approximation by matrices positive
+  semidefinite on a subspace. \emph{Linear Algebra and its Applications},
+  \bold{109}, 115--130.
+
+  Boyd, S., Parikh, N., Chu, E., Peleato, B. and Eckstein, J. (2011).
+  Distributed optimization and statistical learning via the alternating
+  direction method of multipliers. \emph{Foundations and Trends in
+  Machine Learning}, \bold{3}, 1--122.
 
   Engelke, S. and Hitz, A. S. (2020). Graphical models for extremes.
   \emph{Journal of the Royal Statistical Society, Series B}, \bold{82},

@@ -24,9 +24,9 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
 \method{print}{fitsmith}(x, digits = 4L, ...)
 \method{coef}{fitsmith}(object, ...)
 \method{confint}{fitsmith}(object, parm = c("s11", "s12", "s22"), level = 0.95,
-        R = 200L, type = c("perc", "basic", "norm"), cl = NULL, ...)
-\method{vcov}{fitsmith}(object, R = 200L, cl = NULL, ...)
-\method{summary}{fitsmith}(object, R = 200L, cl = NULL, ...)
+        R = 200L, type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
+\method{vcov}{fitsmith}(object, R = 200L, cl = NULL, boot = NULL, ...)
+\method{summary}{fitsmith}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{plot}{fitsmith}(x, distance = c("mahalanobis", "euclidean"), ...)
 \method{nobs}{fitsmith}(object, ...)
 \method{fitted}{fitsmith}(object, ...)
@@ -35,11 +35,13 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
 \arguments{
   \item{data}{a numeric matrix, \eqn{n}{n} observations (rows) at \eqn{d}{d}
     sites (columns). Missing values (gaps in the records) are allowed:
-    each pair uses the rows where both of its sites are observed.}
+    each pair uses the rows where both of its sites are observed, at its
+    own \eqn{k}{k} (see Details).}
   \item{coord}{a numeric matrix with \eqn{d}{d} rows and two columns: the
     sites, all distinct.}
   \item{k}{a single whole number in \eqn{1, \dots, n}{1, ..., n}, as in
-    \code{\link{stdf}}.}
+    \code{\link{stdf}}. With gaps, each pair takes the same fraction
+    \eqn{k/n}{k/n} of its own joint rows.}
   \item{pairs}{\code{NULL} for all pairs of sites, or a two-column matrix
     of site indices.}
   \item{maxdist}{only pairs of sites at most this far apart are used.}
@@ -50,7 +52,8 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   \item{cl}{a cluster from \code{parallel::makeCluster} (for example
     \code{makePSOCKcluster} over several hosts, each with merovane
     installed), for the pairs' integrals and the bootstrap refits. The
-    results are identical to a run without it.}
+    results are identical to a run without it. Each call first asks the
+    workers to load merovane, and names those that cannot.}
   \item{type}{the bootstrap interval of \code{\link[boot]{boot.ci}}:
     \code{"perc"} (percentile), \code{"basic"} or \code{"norm"}.}
   \item{x, object}{a fit, of class \code{"fitsmith"}.}
@@ -58,6 +61,12 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   \item{parm}{which entries of \eqn{\Sigma}{Sigma}.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates.}
+  \item{boot}{\code{NULL} to resample, or the result of an earlier
+    \code{confint} of the same fit, whose bootstrap (kept as its attribute
+    \code{"boot"}) is then reused: \code{summary(fit, boot = ci)},
+    \code{vcov(fit, boot = ci)} and \code{confint(fit, boot = ci, type =
+    "basic")} give what they would from that run, without resampling
+    again.}
   \item{distance}{the horizontal axis of the extremal-coefficient plot.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
@@ -78,9 +87,19 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   The offsets must identify \eqn{\Sigma}{Sigma}: they must point in at least
   three directions.  Each site is ranked once, and the integral of a pair
   is computed from the union of the two sites' tails only, so that memory
-  is \eqn{O(nd + \mbox{pairs})}{O(nd + pairs)}.  With gaps in the records, each pair is
-  ranked on the rows where both sites are observed; a pair with at most
-  \eqn{k}{k} such rows is left out, with a message.
+  is \eqn{O(nd + \mbox{pairs})}{O(nd + pairs)}; the pairs of sites whose top
+  \eqn{k}{k} ranks are untied are computed together, at a fixed cost of a few
+  microseconds per pair.  Each pair's tail is passed to the library sorted
+  by the rank at the first site, ties broken by the rank at the second, so
+  that the fit is the same bit for bit under any permutation of the rows.
+
+  With gaps in the records, each pair is ranked on the \eqn{n_{st}}{n_st} rows
+  where both sites are observed, at its own
+  \eqn{k_{st} = \max(\min(k, 10), \mathrm{round}(k n_{st}/n))}{k_st = max(min(k, 10), round(k n_st / n))}:
+  the same fraction of the tail as a complete pair, so that a pair with
+  gaps is not looked at further into its body (at a common \eqn{k}{k} the
+  bias grows as \eqn{k/n_{st}}{k / n_st}); the print says so.  A pair with at
+  most \eqn{k_{st}}{k_st} joint rows is left out, with a message.
 
   Far pairs have \eqn{M(a)}{M(a)} near 1 for every \eqn{\Sigma}{Sigma}, so the objective
   is flat where \eqn{\Sigma}{Sigma} is small, and a fit started there stays there.
@@ -93,8 +112,17 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   pairs' distances), and the best is kept (\code{restarts} holds the
   value reached from each start). The inverse is taken in closed form,
   so it never fails. A warning names the cause when the data carry little
-  information: \eqn{k < 10}{k < 10}; fewer than 3 informative pairs ("nearly every
-  pair looks independent"); or an estimate on the boundary of the region.
+  information: \eqn{k < 10}{k < 10}; \eqn{k > n/2}{k > n/2}, or a pair whose \eqn{k_{st}}{k_st}
+  exceeds half of its joint rows (the tail is then no longer a tail);
+  fewer than 3 informative pairs, and fewer than half ("nearly every pair
+  looks independent"); or an estimate on the boundary of the region.  A
+  pair is informative when its integral lies 4 standard deviations below
+  its mean under independence, \eqn{1 - k/(4n)}{1 - k/(4n)}; that standard deviation
+  is the exact one of the permutation law,
+  \eqn{S/(k\sqrt{n-1})}{S / (k sqrt(n - 1))} with
+  \eqn{S = (4k^2 - 1)/(12k) - k^2/(4n)}{S = (4k^2 - 1)/(12k) - k^2/(4n)}, which
+  stays well above the least possible integral on short records such as
+  annual maxima.
   Weighting the pairs by the inverse of their asymptotic variances was
   tried: on a 5 by 5 grid it raised the RMSE of every entry, because it
   gives most weight to the far pairs, whose bias is largest, so the plain
@@ -103,7 +131,10 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   \code{confint}, \code{vcov} and \code{summary} bootstrap over
   observations (rows of \code{data}, so the dependence between sites is
   kept) with \code{\link[boot]{boot}}: every site is ranked again and the
-  fit restarted from the estimate.  \code{confint} returns
+  fit restarted from the estimate.  A serial bootstrap whose first refit
+  says it will take more than 3 seconds shows a progress bar in an
+  interactive session (\code{options(merovane.progress = TRUE)} shows it
+  elsewhere too, \code{FALSE} never).  \code{confint} returns
   \code{\link[boot]{boot.ci}} intervals of the chosen type (on a 5 by 5
   grid, \eqn{n}{n} = 5000, \eqn{k}{k} = 100, 200 data sets, the 95\%
   intervals of the three entries of \eqn{\Sigma}{Sigma} covered 92--96\%
@@ -122,7 +153,7 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   \code{fitsmith} returns an object of class \code{"fitsmith"}, a list
   with \code{Sigma}, \code{pairs} (a data frame with a row per pair: sites
   \code{i} and \code{j}, offset \code{h1}, \code{h2}, \code{dist}, the
-  number of joint observations \code{nobs}, fitted
+  number of joint observations \code{nobs}, the pair's \code{k}, fitted
   \code{a}, the \code{empirical} and \code{model} integrals, their
   \code{residual} and the empirical extremal coefficient \code{theta}),
   \code{k}, \code{n}, \code{coord}, \code{data}, \code{value} (the

@@ -8,6 +8,7 @@ test_that("bad arguments give one clear error naming the argument", {
   f <- fitsmith2(z, k = c(50, 100))
   co <- as.matrix(expand.grid(1:3, 1:3))
   zz <- rsmith(200, co, diag(2))
+  fb <- suppressWarnings(fitbr(zz, co, 20, smooth = 1))
   cases <- list(
     list(quote(rsmith2(10, a = c(1, 2))),
          "`a` must be a single non-negative number (Inf allowed), not 1, 2 (2 values)"),
@@ -30,6 +31,16 @@ test_that("bad arguments give one clear error naming the argument", {
          "`maxdist` must be a single positive number, not logical NA"),
     list(quote(fitsmith(zz, co, 20, maxdist = "a")),
          "`maxdist` must be a single positive number, not character \"a\""),
+    list(quote(fitsmith(zz, co, 20, pairs = matrix(0, 0, 2))),
+         "`pairs` must hold at least one pair of sites, not 0 rows"),
+    list(quote(confint(fb, type = "foo")),
+         "`type` must be one of \"perc\", \"basic\", \"norm\", not character \"foo\""),
+    list(quote(confint(fb, parm = "smooth")),
+         "`parm` must name an estimated parameter: smooth is fixed at 1 in this fit, not estimated"),
+    list(quote(fithr(zz, 20, projection = "nearest")),
+         "`projection` must be one of \"weighted\", \"frobenius\", not character \"nearest\""),
+    list(quote(confint(fb, cl = "a")),
+         "`cl` must be a cluster from parallel::makeCluster(), not character \"a\""),
     list(quote(plot(f, which.k = c(50, 100))),
          "`which.k` must be one of the fitted k (50, 100 (2 values)), not 50, 100 (2 values)"),
     list(quote(plot(f, which.k = 70)), "`which.k` must be one of the fitted k (50, 100 (2 values)), not 70"),

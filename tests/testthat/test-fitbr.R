@@ -47,3 +47,37 @@ test_that("fitbr with smooth = 2 and fitsmith agree on the isotropic Smith field
   iso <- coef(g)[["range"]]^2 / 2
   expect_lt(max(abs(s$Sigma - diag(iso, 2))), 0.3 * iso)
 })
+
+test_that("summary, vcov and confint reuse the bootstrap kept by confint", {
+  skip_in_reruns()
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  set.seed(113)
+  f <- fitbr(rbr(600, co, range = 3, smooth = 1.2), co, k = 60)
+  # Reused after the RNG has moved on, the replicates are still those of
+  # the first run: the same as a fresh run from its seed.
+  set.seed(7); ci <- suppressWarnings(confint(f, R = 20))
+  v <- vcov(f, boot = ci)
+  s <- summary(f, boot = ci)
+  cb <- suppressWarnings(confint(f, boot = ci, type = "basic"))
+  set.seed(7); expect_identical(v, vcov(f, R = 20))
+  set.seed(7); expect_identical(s, summary(f, R = 20))
+  set.seed(7); expect_identical(cb, suppressWarnings(confint(f, R = 20, type = "basic")))
+  g <- fitbr(rbr(600, co, range = 1, smooth = 1.2), co, k = 60)
+  expect_error(vcov(g, boot = ci), "`boot` must be the result of confint() of this fit",
+               fixed = TRUE)
+})
+
+test_that("a long serial bootstrap shows a bar only where asked", {
+  skip_in_reruns()
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  set.seed(114)
+  f <- fitbr(rbr(400, co, range = 3, smooth = 1.2), co, k = 40, smooth = 1)
+  # Every bootstrap counts as long here.
+  ns <- asNamespace("merovane")
+  old <- ns$boot_bar_seconds
+  assignInNamespace("boot_bar_seconds", -1, "merovane")
+  on.exit(assignInNamespace("boot_bar_seconds", old, "merovane"))
+  withr_opt <- function(v, e) { o <- options(merovane.progress = v); on.exit(options(o)); e }
+  expect_output(withr_opt(TRUE, vcov(f, R = 5)), "100%")
+  expect_silent(withr_opt(FALSE, vcov(f, R = 5)))
+})

@@ -49,3 +49,53 @@ test_that("the projection leaves a valid Gamma alone and mends an invalid one", 
   Z <- 1 / rexp(1000); Z2 <- 1 / rexp(1000)
   expect_message(fithr(cbind(Z, pmax(Z, Z2), Z2), k = 50), "not conditionally negative definite")
 })
+
+test_that("the projection weights each entry by its precision", {
+  ns <- asNamespace("merovane")
+  # Three points: sqrt(Gamma_13) = 3 exceeds sqrt(Gamma_12) + sqrt(Gamma_23)
+  # = 2, so the nearest variogram is a degenerate triangle, Gamma = (s, t,
+  # (sqrt(s) + sqrt(t))^2); with weights (4, 0.25, 1) on (12, 13, 23), s
+  # and t minimise 4 (s - 1)^2 + (t - 1)^2 + 0.25 ((sqrt(s) + sqrt(t))^2 - 9)^2,
+  # found here by optim on log s, log t.
+  B <- matrix(c(0, 1, 9, 1, 0, 1, 9, 1, 0), 3)
+  W <- matrix(c(1, 4, 0.25, 4, 1, 1, 0.25, 1, 1), 3)
+  obj <- function(p) {
+    s <- exp(p[1]); t <- exp(p[2])
+    4 * (s - 1)^2 + (t - 1)^2 + 0.25 * ((sqrt(s) + sqrt(t))^2 - 9)^2
+  }
+  st <- exp(optim(c(0, 0), obj, method = "BFGS", control = list(reltol = 1e-15))$par)
+  P <- ns$project_gamma(B, W)
+  expect_equal(P[cbind(c(1, 2, 1), c(2, 3, 3))], c(st, (sqrt(st[1]) + sqrt(st[2]))^2),
+               tolerance = 1e-6)
+})
+
+test_that("a variable unrelated to a block leaves the block within its sampling error", {
+  skip_in_reruns()
+  ns <- asNamespace("merovane")
+  # A Huesler-Reiss block of 4 and a fifth variable independent of it.  On
+  # this sample (bench/fithr-projection.R, data set 6) the plain Frobenius
+  # projection moves a block entry by 137 of its standard errors; weighted
+  # by precision the block stays within 0.6 se of the fit without the fifth
+  # (over 100 data sets of the bench: at most 1.4 se, against 262).
+  Gb <- matrix(c(0, .5, 1, 1.5, .5, 0, .6, 1, 1, .6, 0, .5, 1.5, 1, .5, 0), 4)
+  ij <- cbind(c(1, 1, 1, 2, 2, 3), c(2, 3, 4, 3, 4, 4))
+  set.seed(5006)
+  z <- rhr(1000, Gb)
+  f4 <- suppressMessages(fithr(z, k = 50))
+  # The entries that move most, in their own standard errors, are the
+  # fifth variable's.
+  expect_message(f5 <- fithr(cbind(z, 1 / rexp(1000)), k = 50),
+                 "moved 3 of 10 entries by more than their standard error (G[4,5] by 2.1 se",
+                 fixed = TRUE)
+  expect_lt(max(abs(f5$Gamma[ij] - f4$Gamma[ij]) / f4$pairs$se), 1)
+  # The plain Frobenius projection on the same sample.
+  set.seed(5006); z <- rhr(1000, Gb)
+  f5f <- suppressMessages(fithr(cbind(z, 1 / rexp(1000)), k = 50, projection = "frobenius"))
+  expect_identical(f5f$Gamma.pairwise, f5$Gamma.pairwise)
+  expect_gt(max(abs(f5f$Gamma[ij] - f4$Gamma[ij]) / f4$pairs$se), 100)
+  # The shifts are reported per pair in standard errors of each entry.
+  expect_equal(f5$pairs$moved.se,
+               (f5$Gamma[cbind(f5$pairs$i, f5$pairs$j)] - f5$Gamma.pairwise[cbind(f5$pairs$i, f5$pairs$j)]) /
+                 f5$pairs$se)
+  expect_output(print(f5), "3 of 10 entries moved by more than 1 se, the largest by 2.1 se")
+})

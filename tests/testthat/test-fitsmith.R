@@ -27,10 +27,14 @@ test_that("fitsmith recovers Sigma within sampling error", {
   rmse <- c(0.18, 0.067, 0.099)
   expect_true(all(abs(coef(f) - c(1.5, 0.4, 0.8)) < 4 * rmse))
   expect_identical(nrow(f$pairs), 190L)
-  # Each pair's empirical integral is stdf() of its two columns.
+  # Each pair's empirical integral is stdf() of its two columns, and bit
+  # for bit the library's on the pair's tail sorted by its ranks.
   for (p in c(1L, 77L, 190L)) {
     i <- f$pairs$i[p]; j <- f$pairs$j[p]
-    expect_identical(f$pairs$empirical[p], stdf(z[, i], z[, j], 200))
+    expect_equal(f$pairs$empirical[p], stdf(z[, i], z[, j], 200), tolerance = 1e-14)
+    r1 <- rank(z[, i]); r2 <- rank(z[, j])
+    o <- order(ifelse(r1 > 1e4 - 200, r1, 1), ifelse(r2 > 1e4 - 200, r2, 1))
+    expect_bits(f$pairs$empirical[p], call_stdf(r1[o], r2[o], 1e4, 200))
   }
   expect_equal(f$pairs$residual, f$pairs$empirical - f$pairs$model)
   expect_equal(f$pairs$a, sqrt(rowSums((as.matrix(f$pairs[, c("h1", "h2")]) %*% solve(f$Sigma)) *
@@ -78,9 +82,10 @@ test_that("bad input to fitsmith is refused with a message naming the problem", 
     list(function() fitsmith(letters, sites20, 20), "`data` must be a numeric matrix"),
     list(function() fitsmith(replace(z, 1:199, NA), sites20, 20), "column 1 of `data` has fewer than 2"),
     list(function() fitsmith(z, sites20, 20, cl = 2), "`cl` must be a cluster"),
-    # With a fifth of the values missing, pairs share about 128 of 200 rows.
-    list(function() suppressMessages(fitsmith(replace(z, sample(4000, 800), NA), sites20, 150)),
-         "no pair of sites has more than k = 150")
+    # Each site observed on its own 10 rows: no pair has a joint row.
+    list(function() suppressMessages(fitsmith(replace(z, row(z) <= 10 * (col(z) - 1) |
+                                                         row(z) > 10 * col(z), NA), sites20, 20)),
+         "no pair of sites has more joint observations than its k")
   )
   for (b in bad) expect_error(b[[1]](), b[[2]], fixed = TRUE)
 })
@@ -164,9 +169,17 @@ test_that("a cluster gives the same fit and bootstrap as one process", {
   g <- fitsmith(z, sites20, k = 50, maxdist = 2, cl = cl)
   f$call <- g$call <- NULL
   expect_identical(g, f)
+  # The replicates run on the workers: each counts its calls of the pair
+  # engine, one per replicate.
+  parallel::clusterEvalQ(cl, {
+    n_stat <- 0
+    trace("pair_integrals", quote(n_stat <<- n_stat + 1), print = FALSE,
+          where = asNamespace("merovane"))
+  })
   set.seed(69); a <- suppressWarnings(confint(f, R = 8))
   set.seed(69); b <- suppressWarnings(confint(f, R = 8, cl = cl))
   expect_identical(b, a)
+  expect_identical(sum(unlist(parallel::clusterEvalQ(cl, n_stat))), 8)
 })
 
 test_that("gaps in the records: each pair uses its joint observations", {
@@ -177,19 +190,25 @@ test_that("gaps in the records: each pair uses its joint observations", {
   zm <- z
   zm[runif(length(z)) < 0.2] <- NA
   g <- fitsmith(zm, sites20, k = 200)
-  # About 0.8^2 of the rows are complete for a pair, so k/n rises by 1/0.64
-  # and the sampling error by 1.25: the estimates stay within 2 RMSE of
-  # the complete-data fit (RMSE of the complete data from bench/fitsmith.R).
+  # About 0.8^2 of the rows are complete for a pair, and its k is k/n of
+  # them, about 128: the sampling error rises by 1.25, the bias does not.
+  # The estimates stay within 2 RMSE of the complete-data fit (RMSE of the
+  # complete data from bench/fitsmith.R).
   expect_true(all(abs(coef(g) - coef(f)) < 2 * c(0.18, 0.067, 0.099) * 1.25 * sqrt(2)))
   expect_true(all(g$pairs$nobs > 2900 & g$pairs$nobs < 3500))
-  # A pair's integral is stdf() of its two columns on the rows both have.
+  expect_identical(g$pairs$k, as.integer(floor(200 * g$pairs$nobs / 5000 + 0.5)))
+  expect_output(print(g), "each pair's k is k/n = 0.04 of its joint rows")
+  # A pair's integral is stdf() of its two columns on the rows both have,
+  # at the pair's k.
   p <- 17L
   i <- g$pairs$i[p]; j <- g$pairs$j[p]
   both <- !is.na(zm[, i]) & !is.na(zm[, j])
-  expect_identical(g$pairs$empirical[p], stdf(zm[both, i], zm[both, j], 200))
-  # A site observed too rarely leaves its pairs out, with a message.
+  expect_equal(g$pairs$empirical[p], stdf(zm[both, i], zm[both, j], g$pairs$k[p]),
+               tolerance = 1e-14)
+  # A site observed too rarely leaves its pairs out, with a message: 8
+  # rows, below the smallest k a pair takes (10).
   zs <- z
-  zs[1:4900, 3] <- NA
-  expect_message(h <- fitsmith(zs, sites20, k = 200), "19 of 190 pairs have at most k = 200")
+  zs[1:4992, 3] <- NA
+  expect_message(h <- fitsmith(zs, sites20, k = 200), "19 of 190 pairs have at most their k")
   expect_false(any(h$pairs$i == 3 | h$pairs$j == 3))
 })

@@ -1,0 +1,157 @@
+# The pairwise engine of the field fits: each pair's integral from its
+# tail, sorted by ranks; each pair's k under gaps; the diagnostics.
+
+co9 <- as.matrix(expand.grid(1:3, 1:3))
+
+# The reference for one pair, step by step: ranks by rank(), the tail
+# sorted by (rank at s, rank at t) with rank 1 standing outside a site's
+# top k, as the library is given it; the library's sum over the full
+# sample in that order (rows outside the tail add nothing).
+ref_pair <- function(x, y, k, ties = "first") {
+  n <- length(x)
+  r1 <- rank(x, ties.method = ties); r2 <- rank(y, ties.method = ties)
+  o <- order(ifelse(r1 > n - k, r1, 1), ifelse(r2 > n - k, r2, 1))
+  c(emp = call_stdf(r1[o], r2[o], n, k), theta = sum(r1 > n - k | r2 > n - k) / k)
+}
+
+test_that("each pair's integral is the library's on its tail sorted by ranks", {
+  set.seed(201)
+  z <- rsmith(400, co9, diag(2))
+  # Rows: what the data are, the ties method, k; the reference is
+  # ref_pair() on untied ranks, or stdf() (to rounding) where ties reach
+  # the tail.  Column 5 of the tied data has every value twice, so that
+  # pairs with it take the path one pair at a time.
+  zt <- z; zt[, 5] <- round(zt[, 5], 1)
+  cases <- list(
+    list("untied, k = 40", z, 40L, "expected", exact = TRUE),
+    list("untied, k = 1", z, 1L, "expected", exact = TRUE),
+    list("untied, k = n", z, 400L, "expected", exact = TRUE),
+    list("untied, ties first", z, 40L, "first", exact = TRUE),
+    list("one tied site", zt, 40L, "expected", exact = FALSE),
+    list("one tied site, min", zt, 40L, "min", exact = FALSE)
+  )
+  ns <- asNamespace("merovane")
+  ap <- ns$all_pairs(9L)
+  for (cs in cases) {
+    pw <- suppressWarnings(ns$pair_integrals(cs[[2]], ap$i, ap$j, cs[[3]], cs[[4]]))
+    for (p in seq_along(ap$i)) {
+      x <- cs[[2]][, ap$i[p]]; y <- cs[[2]][, ap$j[p]]
+      if (cs$exact) {
+        r <- ref_pair(x, y, cs[[3]])
+        expect_bits(c(pw$emp[p], pw$theta[p]), r, cases = paste(cs[[1]], p, c("emp", "theta")))
+      } else {
+        expect_equal(pw$emp[p], suppressWarnings(stdf(x, y, cs[[3]], ties.method = cs[[4]])),
+                     tolerance = 1e-14, label = paste(cs[[1]], p))
+      }
+    }
+    expect_identical(pw$nobs, rep(400, 36), label = cs[[1]])
+    expect_identical(pw$k, rep(cs[[3]], 36), label = cs[[1]])
+  }
+})
+
+test_that("every field fit is the same bit for bit under any order of the rows", {
+  skip_in_reruns()
+  set.seed(202)
+  z <- rsmith(600, co9, matrix(c(2, 0.5, 0.5, 1), 2))
+  zt <- round(z, 1)                           # ties reach every tail
+  zg <- replace(z, sample(length(z), 500), NA)
+  perm <- list(rev(seq_len(600)), sample(600), c(301:600, 1:300))
+  strip <- function(f) { f$call <- NULL; f$data <- NULL; f }
+  fits <- list(
+    smith = function(d) fitsmith(d, co9, k = 60),
+    br = function(d) fitbr(d, co9, k = 60),
+    hr = function(d) suppressMessages(fithr(d, k = 60))
+  )
+  for (nm in names(fits)) for (data in list(untied = z, tied = zt, gaps = zg)) {
+    f0 <- strip(suppressWarnings(fits[[nm]](data)))
+    for (o in perm)
+      expect_identical(strip(suppressWarnings(fits[[nm]](data[o, ]))), f0, label = nm)
+  }
+})
+
+test_that("with gaps each pair's k is k/n of its joint rows, and a wide tail is named", {
+  skip_in_reruns()
+  set.seed(203)
+  z <- rsmith(1000, co9, diag(2))
+  z[1:700, 1] <- NA                          # site 1: 300 rows
+  z[sample(1000, 200), 2] <- NA
+  f <- fitsmith(z, co9, k = 100)
+  nobs <- colSums(!is.na(z[, f$pairs$i]) & !is.na(z[, f$pairs$j]))
+  expect_identical(f$pairs$nobs, unname(as.double(nobs)))
+  expect_identical(f$pairs$k, as.integer(pmax(10, floor(0.1 * nobs + 0.5))))
+  expect_identical(f$pairs$k[f$pairs$i == 1 & f$pairs$j == 3], 30L)
+  # A site with 15 rows: its pairs take the smallest k, 10, of 15 rows.
+  z[1:985, 4] <- NA
+  expect_warning(fitsmith(z, co9, k = 100),
+                 "8 of 36 pairs look at more than half of their joint rows")
+})
+
+test_that("the field fits warn where k is past the sample or too small", {
+  skip_in_reruns()
+  set.seed(204)
+  z <- rsmith(200, co9, diag(2))
+  h <- rhr(200, abs(outer(1:4, 1:4, "-")))
+  # Rows: the call, the warning it must give.
+  cases <- list(
+    list(quote(fitsmith(z, co9, k = 150)), "k = 150 exceeds n/2 = 100"),
+    list(quote(fitbr(z, co9, k = 200)), "k = 200 exceeds n/2 = 100"),
+    list(quote(fithr(h, k = 200)), "k = 200 exceeds n/2 = 100"),
+    list(quote(fithr(h, k = 1)), "k = 1 is too small"),
+    list(quote(fithr(cbind(1 / rexp(200), 1 / rexp(200), 1 / rexp(200)), k = 20)),
+         "nearly every pair looks independent")
+  )
+  for (cs in cases)
+    expect_warning(suppressMessages(eval(cs[[1]])), cs[[2]], fixed = TRUE,
+                   label = deparse(cs[[1]]))
+})
+
+test_that("clearly dependent is 4 sds of the permutation law below the integral 1", {
+  skip_in_reruns()
+  ns <- asNamespace("merovane")
+  # The threshold's mean and sd against the integral of independent
+  # samples (random rankings, 4000 of them) at annual-maximum sizes and
+  # beyond.  The Monte Carlo sd has a relative error of about 1.1%.
+  set.seed(205)
+  for (nk in list(c(38, 10), c(38, 15), c(200, 20), c(2000, 100))) {
+    n <- nk[1]; k <- nk[2]
+    emp <- replicate(4000, call_stdf(seq_len(n), sample.int(n), n, k))
+    S <- (4 * k^2 - 1) / (12 * k) - k^2 / (4 * n)
+    expect_equal(mean(emp), 1 - k / (4 * n), tolerance = 4 * sd(emp) / sqrt(4000) / (1 - k / (4 * n)))
+    expect_equal(sd(emp), S / (k * sqrt(n - 1)), tolerance = 0.05)
+    # Under independence about none falls below the threshold.
+    expect_lt(mean(ns$informative_pairs(emp, k, n)), 0.005)
+  }
+  # The old threshold 1 - k/(4n) - 4/(3 sqrt(n)) was 0.685 at n = 38,
+  # k = 15, below which almost nothing can fall (the least possible
+  # integral, of complete dependence, is 0.668 there).
+  dep <- call_stdf(1:38, 1:38, 38, 15)
+  expect_lt(dep, 0.67)
+  expect_true(ns$informative_pairs(0.74, 15, 38))
+})
+
+test_that("cl is checked, used, and a 1-worker cluster or a single pair works", {
+  skip_in_reruns()
+  set.seed(206)
+  z <- rsmith(500, co9, diag(2))
+  f <- fitsmith(z, co9, k = 50)
+  cl1 <- parallel::makePSOCKcluster(1L)
+  on.exit(parallel::stopCluster(cl1))
+  parallel::clusterCall(cl1, function(p) invisible(.libPaths(p)), .libPaths())
+  g <- fitsmith(z, co9, k = 50, cl = cl1)
+  f$call <- g$call <- NULL
+  expect_identical(g, f)
+  b <- fitbr(z, co9, k = 50, pairs = cbind(1, 2), smooth = 1, cl = cl1)
+  expect_identical(nrow(b$pairs), 1L)
+  set.seed(1); c1 <- suppressWarnings(confint(b, R = 6, cl = cl1))
+  set.seed(1); c0 <- suppressWarnings(confint(b, R = 6))
+  expect_identical(c1, c0)
+  # A worker without the package is named before any work is sent.
+  bare <- parallel::makePSOCKcluster(1L)
+  on.exit(parallel::stopCluster(bare), add = TRUE)
+  # An expression, not a closure: a closure from here would load merovane
+  # on the worker as it arrives.
+  parallel::clusterEvalQ(bare, invisible(.libPaths(character(0))))
+  expect_error(fitsmith(z, co9, k = 50, cl = bare),
+               "the workers of `cl` must be able to load merovane; worker 1 of 1 cannot",
+               fixed = TRUE)
+})
