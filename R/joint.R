@@ -339,7 +339,7 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
   if (!is.null(lv$x)) { xm <- lv$x; colnames(xm) <- paste0("x", seq_len(m)); out <- cbind(out, xm) }
   out$model <- model
   if (R > 0L) {
-    bt <- field_boot(fit, R)
+    bt <- joint_boot(fit, R)
     reps <- bt$t
     # In the data's units each replicate also refits the margins on its
     # resampled rows.
@@ -377,7 +377,7 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
 
 # The field fit's bootstrap over rows: its replicates of the coefficients
 # (t, a row each) and the resampled rows (boot.array).
-field_boot <- function(fit, R) {
+joint_boot <- function(fit, R) {
   if (inherits(fit, "fitsmith")) boot_fitsmith(fit, R)
   else if (inherits(fit, "fitbr")) boot_fitbr(fit, R)
   else boot_fithr(fit, R)
