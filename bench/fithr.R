@@ -28,8 +28,10 @@ peer_pairs <- function(z, k) {
   for (i in 1:(d - 1)) for (j in (i + 1):d) {
     ex <- which(fr[, i] > u | fr[, j] > u)
     obs <- lapply(ex, function(r) fr[r, c(i, j)])
-    nll <- function(lg) mvPot::censoredLikelihoodBR(obs, loc, function(h) exp(lg) / 2,
-                                                    rep(u, 2L), 499L, vec)[1]
+    # The semivariogram at offset h: Gamma_ij |h|^2 / 2, so Gamma_ij / 2 at
+    # the pair's offset (length 1) and 0 at h = 0, the diagonal.
+    nll <- function(lg) censored_br(obs, loc, function(h) exp(lg) / 2 * sum(h^2),
+                                    rep(u, 2L), 499L, vec)[1]
     G[i, j] <- G[j, i] <- exp(stats::optimize(nll, c(log(1e-3), log(400)))$minimum)
   }
   G

@@ -4,10 +4,35 @@
 # within maxdist.  pairwise_censored_nll() returns the negative log
 # likelihood as a function of the semivariogram vario(h), summed over the
 # pairs, each with the observations where either site exceeds.
-pairwise_censored_nll <- function(z, coord, k, maxdist) {
+#
+# mvPot 0.1.7 has one faulty line: where all but one site of an
+# observation lie below the threshold (for a pair: one site exceeds), it
+# takes Phi(muC / sqrt(sigmaC)) as pnorm(muC, sd = sigmaC), but sigmaC is
+# the conditional variance (a^2 = 2 gamma(h) for a pair), not the sd.  That
+# biased every fit (smoothness, for one, 0.4 too low).  The peer used here
+# is censoredLikelihoodBR with that line alone corrected to sd =
+# sqrt(sigmaC); peer_check() compares it with the same likelihood in
+# closed form.
+censored_br <- local({
+  f <- mvPot::censoredLikelihoodBR
+  src <- deparse(f, width.cutoff = 500L)
+  bad <- "stats::pnorm(as.vector(muC), sd = sigmaC)"
+  hit <- grep(bad, src, fixed = TRUE)
+  if (length(hit) != 1L) stop("mvPot's censoredLikelihoodBR is not the 0.1.7 this patch is for")
+  src[hit] <- sub(bad, "stats::pnorm(as.vector(muC), sd = sqrt(sigmaC))", src[hit], fixed = TRUE)
+  g <- eval(parse(text = src))
+  environment(g) <- environment(f)
+  g
+})
+
+peer_margins <- function(z, k) {
   n <- nrow(z)
-  fr <- apply(z, 2L, function(v) -1 / log(rank(v) / (n + 1)))
-  u <- -1 / log(1 - k / n)
+  list(fr = apply(z, 2L, function(v) -1 / log(rank(v) / (n + 1))), u = -1 / log(1 - k / n))
+}
+
+pairwise_censored_nll <- function(z, coord, k, maxdist) {
+  m <- peer_margins(z, k)
+  fr <- m$fr; u <- m$u
   vec <- mvPot::genVecQMC(499L, 2L)$genVec
   D <- as.matrix(stats::dist(coord))
   pr <- which(upper.tri(D) & D <= maxdist, arr.ind = TRUE)
@@ -18,6 +43,40 @@ pairwise_censored_nll <- function(z, coord, k, maxdist) {
   })
   function(vario) {
     sum(vapply(seq_len(nrow(pr)), function(p)
-      mvPot::censoredLikelihoodBR(obs[[p]], coord[pr[p, ], ], vario, rep(u, 2L), 499L, vec)[1], 0))
+      censored_br(obs[[p]], coord[pr[p, ], ], vario, rep(u, 2L), 499L, vec)[1], 0))
   }
+}
+
+# The same objective for one pair in closed form: mvPot's "mgp" likelihood
+# of the exceedances (x, y) of a Huesler-Reiss pair with parameter a,
+# scaled by the threshold, x' = x / u.  With z1 = a/2 + log(y'/x')/a and
+# z2 = a/2 - log(y'/x')/a, V(x, y) = Phi(z1)/x + Phi(z2)/y; a row with
+# both above has density -V_xy = phi(z1) / (a x^2 y), one with only x
+# above -V_x(x, 1) = Phi(a/2 - log(x')/a) / x^2; each is divided by
+# V(u, u) = 2 Phi(a/2) / u.
+peer_closed_form <- function(x, y, u, a) {
+  x <- x / u; y <- y / u
+  both <- x > 1 & y > 1
+  ox <- x > 1 & !both; oy <- y > 1 & !both
+  w <- log(y[both] / x[both])
+  -(sum(stats::dnorm(a / 2 + w / a, log = TRUE) - log(a) - 2 * log(x[both]) - log(y[both])) +
+      sum(stats::pnorm(a / 2 - log(x[ox]) / a, log.p = TRUE) - 2 * log(x[ox])) +
+      sum(stats::pnorm(a / 2 - log(y[oy]) / a, log.p = TRUE) - 2 * log(y[oy]))) +
+    length(x) * log(2 * stats::pnorm(a / 2) / u)
+}
+
+# The patched peer against the closed form on one pair of sites of z, for
+# each a: the largest absolute difference of the two negative log
+# likelihoods (mvPot's own up to its quasi-Monte Carlo error for the rows
+# with both sites above, which for a pair is a univariate integral).
+peer_check <- function(z, k, a) {
+  m <- peer_margins(z[, 1:2], k)
+  ex <- which(m$fr[, 1] > m$u | m$fr[, 2] > m$u)
+  obs <- lapply(ex, function(r) m$fr[r, ])
+  vec <- mvPot::genVecQMC(499L, 2L)$genVec
+  loc <- cbind(c(0, 1), 0)
+  vapply(a, function(ai) {
+    p <- censored_br(obs, loc, function(h) ai^2 / 2 * sum(h^2), rep(m$u, 2L), 499L, vec)[1]
+    p - peer_closed_form(m$fr[ex, 1], m$fr[ex, 2], m$u, ai)
+  }, 0)
 }
