@@ -43,7 +43,11 @@ fit_br_pairs <- function(emp, sp, k, nobs, smooth, starts = NULL) {
 }
 
 fitbr <- function(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
-                  ties.method = "expected", cores = 1L, cl = NULL) {
+                  ties.method = "expected", cores = 1L, cl = NULL,
+                  method = c("moment", "likelihood")) {
+  if (match.arg(method) == "likelihood")
+    return(lik_refit(fitbr(data, coord, k, pairs, maxdist, smooth, ties.method, cores, cl),
+                     match.call()))
   data <- check_field_data(data)
   coord <- check_coord(coord)
   if (nrow(coord) != ncol(data))

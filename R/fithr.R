@@ -73,7 +73,10 @@ all_pairs <- function(d) {
   list(i = ij[, 1L], j = ij[, 2L])
 }
 
-fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL) {
+fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL,
+                  method = c("moment", "likelihood")) {
+  if (match.arg(method) == "likelihood")
+    return(lik_refit(fithr(data, k, ties.method, cores, cl), match.call()))
   data <- check_field_data(data)
   d <- ncol(data)
   if (d < 2L) stop_arg("`data` must have at least 2 columns (variables), not ", d)
