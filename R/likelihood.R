@@ -53,41 +53,47 @@ stack_tails <- function(tl) {
   cat_of <- function(f) unlist(lapply(tl, `[[`, f), use.names = FALSE)
   m <- vapply(tl, function(t) length(t$x), 0L)
   u <- vapply(tl, `[[`, 0, "u")
-  list(x = cat_of("x"), y = cat_of("y"), cx = cat_of("cx"), cy = cat_of("cy"),
+  x <- cat_of("x"); y <- cat_of("y")
+  list(x = x, y = y, lx = log(x), ly = log(y), cx = cat_of("cx"), cy = cat_of("cy"),
        row = cat_of("row"), pair = rep.int(seq_along(tl), m), u = u,
        below = vapply(tl, `[[`, 0, "n") - m, rows = lapply(tl, `[[`, "rows"))
 }
 
-# Log-likelihood terms of exceedances (x, y), censored at u where cx or cy
-# is FALSE, and their derivatives in a.
-hr_terms <- function(x, y, cx, cy, a) {
-  w <- log(y / x)
+# Log-likelihood terms of exceedances (x, y), with logs lx, ly, censored
+# at u where cx or cy is FALSE, and their derivatives in a.
+log_sqrt_2pi <- 0.5 * log(2 * pi)
+hr_terms <- function(x, y, lx, ly, cx, cy, a) {
+  w <- ly - lx
   z1 <- a / 2 + w / a; z2 <- a / 2 - w / a
   d1 <- 1 / 2 - w / a^2; d2 <- 1 / 2 + w / a^2          # dz1/da, dz2/da
-  P1 <- stats::pnorm(z1); P2 <- stats::pnorm(z2)
   lP1 <- stats::pnorm(z1, log.p = TRUE); lP2 <- stats::pnorm(z2, log.p = TRUE)
-  lp1 <- stats::dnorm(z1, log = TRUE)
-  V <- P1 / x + P2 / y
-  dV <- exp(lp1) / x
-  both <- cx & cy
+  P1 <- exp(lP1); P2 <- exp(lP2)
+  lp1 <- -z1^2 / 2 - log_sqrt_2pi                       # log phi(z1); log phi(z2) = lp1 + w
+  val <- -(P1 / x + P2 / y)                              # -V
+  der <- -exp(lp1 - lx)                                  # -dV/da
+  both <- cx & cy; ox <- cx & !cy; oy <- !cx
   # Both above: log(V_x V_y - V_xy) = log G - 2 log x - log y with
   # G = Phi(z1) Phi(z2) / y + phi(z1) / a, summed in logs.
-  l1 <- lP1 + lP2 - log(y); l2 <- lp1 - log(a)
+  i <- which(both)
+  l1 <- lP1[i] + lP2[i] - ly[i]; l2 <- lp1[i] - log(a[i])
   lG <- pmax(l1, l2) + log1p(exp(-abs(l1 - l2)))
-  dlG <- exp(lp1 - lG) * (d1 * P2 / y + P1 * d2 / x - z1 * d1 / a - 1 / a^2)
+  val[i] <- val[i] + lG - 2 * lx[i] - ly[i]
+  der[i] <- der[i] + exp(lp1[i] - lG) * (d1[i] * P2[i] / y[i] + P1[i] * d2[i] / x[i] -
+                                           z1[i] * d1[i] / a[i] - 1 / a[i]^2)
   # Only x above: log Phi(z1) - 2 log x; only y above: log Phi(z2) - 2 log y.
-  ratio <- function(lp, lP) exp(lp - lP)
-  val <- ifelse(both, lG - 2 * log(x) - log(y),
-                ifelse(cx, lP1 - 2 * log(x), lP2 - 2 * log(y))) - V
-  der <- ifelse(both, dlG, ifelse(cx, ratio(lp1, lP1) * d1,
-                                  ratio(stats::dnorm(z2, log = TRUE), lP2) * d2)) - dV
+  i <- which(ox)
+  val[i] <- val[i] + lP1[i] - 2 * lx[i]
+  der[i] <- der[i] + exp(lp1[i] - lP1[i]) * d1[i]
+  i <- which(oy)
+  val[i] <- val[i] + lP2[i] - 2 * ly[i]
+  der[i] <- der[i] + exp(lp1[i] + w[i] - lP2[i]) * d2[i]
   list(value = val, deriv = der)
 }
 
 # The composite log-likelihood of the stacked tails st at the pairs'
 # parameters a, and its derivatives in each a.
 pair_loglik <- function(st, a) {
-  tm <- hr_terms(st$x, st$y, st$cx, st$cy, a[st$pair])
+  tm <- hr_terms(st$x, st$y, st$lx, st$ly, st$cx, st$cy, a[st$pair])
   P <- length(a)
   below_v <- -2 * stats::pnorm(a / 2) / st$u          # -V(u, u)
   below_d <- -stats::dnorm(a / 2) / st$u
@@ -149,22 +155,27 @@ lik_optim <- function(st, a_of, J_of, start, bounds) {
        boundary = any(o$par - bounds$lower < 1e-6 * width | bounds$upper - o$par < 1e-6 * width))
 }
 
-# Each pair's own a: a vectorised Newton iteration in log a on the pairs'
-# scores, the curvature from a difference of the scores, steps at most 1,
-# within [lo, hi].
+# Each pair's own a: a vectorised secant iteration in log a on the pairs'
+# scores (Newton's first step from a difference), steps at most 1, within
+# [lo, hi]; a pair stops once its step is below 1e-8, before the secant
+# would divide rounding noise by a vanishing step.
 lik_a_each <- function(st, a0, lo, hi) {
   t <- log(pmin(pmax(a0, lo), hi))
   score <- function(t) pair_loglik(st, exp(t))$grad * exp(t)
-  h <- 1e-4
+  g <- score(t)
+  tp <- t + 1e-4; gp <- score(tp)
+  active <- rep(TRUE, length(t))
   for (it in seq_len(lik_newton_maxit)) {
-    g <- score(t)
-    c2 <- (score(t + h) - g) / h
+    c2 <- (g - gp) / (t - tp)
+    c2[!is.finite(c2)] <- 0
     step <- ifelse(c2 < 0, -g / c2, sign(g))              # uphill where not concave
     step <- pmax(pmin(step, 1), -1)
-    tn <- pmin(pmax(t + step, log(lo)), log(hi))
-    done <- max(abs(tn - t)) < 1e-9
+    tn <- ifelse(active, pmin(pmax(t + step, log(lo)), log(hi)), t)
+    active <- active & abs(tn - t) >= 1e-8
+    if (!any(active)) break
+    tp[active] <- t[active]; gp[active] <- g[active]
     t <- tn
-    if (done) break
+    g <- score(t)
   }
   exp(t)
 }

@@ -80,3 +80,87 @@ peer_check <- function(z, k, a) {
     p - peer_closed_form(m$fr[ex, 1], m$fr[ex, 2], m$u, ai)
   }, 0)
 }
+
+# The closed form for many pairs at once: the exceedances of the pairs
+# pr (two columns of site indices) stacked, and the summed negative log
+# likelihood at one a per pair.  It equals pairwise_censored_nll() to
+# rounding, at a cost of milliseconds, so it stands in for the peer where
+# the peer's own code would take hours: on every data set of the
+# accuracy tables, beside mvPot itself on the first few for its time and
+# to show that both give the same estimates.
+peer_tails <- function(z, pr, k) {
+  m <- peer_margins(z, k)
+  ex <- lapply(seq_len(nrow(pr)), function(p)
+    which(m$fr[, pr[p, 1L]] > m$u | m$fr[, pr[p, 2L]] > m$u))
+  g <- rep.int(seq_len(nrow(pr)), lengths(ex))
+  r <- unlist(ex)
+  list(x = m$fr[cbind(r, pr[g, 1L])] / m$u, y = m$fr[cbind(r, pr[g, 2L])] / m$u,
+       g = g, count = lengths(ex), u = m$u)
+}
+
+peer_cf_nll <- function(tl, a) {
+  ar <- a[tl$g]; x <- tl$x; y <- tl$y
+  both <- x > 1 & y > 1
+  ox <- x > 1 & !both
+  lx <- log(x); ly <- log(y)
+  term <- ifelse(both, stats::dnorm(ar / 2 + (ly - lx) / ar, log = TRUE) - log(ar) - 2 * lx - ly,
+                 ifelse(ox, stats::pnorm(ar / 2 - lx / ar, log.p = TRUE) - 2 * lx,
+                        stats::pnorm(ar / 2 - ly / ar, log.p = TRUE) - 2 * ly))
+  -sum(term) + sum(tl$count * log(2 * stats::pnorm(a / 2) / tl$u))
+}
+
+# The pairs within maxdist, as pairwise_censored_nll() takes them.
+peer_pairs_within <- function(coord, maxdist) {
+  D <- as.matrix(stats::dist(coord))
+  which(upper.tri(D) & D <= maxdist, arr.ind = TRUE)
+}
+
+# RMSE of peer over RMSE of ours for each column, on the same data sets
+# (rows), with a 95% percentile interval from resampling the data sets.
+rmse_ratio <- function(peer, ours, truth, B = 2000L) {
+  ok <- stats::complete.cases(peer) & stats::complete.cases(ours)
+  peer <- peer[ok, , drop = FALSE]; ours <- ours[ok, , drop = FALSE]
+  tr <- matrix(truth, nrow(peer), length(truth), byrow = TRUE)
+  ep <- (peer - tr)^2; eo <- (ours - tr)^2
+  ratio <- function(i) sqrt(colMeans(ep[i, , drop = FALSE]) / colMeans(eo[i, , drop = FALSE]))
+  bs <- replicate(B, ratio(sample.int(nrow(ep), replace = TRUE)))
+  bs <- matrix(bs, nrow = length(truth))
+  cbind(ratio = ratio(seq_len(nrow(ep))), lo = apply(bs, 1L, stats::quantile, 0.025),
+        hi = apply(bs, 1L, stats::quantile, 0.975))
+}
+
+show_ratio <- function(r) {
+  paste(sprintf("%.2f [%.2f, %.2f]", r[, 1], r[, 2], r[, 3]), collapse = " / ")
+}
+
+# The lines of one design from per-data-set results res[[i]] = list(moment,
+# likelihood, peer (the closed form), time = c(moment, likelihood, peer),
+# and on the first data sets mvpot, time_mvpot): bias/RMSE of each, the
+# RMSE ratios with intervals, and the times.
+bs <- function(est, truth) {
+  tr <- matrix(truth, nrow(est), length(truth), byrow = TRUE)
+  paste(sprintf("%+.3f/%.3f", colMeans(est - tr), sqrt(colMeans((est - tr)^2))), collapse = "  ")
+}
+compare_lines <- function(res, truth, label) {
+  get <- function(f) t(vapply(res, function(r) r[[f]], numeric(length(truth))))
+  m <- get("moment"); l <- get("likelihood"); p <- get("peer")
+  tm <- t(vapply(res, `[[`, numeric(3), "time"))
+  cat(sprintf("%s, %d data sets; bias/RMSE of %s\n", label, length(res),
+              paste(names(truth), collapse = ", ")))
+  cat(sprintf("  moment      %s   %.3f s\n", bs(m, truth), stats::median(tm[, 1])))
+  cat(sprintf("  likelihood  %s   %.3f s (%.1f x the moment fit)\n", bs(l, truth),
+              stats::median(tm[, 2]), stats::median(tm[, 2]) / stats::median(tm[, 1])))
+  cat(sprintf("  peer        %s   %.3f s (closed form)\n", bs(p, truth), stats::median(tm[, 3])))
+  cat(sprintf("  RMSE ratio peer/likelihood %s\n", show_ratio(rmse_ratio(p, l, truth))))
+  cat(sprintf("  RMSE ratio peer/moment     %s\n", show_ratio(rmse_ratio(p, m, truth))))
+  cat(sprintf("  RMSE ratio moment/likelihood %s\n", show_ratio(rmse_ratio(m, l, truth))))
+  mv <- Filter(function(r) !is.null(r$mvpot), res)
+  if (length(mv)) {
+    e <- t(vapply(mv, `[[`, numeric(length(truth)), "mvpot"))
+    pc <- t(vapply(mv, `[[`, numeric(length(truth)), "peer"))
+    tmv <- stats::median(vapply(mv, `[[`, 0, "time_mvpot"))
+    cat(sprintf(paste("  mvPot itself on %d data sets: %.1f s per fit, %.0f x the likelihood fit;",
+                      "largest |mvPot - closed form| of the estimates %.1e\n"),
+                length(mv), tmv, tmv / stats::median(tm[, 2]), max(abs(e - pc))))
+  }
+}
