@@ -213,3 +213,13 @@ gamma_to_sigma <- function(Gamma) {
   X <- Gamma - rowMeans(Gamma)
   -t(t(X) - colMeans(X)) / 2
 }
+
+# The estimation method of a fit: the first choice when left at its
+# default (the whole vector), else exactly one of the choices.
+check_method <- function(method, choices = c("moment", "likelihood")) {
+  if (identical(method, choices)) return(choices[1L])
+  if (!is.character(method) || length(method) != 1L || !(method %in% choices))
+    stop_arg("`method` must be one of ", paste0('"', choices, '"', collapse = ", "), ", not ",
+             show_value(method))
+  method
+}

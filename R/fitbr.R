@@ -45,7 +45,7 @@ fit_br_pairs <- function(emp, sp, k, nobs, smooth, starts = NULL) {
 fitbr <- function(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
                   ties.method = "expected", cores = 1L, cl = NULL,
                   method = c("moment", "likelihood")) {
-  if (match.arg(method) == "likelihood")
+  if (check_method(method) == "likelihood")
     return(lik_refit(fitbr(data, coord, k, pairs, maxdist, smooth, ties.method, cores, cl),
                      match.call()))
   data <- check_field_data(data)

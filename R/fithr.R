@@ -75,7 +75,7 @@ all_pairs <- function(d) {
 
 fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL,
                   method = c("moment", "likelihood")) {
-  if (match.arg(method) == "likelihood")
+  if (check_method(method) == "likelihood")
     return(lik_refit(fithr(data, k, ties.method, cores, cl), match.call()))
   data <- check_field_data(data)
   d <- ncol(data)

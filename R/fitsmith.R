@@ -204,7 +204,7 @@ k_min <- 10L
 fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
                      ties.method = "expected", cores = 1L, cl = NULL,
                      method = c("moment", "likelihood")) {
-  if (match.arg(method) == "likelihood")
+  if (check_method(method) == "likelihood")
     return(lik_refit(fitsmith(data, coord, k, pairs, maxdist, ties.method, cores, cl), match.call()))
   data <- check_field_data(data)
   coord <- check_coord(coord)

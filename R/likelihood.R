@@ -15,9 +15,11 @@
 # the work is O(1) per exceedance.  The estimate maximises the sum over the
 # pairs (a composite likelihood), started from the moment estimate; its
 # standard errors come from the sandwich (Godambe) matrix H^-1 K H^-1,
-# with H the Hessian and K the sum over rows (independent) of the outer
-# products of their scores summed over the pairs.  The ranks' own noise is
-# not in K.
+# with H the Hessian and K the variance of the score at the estimate.  K
+# is estimated from the scores of resampled rows, each resample ranked
+# afresh: the margins are estimated from the same ranks, and the sum of
+# outer products of the rows' scores, which treats them as known, gave
+# standard errors 25-40% too small (bench/likelihood.R).
 
 # The tie rule of rank() that stands for each ties.method: "expected"
 # (random tie-breaking averaged) by the mean of the tied ranks.
@@ -32,20 +34,28 @@ frechet_ranks <- function(v, ties) {
 # Complete records rank each site once; with gaps a pair is ranked on the
 # rows where both sites are present, and one with at most k is left out
 # (NA in `n`).
-pair_tails <- function(data, i, j, k, ties) {
+pair_tails <- function(data, i, j, k, ties, fr = NULL) {
   gaps <- anyNA(data)
-  fr <- if (!gaps) apply(data, 2L, frechet_ranks, ties = ties)
+  if (!gaps && is.null(fr)) fr <- apply(data, 2L, frechet_ranks, ties = ties)
   lapply(seq_along(i), function(p) {
     rows <- if (gaps) which(!is.na(data[, i[p]]) & !is.na(data[, j[p]])) else seq_len(nrow(data))
     n <- length(rows)
     if (n <= k) return(list(n = NA_integer_, rows = rows))
-    u <- -1 / log(1 - k / n)
     x <- if (gaps) frechet_ranks(data[rows, i[p]], ties) else fr[, i[p]]
     y <- if (gaps) frechet_ranks(data[rows, j[p]], ties) else fr[, j[p]]
-    ex <- which(x > u | y > u)
-    list(x = pmax(x[ex], u), y = pmax(y[ex], u), cx = x[ex] > u, cy = y[ex] > u,
-         row = rows[ex], rows = if (gaps) rows, u = u, n = n)
+    tl <- tail_of_pair(x, y, n, k)
+    tl$row <- rows[tl$row]
+    c(tl, list(rows = if (gaps) rows))
   })
+}
+
+# The tail of one pair from its unit Frechet margins x, y, given as all n
+# rows or as a subset holding every row above the threshold of k.
+tail_of_pair <- function(x, y, n, k) {
+  u <- -1 / log(1 - k / n)
+  ex <- which(x > u | y > u)
+  list(x = pmax(x[ex], u), y = pmax(y[ex], u), cx = x[ex] > u, cy = y[ex] > u, row = ex,
+       u = u, n = n)
 }
 
 # All pairs' tails in one set of vectors, `pair` naming each row's pair.
@@ -109,49 +119,50 @@ tabulate_sum <- function(v, g, P) {
   out
 }
 
-# The scores of each row of the data in the parameters, given da/dpar of
-# each pair (a P x q matrix J): a row below u in a pair takes that pair's
-# term of the rows below, a row in its tail its own.
-row_scores <- function(st, ll, J, n) {
-  base <- ll$below_d * J                                   # P x q
-  S <- if (all(vapply(st$rows, is.null, TRUE))) {
-    matrix(colSums(base), n, ncol(J), byrow = TRUE)
-  } else {
-    S <- matrix(0, n, ncol(J))
-    for (p in seq_along(st$rows))
-      S[st$rows[[p]], ] <- S[st$rows[[p]], ] + rep(base[p, ], each = length(st$rows[[p]]))
-    S
-  }
-  add <- (ll$rowderiv - ll$below_d[st$pair]) * J[st$pair, , drop = FALSE]
-  r <- rowsum(add, st$row, reorder = TRUE)
-  at <- as.integer(rownames(r))
-  S[at, ] <- S[at, ] + r
-  S
+# The derivatives of the composite log-likelihood in each pair's a, at
+# a, on R resamples of the rows (ranked afresh): an R x P matrix whose
+# covariance is K in the pairs' a.  A resample that leaves a pair with at
+# most k joint rows is dropped.
+resampled_grads <- function(data, i, j, k, ties, a, R) {
+  n <- nrow(data)
+  g <- t(vapply(seq_len(R), function(b) {
+    tl <- pair_tails(data[sample.int(n, n, replace = TRUE), , drop = FALSE], i, j, k, ties)
+    if (anyNA(vapply(tl, `[[`, 0, "n"))) return(rep(NA_real_, length(a)))
+    pair_loglik(stack_tails(tl), a)$grad
+  }, numeric(length(a))))
+  if (length(a) == 1L) g <- t(g)
+  g[stats::complete.cases(g), , drop = FALSE]
 }
 
-# Sandwich covariance of the parameters: H from differences of the
-# analytic gradient, K from the row scores.
-godambe <- function(grad_fn, par, scores) {
+# The Hessian of a function with gradient grad_fn, by central differences.
+num_hessian <- function(grad_fn, par) {
   q <- length(par)
   step <- 1e-5 * pmax(abs(par), 1)
   H <- vapply(seq_len(q), function(m) {
     e <- replace(numeric(q), m, step[m])
     (grad_fn(par + e) - grad_fn(par - e)) / (2 * step[m])
   }, numeric(q))
-  H <- (H + t(H)) / 2
-  Hi <- tryCatch(solve(H), error = function(e) matrix(NA_real_, q, q))
-  Hi %*% crossprod(scores) %*% Hi
+  (H + t(H)) / 2
 }
 
-# Maximise over par from start within bounds, with the analytic gradient.
+# Maximise over par from start within bounds, with the analytic gradient;
+# optim asks for the value and the gradient at the same points, so the
+# last evaluation is kept for both.
 lik_optim <- function(st, a_of, J_of, start, bounds) {
-  fn <- function(par) -pair_loglik(st, a_of(par))$value
-  gr <- function(par) -drop(pair_loglik(st, a_of(par))$grad %*% J_of(par))
+  last <- NULL
+  eval_at <- function(par) {
+    if (is.null(last) || !identical(last$par, par)) {
+      ll <- pair_loglik(st, a_of(par))
+      last <<- list(par = par, value = -ll$value, grad = -drop(ll$grad %*% J_of(par)))
+    }
+    last
+  }
   start <- pmin(pmax(start, bounds$lower), bounds$upper)
-  o <- stats::optim(start, fn, gr, method = "L-BFGS-B", lower = bounds$lower,
-                    upper = bounds$upper, control = list(factr = 1e5, maxit = 500L))
+  o <- stats::optim(start, function(p) eval_at(p)$value, function(p) eval_at(p)$grad,
+                    method = "L-BFGS-B", lower = bounds$lower, upper = bounds$upper,
+                    control = list(factr = 1e5, maxit = 500L))
   width <- bounds$upper - bounds$lower
-  list(par = o$par, value = -o$value, convergence = o$convergence, gr = gr,
+  list(par = o$par, value = -o$value, convergence = o$convergence,
        boundary = any(o$par - bounds$lower < 1e-6 * width | bounds$upper - o$par < 1e-6 * width))
 }
 
@@ -219,7 +230,6 @@ lik_smith <- function(fit) {
   a_of <- smith_a(X); J_of <- smith_J(X)
   o <- lik_optim(st, a_of, J_of, Q_to_theta(Q_inverse(fit$Sigma)), theta_bounds(p$dist))
   th <- o$par
-  Vth <- godambe(o$gr, th, row_scores(st, pair_loglik(st, a_of(th)), J_of(th), fit$n))
   # Sigma's entries from theta, and their Jacobian by differences.
   sig <- function(th) { S <- Q_inverse(theta_to_Q(th)); c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2]) }
   D <- vapply(1:3, function(m) {
@@ -227,7 +237,7 @@ lik_smith <- function(fit) {
     (sig(th + e) - sig(th - e)) / 2e-6
   }, numeric(3))
   fit$Sigma <- Q_inverse(theta_to_Q(th))
-  lik_finish(fit, st, a_of(th), o, D %*% Vth %*% t(D), names(sig(th)))
+  lik_finish(fit, a_of, J_of, o, D, names(sig(th)))
 }
 
 lik_br <- function(fit) {
@@ -238,12 +248,10 @@ lik_br <- function(fit) {
   J_of <- br_J(p$dist, smooth)
   start <- c(log(fit$coefficients[["range"]]), if (is.null(smooth)) fit$coefficients[["smooth"]])
   o <- lik_optim(st, a_of, J_of, start, br_bounds(p$dist, !is.null(smooth)))
-  V <- godambe(o$gr, o$par, row_scores(st, pair_loglik(st, a_of(o$par)), J_of(o$par), fit$n))
   # range = exp(par 1)
   D <- diag(c(exp(o$par[1L]), if (is.null(smooth)) 1), length(o$par))
   fit$coefficients <- c(range = exp(o$par[1L]), smooth = if (is.null(smooth)) o$par[2L] else smooth)
-  nm <- names(fit$coefficients)[seq_along(o$par)]
-  lik_finish(fit, st, a_of(o$par), o, D %*% V %*% t(D), nm)
+  lik_finish(fit, a_of, J_of, o, D, names(fit$coefficients)[seq_along(o$par)])
 }
 
 # Each pair's a maximises its own likelihood; Gamma_ij = a^2 is projected
@@ -261,12 +269,9 @@ lik_hr <- function(fit) {
   dimnames(G) <- dimnames(raw) <- dimnames(fit$Gamma)
   fit$moved <- max(abs(G - raw)) / max(raw)
   fit$Gamma <- G; fit$Gamma.pairwise <- raw
-  # Sandwich standard errors of the pairwise a (each pair its own score),
-  # mapped to a^2; the full matrix is left to vcov(), as it costs O(n d^4).
   ll <- pair_loglik(st, a)
-  curv <- hr_curvature(st, a)
-  k2 <- tabulate_sum(ll$rowderiv^2, st$pair, length(a)) + st$below * ll$below_d^2
-  fit$se <- stats::setNames(2 * a * sqrt(k2) / abs(curv), paste0("G[", p$i, ",", p$j, "]"))
+  fit$lik <- list(a = a, curv = hr_curvature(st, a),
+                  names = paste0("G[", p$i, ",", p$j, "]"))
   fit$method <- "likelihood"
   fit$loglik <- ll$value
   fit$pairs$a <- sqrt(G[cbind(p$i, p$j)])
@@ -275,28 +280,38 @@ lik_hr <- function(fit) {
   class(fit) <- c("likfit", class(fit))
   fit
 }
+
 hr_curvature <- function(st, a) {
   h <- 1e-5 * a
   (pair_loglik(st, a + h)$grad - pair_loglik(st, a - h)$grad) / (2 * h)
 }
 
-# The full sandwich matrix of the pairwise Gamma_ij of a likelihood fithr.
-lik_hr_vcov <- function(fit) {
-  p <- fit$pairs
-  st <- lik_field_tails(fit)
-  a <- sqrt(fit$Gamma.pairwise[cbind(p$i, p$j)])
-  S <- row_scores(st, pair_loglik(st, a), diag(1, length(a)), fit$n)
-  D <- 2 * a / hr_curvature(st, a)
-  V <- D * t(D * crossprod(S))
-  dimnames(V) <- list(names(fit$se), names(fit$se))
+# The sandwich covariance of a likelihood field fit from R resamples:
+# theta's H^-1 K H^-1 mapped by the Jacobian D to the reported
+# parameters; for fithr each pair's a on its own, mapped to Gamma_ij = a^2.
+lik_vcov <- function(fit, R) {
+  p <- fit$pairs; L <- fit$lik
+  g <- resampled_grads(fit$data, p$i, p$j, fit$k, fit$ties.method, L$a, R)
+  V <- if (is.null(L$J_of)) {
+    D <- 2 * L$a / L$curv
+    D * t(D * stats::cov(g))
+  } else {
+    st <- lik_field_tails(fit)
+    grad <- function(par) drop(pair_loglik(st, L$a_of(par))$grad %*% L$J_of(par))
+    Hi <- solve(num_hessian(grad, L$par))
+    L$D %*% Hi %*% stats::cov(g %*% L$J_of(L$par)) %*% Hi %*% t(L$D)
+  }
+  dimnames(V) <- list(L$names, L$names)
   V
 }
 
 # The smallest a searched: complete dependence to the ranks' resolution.
 lik_a_min <- 1e-3
 
-lik_finish <- function(fit, st, a, o, V, nm) {
-  dimnames(V) <- list(nm, nm)
+# a_of and J_of give the pairs' a and da/dpar at the parameters par, D
+# the Jacobian of the reported parameters.
+lik_finish <- function(fit, a_of, J_of, o, D, nm) {
+  a <- a_of(o$par)
   fit$pairs$a <- a
   fit$pairs$model <- smith2_integral(a)
   fit$pairs$residual <- fit$pairs$empirical - fit$pairs$model
@@ -304,24 +319,30 @@ lik_finish <- function(fit, st, a, o, V, nm) {
   fit$loglik <- o$value
   fit$convergence <- o$convergence
   fit$boundary <- o$boundary
-  fit$vcov <- V
+  fit$lik <- list(a = a, par = o$par, a_of = a_of, J_of = J_of, D = D, names = nm)
   class(fit) <- c("likfit", class(fit))
   fit
 }
 
 # The bivariate fit at each k: a maximises the pair's censored likelihood.
+# The tails of all k are stacked as if they were pairs, and solved
+# together; the se comes from lik_se_R resamples, each ranked once for
+# every k, the tails read off the rows above the threshold of the largest k.
+lik_se_R <- 50L
 lik_smith2 <- function(fit) {
-  x <- fit$data[, 1L]; y <- fit$data[, 2L]
   n <- fit$n
-  res <- vapply(seq_along(fit$k), function(m) {
-    st <- stack_tails(pair_tails(cbind(x, y), 1L, 2L, fit$k[m], fit$ties.method))
-    a0 <- fit$a[m]
-    a <- lik_a_each(st, if (is.finite(a0) && a0 > 0) a0 else 1, lik_a_min, hr_a_max)
-    S <- row_scores(st, pair_loglik(st, a), matrix(1, 1L, 1L), n)
-    c(a, sqrt(sum(S^2)) / abs(hr_curvature(st, a)))
-  }, numeric(2))
-  fit$a <- res[1L, ]
-  fit$se <- res[2L, ]
+  tails <- function(d) {
+    fr <- apply(d, 2L, frechet_ranks, ties = fit$ties.method)
+    top <- which(pmax(fr[, 1L], fr[, 2L]) > -1 / log(1 - max(fit$k) / n))
+    stack_tails(lapply(fit$k, function(k) tail_of_pair(fr[top, 1L], fr[top, 2L], n, k)))
+  }
+  st <- tails(fit$data)
+  a <- lik_a_each(st, fit$a, lik_a_min, hr_a_max)
+  g <- vapply(seq_len(lik_se_R), function(b)
+    pair_loglik(tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]), a)$grad,
+    numeric(length(a)))
+  fit$a <- a
+  fit$se <- apply(matrix(g, length(a)), 1L, stats::sd) / abs(hr_curvature(st, a))
   fit$theta <- theta_of(fit$a)
   fit$model <- smith2_integral_exact(fit$a)
   fit$method <- "likelihood"
@@ -331,8 +352,8 @@ lik_smith2 <- function(fit) {
 
 # Methods of the likelihood fits: the sandwich covariance, and bootstrap
 # intervals of the likelihood estimate itself.
-vcov.likfit <- function(object, ...) {
-  if (inherits(object, "fithr")) lik_hr_vcov(object) else object$vcov
+vcov.likfit <- function(object, R = 200L, ...) {
+  lik_vcov(object, check_boot(0.95, R))
 }
 
 print.likfit <- function(x, digits = 4L, ...) {
@@ -340,12 +361,7 @@ print.likfit <- function(x, digits = 4L, ...) {
     "Brown-Resnick field, power variogram (|h|/range)^smooth," else "Huesler-Reiss model,"
   cat(what, " pairwise censored likelihood fit from ", x$n, " observations (", nrow(x$pairs),
       " pairs, k = ", x$k, ")\n", sep = "")
-  if (inherits(x, "fithr")) {
-    print(x$Gamma, digits = digits)
-  } else {
-    se <- sqrt(diag(x$vcov))
-    print(rbind(estimate = coef(x)[names(se)], "sandwich se" = se), digits = digits)
-  }
+  if (inherits(x, "fithr")) print(x$Gamma, digits = digits) else print(coef(x), digits = digits)
   cat("composite log-likelihood ", format(x$loglik, digits = 8L), "\n", sep = "")
   invisible(x)
 }
