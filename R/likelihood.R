@@ -388,8 +388,10 @@ confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
 }
 
 summary.likfit <- function(object, R = 200L, cl = NULL, ...) {
+  if (inherits(object, "fithr")) return(NextMethod())
+  what <- if (inherits(object, "fitsmith")) "Smith field" else "Brown-Resnick field"
   summary_boot(object, boot_likfit(object, check_boot(0.95, R), cl),
-               "pairwise censored likelihood")
+               paste(what, "(pairwise censored likelihood)"))
 }
 
 # fitsmith2: Wald intervals from the sandwich se, or the bootstrap of rows

@@ -18,7 +18,8 @@
 }
 \usage{
 fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
-      ties.method = "expected", cores = 1L, cl = NULL)
+      ties.method = "expected", cores = 1L, cl = NULL,
+      method = c("moment", "likelihood"))
 
 \method{print}{fitbr}(x, digits = 4L, ...)
 \method{coef}{fitbr}(object, ...)
@@ -40,6 +41,9 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   \item{digits}{significant digits to print.}
   \item{parm, level, R, type}{as in \code{\link{confint.fitsmith}}.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
+  \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
+    censored pairwise likelihood of the pairs, started from the moment
+    estimate, with sandwich standard errors; see \code{\link{likelihood}}.}
 }
 \details{
   With the semivariogram \eqn{\gamma(h) = (\|h\|/\mathrm{range})^\mathrm{smooth}}{gamma(h) = (|h| / range)^smooth}
@@ -75,7 +79,7 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   max-stable fields associated to negative definite functions.
   \emph{Annals of Probability}, \bold{37}, 2042--2065.
 }
-\seealso{\code{\link{rbr}}, \code{\link{fitsmith}}, \code{\link{fithr}}}
+\seealso{\code{\link{likelihood}}, \code{\link{rbr}}, \code{\link{fitsmith}}, \code{\link{fithr}}}
 \examples{
 set.seed(1)
 coord <- as.matrix(expand.grid(1:4, 1:4))
