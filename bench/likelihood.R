@@ -18,7 +18,7 @@
 #   3. Time of fitsmith2 with k chosen (40 values of k) at n = 10^4.
 # Data set i of a row is simulated from seed 20261222 + 1000 r + i; 4 cores.
 #   Rscript bench/likelihood.R [data sets] [field data sets]   (after make bench-deps)
-suppressMessages(library(merovane, lib.loc = c(Sys.getenv("MEROVANE_LIB", "lib"), .libPaths())))
+suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 has_evd <- requireNamespace("evd", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 200L
@@ -37,7 +37,6 @@ pct <- function(v) paste(sprintf("%.1f", 100 * v), collapse = "/")
 invisible(fitsmith2(rsmith2(500, 1), k = 50, method = "likelihood"))
 invisible(fitsmith(rsmith(500, as.matrix(expand.grid(1:2, 1:2)), diag(2)),
                    as.matrix(expand.grid(1:2, 1:2)), k = 50, method = "likelihood"))
-if (!nzchar(Sys.getenv("SKIP1"))) {
 cat(sprintf("1. fitsmith2, n = 2000, %d data sets per row\n", R))
 n <- 2000L; ks <- c(40L, 100L, 200L)
 rows <- expand.grid(a = c(0.5, 1, 2, 4), data = c("exact", "DoA", "ties"), stringsAsFactors = FALSE)
@@ -76,7 +75,6 @@ for (r in seq_len(nrow(rows))) {
               stats::median(tm[, 1]), stats::median(tm[, 2])))
 }
 
-}
 cat(sprintf("\n2. Fields, sandwich intervals (K from %d resamples), %d data sets per row\n", Rv, Rf))
 co <- as.matrix(expand.grid(1:5, 1:5))
 S0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
