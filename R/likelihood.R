@@ -329,7 +329,7 @@ lik_finish <- function(fit, a_of, J_of, o, D, nm) {
 # together; the se comes from lik_se_R resamples, each ranked once for
 # every k, the tails read off the rows above the threshold of the largest k.
 lik_se_R <- 50L
-lik_smith2 <- function(fit) {
+lik_smith2 <- function(fit, se = TRUE) {
   n <- fit$n
   tails <- function(d) {
     fr <- apply(d, 2L, frechet_ranks, ties = fit$ties.method)
@@ -338,11 +338,13 @@ lik_smith2 <- function(fit) {
   }
   st <- tails(fit$data)
   a <- lik_a_each(st, fit$a, lik_a_min, hr_a_max)
-  g <- vapply(seq_len(lik_se_R), function(b)
-    pair_loglik(tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]), a)$grad,
-    numeric(length(a)))
   fit$a <- a
-  fit$se <- apply(matrix(g, length(a)), 1L, stats::sd) / abs(hr_curvature(st, a))
+  if (se) {
+    g <- vapply(seq_len(lik_se_R), function(b)
+      pair_loglik(tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]), a)$grad,
+      numeric(length(a)))
+    fit$se <- apply(matrix(g, length(a)), 1L, stats::sd) / abs(hr_curvature(st, a))
+  }
   fit$theta <- theta_of(fit$a)
   fit$model <- smith2_integral_exact(fit$a)
   fit$method <- "likelihood"
@@ -406,7 +408,7 @@ confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 20
   reps <- t(vapply(seq_len(R), function(b) {
     f <- object
     f$data <- object$data[sample.int(n, n, replace = TRUE), , drop = FALSE]
-    lik_smith2(f)$a
+    lik_smith2(f, se = FALSE)$a
   }, numeric(length(object$k))))
   if (length(object$k) == 1L) reps <- t(reps)
   tag <- function(p) if (length(object$k) == 1L) p else paste0(p, "[k=", object$k, "]")
