@@ -117,23 +117,25 @@ for (side in if (R > 0L) c(3L, 5L, 7L) else integer()) for (n in c(1000L, 10000L
   }
 }
 
-G5 <- abs(outer(1:5, 1:5, "-"))
-RNGkind("L'Ecuyer-CMRG"); set.seed(20261222)
-res <- parallel::mclapply(seq_len(Rc), function(i) {
-  f <- suppressMessages(fithr(rhr(3000, G5), k = 150))
-  # One bootstrap, each interval type of boot.ci() from it (as confint(type =) gives).
-  b <- merovane:::boot_fithr(f, 200L)
-  ci <- lapply(c("perc", "basic", "norm"), function(ty)
-    suppressWarnings(merovane:::boot_confint(b, coef(f), names(coef(f)), 0.95, ty)))
-  list(G = f$Gamma, ci = ci)
-}, mc.cores = cores, mc.set.seed = TRUE)
-ap <- merovane:::all_pairs(5L)                 # the order of coef(fit)
-up <- G5[cbind(ap$i, ap$j)]
-err <- vapply(res, function(r) r$G[cbind(ap$i, ap$j)] - up, numeric(10))
-cat(sprintf("\nd = 5, Gamma_ij = |i - j|, n = 3000, k = 150, %d data sets: RMSE per entry %s\n", Rc,
-            paste(sprintf("%.3f", sqrt(rowMeans(err^2))), collapse = " ")))
-for (t in 1:3) {
-  cover <- mean(vapply(res, function(r) r$ci[[t]][, 1] <= up & up <= r$ci[[t]][, 2], logical(10)))
-  cat(sprintf("coverage of 95%% %-5s intervals over the 10 entries: %.3f\n",
-              c("perc", "basic", "norm")[t], cover))
+if (Rc > 0L) {
+  G5 <- abs(outer(1:5, 1:5, "-"))
+  RNGkind("L'Ecuyer-CMRG"); set.seed(20261222)
+  res <- parallel::mclapply(seq_len(Rc), function(i) {
+    f <- suppressMessages(fithr(rhr(3000, G5), k = 150))
+    # One bootstrap, each interval type of boot.ci() from it (as confint(type =) gives).
+    b <- merovane:::boot_fithr(f, 200L)
+    ci <- lapply(c("perc", "basic", "norm"), function(ty)
+      suppressWarnings(merovane:::boot_confint(b, coef(f), names(coef(f)), 0.95, ty)))
+    list(G = f$Gamma, ci = ci)
+  }, mc.cores = cores, mc.set.seed = TRUE)
+  ap <- merovane:::all_pairs(5L)                 # the order of coef(fit)
+  up <- G5[cbind(ap$i, ap$j)]
+  err <- vapply(res, function(r) r$G[cbind(ap$i, ap$j)] - up, numeric(10))
+  cat(sprintf("\nd = 5, Gamma_ij = |i - j|, n = 3000, k = 150, %d data sets: RMSE per entry %s\n", Rc,
+              paste(sprintf("%.3f", sqrt(rowMeans(err^2))), collapse = " ")))
+  for (t in 1:3) {
+    cover <- mean(vapply(res, function(r) r$ci[[t]][, 1] <= up & up <= r$ci[[t]][, 2], logical(10)))
+    cat(sprintf("coverage of 95%% %-5s intervals over the 10 entries: %.3f\n",
+                c("perc", "basic", "norm")[t], cover))
+  }
 }

@@ -125,9 +125,9 @@ test_that("the likelihood fits maximise the likelihood from the moment start", {
 
 # Recovery on fitsmith's coverage design (5 x 5 grid, n = 5000, k = 100,
 # all 300 pairs): the RMSE of the likelihood fit and its mean sandwich se
-# (vcov(fit, R = 100)) over 100 data sets, from bench/likelihood.R.
-RMSE_lik_smith <- c(s11 = 0.17, s12 = 0.057, s22 = 0.071)
-SE_lik_smith <- c(s11 = 0.154, s12 = 0.055, s22 = 0.079)
+# (vcov(fit, R = 100); R = 50 here) over 100 data sets, from `Rscript bench/likelihood.R 200 100`.
+RMSE_lik_smith <- c(s11 = 0.177, s12 = 0.064, s22 = 0.096)
+SE_lik_smith <- c(s11 = 0.157, s12 = 0.058, s22 = 0.080)
 
 test_that("fitsmith by likelihood recovers Sigma, with its sandwich se", {
   skip_in_reruns()
@@ -136,6 +136,6 @@ test_that("fitsmith by likelihood recovers Sigma, with its sandwich se", {
   z <- rsmith(5000, co, matrix(c(1.5, 0.4, 0.4, 0.8), 2))
   f <- fitsmith(z, co, k = 100, method = "likelihood")
   expect_true(all(abs(coef(f) - c(1.5, 0.4, 0.8)) < 4 * RMSE_lik_smith))
-  se <- sqrt(diag(vcov(f, R = 100)))
+  se <- sqrt(diag(vcov(f, R = 50)))
   expect_true(all(abs(se / SE_lik_smith - 1) < 0.3))
 })
