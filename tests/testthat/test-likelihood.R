@@ -125,7 +125,8 @@ test_that("the likelihood fits maximise the likelihood from the moment start", {
 
 # Recovery on fitsmith's coverage design (5 x 5 grid, n = 5000, k = 100,
 # all 300 pairs): the RMSE of the likelihood fit and its mean sandwich se
-# (vcov(fit, R = 100); R = 50 here) over 100 data sets, from `Rscript bench/likelihood.R 200 100`.
+# (vcov(fit, R = 100); R = 50 here) over 100 data sets, from
+# `Rscript bench/likelihood.R 200 100`.
 RMSE_lik_smith <- c(s11 = 0.177, s12 = 0.064, s22 = 0.096)
 SE_lik_smith <- c(s11 = 0.157, s12 = 0.058, s22 = 0.080)
 
