@@ -231,7 +231,10 @@ lik_smith <- function(fit) {
   o <- lik_optim(st, a_of, J_of, Q_to_theta(Q_inverse(fit$Sigma)), theta_bounds(p$dist))
   th <- o$par
   # Sigma's entries from theta, and their Jacobian by differences.
-  sig <- function(th) { S <- Q_inverse(theta_to_Q(th)); c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2]) }
+  sig <- function(th) {
+    S <- Q_inverse(theta_to_Q(th))
+    c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2])
+  }
   D <- vapply(1:3, function(m) {
     e <- replace(numeric(3), m, 1e-6)
     (sig(th + e) - sig(th - e)) / 2e-6
