@@ -34,18 +34,18 @@ frechet_ranks <- function(v, ties) {
 # Complete records rank each site once; with gaps a pair is ranked on the
 # rows where both sites are present, and one with at most k is left out
 # (NA in `n`).
-pair_tails <- function(data, i, j, k, ties, fr = NULL) {
+pair_tails <- function(data, i, j, k, ties) {
   gaps <- anyNA(data)
-  if (!gaps && is.null(fr)) fr <- apply(data, 2L, frechet_ranks, ties = ties)
+  fr <- if (!gaps) apply(data, 2L, frechet_ranks, ties = ties)
   lapply(seq_along(i), function(p) {
     rows <- if (gaps) which(!is.na(data[, i[p]]) & !is.na(data[, j[p]])) else seq_len(nrow(data))
     n <- length(rows)
-    if (n <= k) return(list(n = NA_integer_, rows = rows))
+    if (n <= k) return(list(n = NA_integer_))
     x <- if (gaps) frechet_ranks(data[rows, i[p]], ties) else fr[, i[p]]
     y <- if (gaps) frechet_ranks(data[rows, j[p]], ties) else fr[, j[p]]
     tl <- tail_of_pair(x, y, n, k)
     tl$row <- rows[tl$row]
-    c(tl, list(rows = if (gaps) rows))
+    tl
   })
 }
 
@@ -66,7 +66,7 @@ stack_tails <- function(tl) {
   x <- cat_of("x"); y <- cat_of("y")
   list(x = x, y = y, lx = log(x), ly = log(y), cx = cat_of("cx"), cy = cat_of("cy"),
        row = cat_of("row"), pair = rep.int(seq_along(tl), m), u = u,
-       below = vapply(tl, `[[`, 0, "n") - m, rows = lapply(tl, `[[`, "rows"))
+       below = vapply(tl, `[[`, 0, "n") - m)
 }
 
 # Log-likelihood terms of exceedances (x, y), with logs lx, ly, censored
