@@ -18,8 +18,7 @@
 # with H the Hessian and K the variance of the score at the estimate.  K
 # is estimated from the scores of resampled rows, each resample ranked
 # afresh: the margins are estimated from the same ranks, and the sum of
-# outer products of the rows' scores, which treats them as known, gave
-# standard errors 25-40% too small (bench/likelihood.R).
+# outer products of the rows' scores would treat them as known.
 
 # The tie rule of rank() that stands for each ties.method: "expected"
 # (random tie-breaking averaged) by the mean of the tied ranks.
