@@ -293,3 +293,13 @@ check_choice <- function(v, name, choices) {
              ", not ", show_value(v))
   v
 }
+
+# The estimation method of a fit: the first choice when left at its
+# default (the whole vector), else exactly one of the choices.
+check_method <- function(method, choices = c("moment", "likelihood")) {
+  if (identical(method, choices)) return(choices[1L])
+  if (!is.character(method) || length(method) != 1L || !(method %in% choices))
+    stop_arg("`method` must be one of ", paste0('"', choices, '"', collapse = ", "), ", not ",
+             show_value(method))
+  method
+}

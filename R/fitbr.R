@@ -43,7 +43,11 @@ fit_br_pairs <- function(emp, sp, k, nobs, smooth, starts = NULL) {
 }
 
 fitbr <- function(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
-                  ties.method = "expected", cores = 1L, cl = NULL) {
+                  ties.method = "expected", cores = 1L, cl = NULL,
+                  method = c("moment", "likelihood")) {
+  if (check_method(method) == "likelihood")
+    return(lik_refit(fitbr(data, coord, k, pairs, maxdist, smooth, ties.method, cores, cl),
+                     match.call()))
   if (!is.null(smooth))
     check_scalar(smooth, "smooth", 0, 2, lo_open = TRUE, rule = "NULL or a single number in (0, 2]")
   fd <- field_data(data, coord, k, ties.method, cores, cl)

@@ -152,7 +152,9 @@ hr_gamma <- function(emp, i, j, d) {
 }
 
 fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL,
-                  projection = c("weighted", "frobenius")) {
+                  projection = c("weighted", "frobenius"), method = c("moment", "likelihood")) {
+  if (check_method(method) == "likelihood")
+    return(lik_refit(fithr(data, k, ties.method, cores, cl, projection), match.call()))
   projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
   fd <- field_data(data, NULL, k, ties.method, cores, cl)
   data <- fd$data; n <- fd$n; k <- fd$k; ties <- fd$ties

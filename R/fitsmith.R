@@ -107,7 +107,10 @@ fit_Q <- function(objective, starts, bounds) {
 }
 
 fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
-                     ties.method = "expected", cores = 1L, cl = NULL) {
+                     ties.method = "expected", cores = 1L, cl = NULL,
+                     method = c("moment", "likelihood")) {
+  if (check_method(method) == "likelihood")
+    return(lik_refit(fitsmith(data, coord, k, pairs, maxdist, ties.method, cores, cl), match.call()))
   fd <- field_data(data, coord, k, ties.method, cores, cl)
   k <- fd$k
   sp <- site_pairs(pairs, fd$coord, maxdist)

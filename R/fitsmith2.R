@@ -19,7 +19,10 @@ solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
 
 theta_of <- function(a) 2 * stats::pnorm(a / 2)
 
-fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE) {
+fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
+                      method = c("moment", "likelihood")) {
+  if (check_method(method) == "likelihood")
+    return(lik_refit(fitsmith2(x, y, k, ties.method, na.rm), match.call()))
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   choose <- missing(k)

@@ -18,7 +18,8 @@
 }
 \usage{
 fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
-      ties.method = "expected", cores = 1L, cl = NULL)
+      ties.method = "expected", cores = 1L, cl = NULL,
+      method = c("moment", "likelihood"))
 
 \method{print}{fitbr}(x, digits = 4L, ...)
 \method{coef}{fitbr}(object, ...)
@@ -42,6 +43,9 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   \item{parm, level, R, type, boot}{as in \code{\link{confint.fitsmith}};
     with \code{smooth} fixed, \code{parm = "smooth"} is an error.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
+  \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
+    censored pairwise likelihood of the pairs, started from the moment
+    estimate, with sandwich standard errors; see \code{\link{likelihood}}.}
 }
 \details{
   With the semivariogram \eqn{\gamma(h) = (\|h\|/\mathrm{range})^\mathrm{smooth}}{gamma(h) = (|h| / range)^smooth}
@@ -84,7 +88,7 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   max-stable fields associated to negative definite functions.
   \emph{Annals of Probability}, \bold{37}, 2042--2065.
 }
-\seealso{\code{\link{rbr}}, \code{\link{fitsmith}}, \code{\link{fithr}}}
+\seealso{\code{\link{likelihood}}, \code{\link{rbr}}, \code{\link{fitsmith}}, \code{\link{fithr}}}
 \examples{
 set.seed(1)
 coord <- as.matrix(expand.grid(1:4, 1:4))

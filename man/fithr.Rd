@@ -16,7 +16,7 @@
 }
 \usage{
 fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
-      projection = c("weighted", "frobenius"))
+      projection = c("weighted", "frobenius"), method = c("moment", "likelihood"))
 
 \method{print}{fithr}(x, digits = 4L, ...)
 \method{coef}{fithr}(object, ...)
@@ -42,6 +42,9 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
     \code{"G[1,2]"}; by default all.}
   \item{level, R, type, boot}{as in \code{\link{confint.fitsmith}}.}
   \item{\dots}{further arguments, passed to \code{image} in the plot method.}
+  \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
+    censored pairwise likelihood of the pairs, started from the moment
+    estimate, with sandwich standard errors; see \code{\link{likelihood}}.}
 }
 \details{
   Each pair of variables is fitted by the bivariate moment estimator of
@@ -108,7 +111,7 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
   \emph{Journal of the Royal Statistical Society, Series B}, \bold{82},
   871--932.
 }
-\seealso{\code{\link{rhr}}, \code{\link{fitsmith2}}, \code{\link{fitbr}}}
+\seealso{\code{\link{likelihood}}, \code{\link{rhr}}, \code{\link{fitsmith2}}, \code{\link{fitbr}}}
 \examples{
 set.seed(1)
 G <- abs(outer(1:4, 1:4, "-"))

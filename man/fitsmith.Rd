@@ -19,7 +19,7 @@
 }
 \usage{
 fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
-         cores = 1L, cl = NULL)
+         cores = 1L, cl = NULL, method = c("moment", "likelihood"))
 
 \method{print}{fitsmith}(x, digits = 4L, ...)
 \method{coef}{fitsmith}(object, ...)
@@ -69,6 +69,9 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
     again.}
   \item{distance}{the horizontal axis of the extremal-coefficient plot.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
+  \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
+    censored pairwise likelihood of the pairs, started from the moment
+    estimate, with sandwich standard errors; see \code{\link{likelihood}}.}
 }
 \details{
   For sites \eqn{s}{s} and \eqn{t}{t} at offset \eqn{h = t - s}{h = t - s}, the pair
@@ -174,7 +177,7 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   updating weighted least squares estimator of tail dependence in high
   dimensions. \emph{Extremes}, \bold{21}, 205--233.
 }
-\seealso{\code{\link{rsmith}}, \code{\link{fitsmith2}}, \code{\link{stdf}}}
+\seealso{\code{\link{likelihood}}, \code{\link{rsmith}}, \code{\link{fitsmith2}}, \code{\link{stdf}}}
 \examples{
 set.seed(1)
 coord <- as.matrix(expand.grid(x = 1:4, y = 1:3))

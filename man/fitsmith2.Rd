@@ -18,7 +18,8 @@
   function over the unit square with its empirical counterpart.
 }
 \usage{
-fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
+fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
+          method = c("moment", "likelihood"))
 
 \method{print}{fitsmith2}(x, digits = 4L, ...)
 \method{summary}{fitsmith2}(object, ...)
@@ -38,8 +39,13 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   \item{k}{one or more whole numbers in \eqn{1, \dots, n}{1, ..., n}; one estimate is
     made for each (sorted, repeats dropped). If missing, \eqn{k}{k} is chosen:
     see Details.}
-  \item{method}{\code{"boot"} for bootstrap percentile intervals,
-    \code{"wald"} for intervals from the asymptotic standard error.}
+  \item{method}{in \code{fitsmith2}, \code{"moment"} (the default) or
+    \code{"likelihood"}: the censored likelihood of the pair at each
+    \eqn{k}{k}, started from the moment estimate, with sandwich standard errors
+    (see \code{\link{likelihood}}); with \eqn{k}{k} missing, \eqn{k}{k} is
+    chosen on the moment estimates as below.  In \code{confint},
+    \code{"boot"} for bootstrap percentile intervals, \code{"wald"} for
+    intervals from the standard error.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
   \item{object}{a fit, of class \code{"fitsmith2"}.}
   \item{digits}{significant digits to print.}
@@ -221,7 +227,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE)
   Ledford, A. W. and Tawn, J. A. (1996). Statistics for near independence
   in multivariate extreme values. \emph{Biometrika}, \bold{83}, 169--187.
 }
-\seealso{\code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}, \code{\link{pjoint}}, \code{\link{smithpar}}, \code{\link{taildep}}, \code{\link{gof}}}
+\seealso{\code{\link{likelihood}}, \code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}, \code{\link{pjoint}}, \code{\link{smithpar}}, \code{\link{taildep}}, \code{\link{gof}}}
 \examples{
 set.seed(1)
 z <- rsmith2(2000, a = 1)

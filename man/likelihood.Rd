@@ -1,0 +1,106 @@
+\name{likelihood}
+\alias{likelihood}
+\alias{print.likfit}
+\alias{vcov.likfit}
+\alias{confint.likfit}
+\alias{summary.likfit}
+\alias{confint.likfit2}
+\title{Censored Pairwise Likelihood of Huesler-Reiss Pairs}
+\description{
+  \code{method = "likelihood"} in \code{\link{fitsmith2}},
+  \code{\link{fitsmith}}, \code{\link{fitbr}} and \code{\link{fithr}}: the
+  parameters maximise the sum over the pairs of the censored likelihood of
+  each pair, started from the moment estimate.
+}
+\usage{
+\method{print}{likfit}(x, digits = 4L, ...)
+\method{vcov}{likfit}(object, R = 200L, ...)
+\method{confint}{likfit}(object, parm = NULL, level = 0.95, R = 200L,
+        type = c("perc", "basic", "norm"), cl = NULL, ...)
+\method{summary}{likfit}(object, R = 200L, cl = NULL, ...)
+\method{confint}{likfit2}(object, parm = c("a", "theta"), level = 0.95, R = 200L,
+        method = c("boot", "wald"), ...)
+}
+\arguments{
+  \item{x, object}{a fit with \code{method = "likelihood"}.}
+  \item{digits}{significant digits to print.}
+  \item{R}{in \code{vcov}, the number of resamples that estimate the
+    variance of the score; elsewhere the number of bootstrap replicates.}
+  \item{parm, level, type, cl, method}{as in \code{\link{confint.fitsmith}}
+    and \code{\link{confint.fitsmith2}}.}
+  \item{\dots}{not used.}
+}
+\details{
+  A Smith, Brown-Resnick or Huesler-Reiss pair with parameter \eqn{a}{a}
+  (\eqn{a^2 = h' \Sigma^{-1} h}{a^2 = h' Sigma^-1 h}, \eqn{2\gamma(h)}{2 gamma(h)}
+  and \eqn{\Gamma_{ij}}{Gamma_ij}) has on unit Frechet margins the exponent
+  measure
+  \deqn{V(x, y) = \ell(1/x, 1/y) = \Phi(z_1)/x + \Phi(z_2)/y,\quad
+    z_{1,2} = a/2 \pm \log(y/x)/a,}{V(x, y) = l(1/x, 1/y) = Phi(z1)/x + Phi(z2)/y,
+    z1, z2 = a/2 +- log(y/x)/a,}
+  with \eqn{-V_x = \Phi(z_1)/x^2}{-V_x = Phi(z1)/x^2} and
+  \eqn{-V_{xy} = \phi(z_1)/(a x^2 y)}{-V_xy = phi(z1)/(a x^2 y)}.  Each margin
+  is made unit Frechet from its ranks and censored at its \eqn{1 - k/n}{1 - k/n}
+  quantile \eqn{u}{u}.  An observation of a pair contributes
+  \eqn{\log F(u, u) = -V(u, u)}{log F(u, u) = -V(u, u)} when both lie below
+  \eqn{u}{u}, \eqn{\log(-V_x) - V}{log(-V_x) - V} at \eqn{(x, u)}{(x, u)} when only
+  \eqn{x}{x} exceeds, and \eqn{\log(V_x V_y - V_{xy}) - V}{log(V_x V_y - V_xy) - V}
+  when both do: the rows below \eqn{u}{u} enter through their count, and the
+  work is \eqn{O(1)}{O(1)} per exceedance.  Ties in the ranks are averaged
+  (\code{ties.method = "expected"} and \code{"average"}), or broken as
+  \code{\link{rank}} does.
+
+  Pairs, \code{maxdist} and gaps are those of the moment fit: a pair uses
+  the observations where both of its sites are present, ranked among
+  them.  \code{fitsmith} and \code{fitbr} maximise over the same
+  parameters as the moment fit (L-BFGS-B with the analytic gradient, within
+  the same region); \code{fithr} and \code{fitsmith2} maximise each pair's
+  (each \eqn{k}{k}'s) likelihood over \eqn{a}{a}, and \code{fithr} projects the
+  matrix of \eqn{a^2}{a^2} onto valid variograms as the moment fit does.  With
+  \eqn{k}{k} missing, \code{fitsmith2} chooses \eqn{k}{k} on the moment path.
+
+  Standard errors come from the sandwich (Godambe) matrix
+  \eqn{H^{-1} K H^{-1}}{H^-1 K H^-1} of the composite likelihood, with
+  \eqn{H}{H} its Hessian at the estimate and \eqn{K}{K} the variance of its
+  score, estimated from the scores at the estimate of \code{R} resamples
+  of the observations, each ranked afresh, so that \eqn{K}{K} holds the noise
+  of the ranks' margins.  For \code{fithr} they are those of the pairwise
+  \eqn{\Gamma_{ij}}{Gamma_ij}, before the projection.  \code{vcov} computes
+  them on demand; \code{fitsmith2} stores them as \code{se}, from 50
+  resamples.  \code{confint} gives bootstrap intervals of the likelihood
+  estimate itself (each replicate refitted from the estimate);
+  \code{confint(fit, method = "wald")} of a \code{fitsmith2} fit uses the
+  sandwich se.
+
+  The accuracy and time of both methods and of a peer, and the coverage
+  of the sandwich intervals, are measured in \file{bench/likelihood.R},
+  \file{bench/fitsmith.R}, \file{bench/fitbr.R} and \file{bench/fithr.R}
+  (see the README).
+}
+\value{
+  The fit of the moment method's class, with class \code{"likfit"} (fields)
+  or \code{"likfit2"} (\code{fitsmith2}) in front, \code{method =
+  "likelihood"}, the likelihood estimates in place of the moment ones, and
+  for the fields \code{loglik}, the composite log-likelihood at the
+  estimate.
+}
+\references{
+Ledford, A. W. and Tawn, J. A. (1996). Statistics for near independence
+in multivariate extreme values. \emph{Biometrika} 83, 169--187.
+
+Varin, C., Reid, N. and Firth, D. (2011). An overview of composite
+likelihood methods. \emph{Statistica Sinica} 21, 5--42.
+}
+\seealso{\code{\link{fitsmith2}}, \code{\link{fitsmith}}, \code{\link{fitbr}},
+  \code{\link{fithr}}}
+\examples{
+co <- as.matrix(expand.grid(1:3, 1:3))
+set.seed(1)
+z <- rbr(1000, co, range = 3, smooth = 1.2)
+f <- fitbr(z, co, k = 50, method = "likelihood")
+f
+sqrt(diag(vcov(f, R = 50)))
+g <- fitsmith2(rsmith2(2000, 1), k = 100, method = "likelihood")
+confint(g, method = "wald")
+}
+\keyword{models}

@@ -1,0 +1,142 @@
+# The censored pairwise likelihood of Huesler-Reiss pairs.
+
+# V(x, y) = l(1/x, 1/y) from the compiled l of the Smith model, and its
+# derivatives by central differences: the reference the closed forms are
+# checked against.
+V_ref <- function(x, y, a) ellsmith2(1 / x, 1 / y, a)
+Vx_ref <- function(x, y, a, h = 1e-5 * x) (V_ref(x + h, y, a) - V_ref(x - h, y, a)) / (2 * h)
+Vy_ref <- function(x, y, a, h = 1e-5 * y) (V_ref(x, y + h, a) - V_ref(x, y - h, a)) / (2 * h)
+Vxy_ref <- function(x, y, a, h = 1e-4 * x, g = 1e-4 * y) {
+  (V_ref(x + h, y + g, a) - V_ref(x + h, y - g, a) - V_ref(x - h, y + g, a) +
+     V_ref(x - h, y - g, a)) / (4 * h * g)
+}
+terms <- function(x, y, cx, cy, a) {
+  m <- max(length(x), length(y))
+  merovane:::hr_terms(rep_len(x, m), rep_len(y, m), log(rep_len(x, m)), log(rep_len(y, m)),
+                      rep_len(cx, m), rep_len(cy, m), rep_len(a, m))
+}
+
+# Points on unit Frechet margins: both above the threshold, or one of
+# them censored at it (y = u or x = u), from strong dependence (a = 0.1)
+# to near independence (a = 6), on and off the diagonal.
+cases <- data.frame(
+  x  = c(2, 1.2, 50, 100, 5, 3, 40, 1.5, 1.5, 8),
+  y  = c(3, 40, 60, 7, 5, 1.5, 2, 9, 80, 8),
+  cx = c(TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE, FALSE, TRUE),
+  cy = c(TRUE, TRUE, TRUE, TRUE, TRUE, FALSE, FALSE, TRUE, TRUE, FALSE),
+  a  = c(0.5, 1.3, 2, 4, 0.1, 1, 6, 0.7, 3, 2))
+
+test_that("the log-density terms match V and its derivatives by differences", {
+  # both above: log(V_x V_y - V_xy) - V; x above only: log(-V_x(x, u)) -
+  # V(x, u); y above only: log(-V_y(u, y)) - V(u, y).
+  ref <- with(cases, ifelse(cx & cy,
+                            log(Vx_ref(x, y, a) * Vy_ref(x, y, a) - Vxy_ref(x, y, a)),
+                            ifelse(cx, log(-Vx_ref(x, y, a)), log(-Vy_ref(x, y, a)))) -
+                V_ref(x, y, a))
+  got <- with(cases, terms(x, y, cx, cy, a))
+  expect_equal(got$value, ref, tolerance = 1e-6)
+  # Their derivatives in a against differences of the terms.
+  h <- 1e-6
+  num <- with(cases, (terms(x, y, cx, cy, a + h)$value - terms(x, y, cx, cy, a - h)$value) / (2 * h))
+  expect_equal(got$deriv, num, tolerance = 1e-6)
+})
+
+test_that("a censored term is the density integrated over the censored margin", {
+  # F_x(x, u) = int_0^u F_xy(x, y) dy: the term with y censored at u is the
+  # integral of the both-above term over y below u, and likewise in x.
+  for (r in which(xor(cases$cx, cases$cy))) {
+    cs <- cases[r, ]
+    dens <- if (cs$cx) function(t) exp(terms(cs$x, t, TRUE, TRUE, cs$a)$value)
+            else function(t) exp(terms(t, cs$y, TRUE, TRUE, cs$a)$value)
+    u <- if (cs$cx) cs$y else cs$x
+    # In log t, where the density's peak near the diagonal is not narrow.
+    int <- stats::integrate(function(s) dens(exp(s)) * exp(s), log(u) - 30, log(u), rel.tol = 1e-10,
+                            subdivisions = 1000L)$value
+    expect_equal(exp(terms(cs$x, cs$y, cs$cx, cs$cy, cs$a)$value), int, tolerance = 1e-7,
+                 label = paste("case", r))
+  }
+  # And the rows below u on both margins: F(u, u) = exp(-V(u, u)) with
+  # V(u, u) = 2 Phi(a/2) / u, the integral of the density over (0, u]^2
+  # of the x-censored term in x.
+  a <- 1.3; u <- 2
+  Fx <- function(s) exp(terms(s, u, TRUE, FALSE, a)$value)
+  expect_equal(stats::integrate(Fx, 1e-3, u, rel.tol = 1e-10)$value, exp(-V_ref(u, u, a)),
+               tolerance = 1e-7)
+})
+
+test_that("the composite log-likelihood's gradient matches its differences", {
+  set.seed(401)
+  z <- rhr(800, matrix(c(0, 1, 3, 1, 0, 1, 3, 1, 0), 3))
+  st <- merovane:::stack_tails(merovane:::pair_tails(z, c(1L, 1L, 2L), c(2L, 3L, 3L), 40L,
+                                                      "expected"))
+  a <- c(0.9, 1.6, 1.1)
+  ll <- merovane:::pair_loglik(st, a)
+  num <- vapply(1:3, function(p) {
+    e <- replace(numeric(3), p, 1e-6)
+    (merovane:::pair_loglik(st, a + e)$value - merovane:::pair_loglik(st, a - e)$value) / 2e-6
+  }, 0)
+  expect_equal(ll$grad, num, tolerance = 1e-6)
+  # The rows below u on both margins enter only through their count.
+  expect_identical(st$below, 800 - tabulate(st$pair, 3))
+})
+
+test_that("with gaps a pair's tail is that of its joint rows", {
+  set.seed(402)
+  z <- rhr(600, matrix(c(0, 1, 1, 0), 2))
+  z[1:150, 1] <- NA
+  z[500:600, 2] <- NA
+  tg <- merovane:::pair_tails(z, 1L, 2L, 30L, "expected")[[1]]
+  rows <- 151:499
+  tc <- merovane:::pair_tails(z[rows, ], 1L, 2L, 30L, "expected")[[1]]
+  expect_identical(tg$n, length(rows))
+  expect_identical(tg$row, rows[tc$row])
+  expect_identical(tg[c("x", "y", "cx", "cy", "u")], tc[c("x", "y", "cx", "cy", "u")])
+  # At most k joint rows: the pair has no tail (NA), as in the moment fit.
+  expect_identical(merovane:::pair_tails(z[1:170, ], 1L, 2L, 30L, "expected")[[1]]$n, NA_integer_)
+})
+
+test_that("the likelihood fits maximise the likelihood from the moment start", {
+  skip_in_reruns()
+  set.seed(403)
+  z <- rsmith2(3000, 1.2)
+  f <- fitsmith2(z, k = c(60, 150), method = "likelihood")
+  expect_s3_class(f, "fitsmith2")
+  expect_identical(f$method, "likelihood")
+  for (m in 1:2) {
+    st <- merovane:::stack_tails(merovane:::pair_tails(z, 1L, 2L, f$k[m], "expected"))
+    ll <- function(a) merovane:::pair_loglik(st, a)$value
+    expect_gt(ll(f$a[m]), max(ll(f$a[m] * 0.99), ll(f$a[m] * 1.01)))
+  }
+  expect_equal(vcov(f, which.k = 150)[1, 1], f$se[2]^2)
+  ci <- confint(f, "a", method = "wald")
+  expect_equal(unname(ci[, 2] - ci[, 1]), 2 * qnorm(0.975) * f$se)
+  # The field fits: the composite log-likelihood at the estimate is at
+  # least that at the moment estimate it starts from.
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  zz <- rbr(1500, co, 3, 1.2)
+  g0 <- fitbr(zz, co, k = 75)
+  g1 <- fitbr(zz, co, k = 75, method = "likelihood")
+  st <- merovane:::stack_tails(merovane:::pair_tails(zz, g0$pairs$i, g0$pairs$j, 75L, "expected"))
+  expect_gte(g1$loglik, merovane:::pair_loglik(st, g0$pairs$a)$value)
+  expect_named(coef(g1), c("range", "smooth"))
+  expect_identical(dimnames(vcov(g1, R = 20)), list(c("range", "smooth"), c("range", "smooth")))
+  expect_output(print(g1), "pairwise censored likelihood")
+})
+
+# Recovery on fitsmith's coverage design (5 x 5 grid, n = 5000, k = 100,
+# all 300 pairs): the RMSE of the likelihood fit and its mean sandwich se
+# (vcov(fit, R = 100); R = 50 here) over 100 data sets, from
+# `Rscript bench/likelihood.R 200 100`.
+RMSE_lik_smith <- c(s11 = 0.177, s12 = 0.064, s22 = 0.096)
+SE_lik_smith <- c(s11 = 0.157, s12 = 0.058, s22 = 0.080)
+
+test_that("fitsmith by likelihood recovers Sigma, with its sandwich se", {
+  skip_in_reruns()
+  co <- as.matrix(expand.grid(1:5, 1:5))
+  set.seed(404)
+  z <- rsmith(5000, co, matrix(c(1.5, 0.4, 0.4, 0.8), 2))
+  f <- fitsmith(z, co, k = 100, method = "likelihood")
+  expect_true(all(abs(coef(f) - c(1.5, 0.4, 0.8)) < 4 * RMSE_lik_smith))
+  se <- sqrt(diag(vcov(f, R = 50)))
+  expect_true(all(abs(se / SE_lik_smith - 1) < 0.3))
+})
