@@ -73,7 +73,7 @@ all_pairs <- function(d) {
   list(i = ij[, 1L], j = ij[, 2L])
 }
 
-fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL) {
+fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL, graph = NULL) {
   data <- check_field_data(data)
   d <- ncol(data)
   if (d < 2L) stop_arg("`data` must have at least 2 columns (variables), not ", d)
@@ -82,6 +82,7 @@ fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL) {
   ties <- check_ties(ties.method)
   cores <- check_cores(cores)
   check_cluster(cl)
+  if (!is.null(graph)) return(fithr_graph(data, k, graph, ties, cores, cl, match.call()))
   sp <- all_pairs(d)
   pw <- pair_integrals(data, sp$i, sp$j, k, ties, cores, cl)
   if (anyNA(pw$emp))
