@@ -44,7 +44,11 @@ $(TARBALL): $(SOURCES)
 # hostile-flags rebuild, objdump and nm (binutils) for the export checks,
 # valgrind for the memory checks.
 deps:
-	@$(RSCRIPT) -e 'for (p in c("testthat", "knitr", "markdown")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
+	@if ! $(RSCRIPT) -e 'quit(status = !requireNamespace("igraph", quietly = TRUE))' >/dev/null 2>&1 && \
+	    command -v apt-get >/dev/null 2>&1 && [ "$$(id -u)" = 0 ]; then \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq r-cran-igraph >/dev/null; \
+	fi
+	@$(RSCRIPT) -e 'for (p in c("igraph", "testthat", "knitr", "markdown")) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
 	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1 || \
 	    ! command -v valgrind >/dev/null 2>&1 || ! command -v pandoc >/dev/null 2>&1 || \
 	    ! command -v qpdf >/dev/null 2>&1; then \

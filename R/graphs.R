@@ -20,6 +20,10 @@
 # so the last steps converge quadratically and the bound costs one step.
 graph_tol <- 1e-10
 graph_maxit <- 200L
+# A Newton decrement below this is inside the region of quadratic
+# convergence for the moderate Gamma of extremes (F changes there by less
+# than 1e-8, against rounding of order 1e-15 |F|).
+graph_decrement <- 1e-8
 
 # The graph argument as an edge matrix (i < j, rows sorted), for d variables
 # named nm (or NULL).  "tree" stays "tree".
@@ -119,6 +123,13 @@ complete_graph <- function(d, i, j, g) {
     A <- S[i, i] - S[i, j] - S[j, i] + S[j, j]
     step <- tryCatch(solve(A^2, r), error = function(e) r)
     t <- 1
+    # Near the maximum the gain of a step, about half the Newton decrement
+    # r' step, sinks below the rounding of F: take the full step there.
+    if (sum(r * step) < graph_decrement) {
+      w <- w + step
+      Fw <- F(w)
+      next
+    }
     repeat {
       Fn <- F(w + t * step)
       if (is.finite(Fn) && Fn >= Fw + 1e-4 * t * sum(r * step)) break

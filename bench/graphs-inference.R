@@ -2,7 +2,7 @@
 # the bootstrap intervals of the edges' Gamma.
 #   Size: the tree 1-2, 2-3, 3-4, 3-5 with edge Gamma (0.6, 0.8, 0.5, 1),
 #   n = 2000, k = 100, learned tree, exact rhr() samples and the same plus
-#   |N(0, 2)| noise on the unit Frechet scale; rejection at 5% and 10%.
+#   |N(0, 2^2)| noise on the unit Frechet scale; rejection at 5% and 10%.
 #   Power: the corners of a unit square (Gamma the squared distances, a
 #   valid variogram with no tree structure) fitted by a learned tree, and
 #   the 5 points of a regular pentagon (side 1) fitted on the 5-cycle.

@@ -2,7 +2,7 @@
 #   Tree recovery: random trees (each new vertex joined to a uniformly
 #   chosen earlier one) on d = 20 and 50 vertices, edge Gamma uniform on
 #   [0.2, 2]; n = 1000 (k = 100) and 10^4 (k = 500).  "exact": rhr()
-#   samples; "noise": the same samples plus independent |N(0, 1)| noise on
+#   samples; "noise": the same samples plus independent |N(0, 2^2)| noise on
 #   the unit Frechet scale (light-tailed, so the limit is unchanged but the
 #   levels below the tail are perturbed).  Share of wrong edges of the
 #   learned tree: fithr(graph = "tree") beside the minimum spanning tree of
@@ -70,7 +70,7 @@ for (d in c(20L, 50L)) for (n in c(1000L, 10000L)) for (noise in c(FALSE, TRUE))
   res <- parallel::mclapply(seq_len(Rr), function(r) {
     e <- rtree(d); G <- tree_gamma(d, e, stats::runif(d - 1L, 0.2, 2))
     x <- rhr(n, G)
-    if (noise) x <- x + abs(matrix(stats::rnorm(n * d), n))
+    if (noise) x <- x + abs(matrix(stats::rnorm(n * d, sd = 2), n))
     c(ours = wrong(fithr(x, k, graph = "tree")$edges[, 1:2], e), ev = wrong(ev_tree(x, k), e))
   }, mc.cores = cores)
   m <- do.call(rbind, res)
@@ -118,24 +118,36 @@ cat(sprintf("edgefreq (R = %d): %d of 30 edges learned in >= 90%% of samples; lo
             min(Rd, 100L), sum(fq >= 0.9), min(fq)))
 
 cat("\n== Scale: a given tree, n = 1000, k = 100 ==\n")
+# Each d in a fresh R process, whose peak resident memory (VmHWM) is read
+# after the fit and compared with the same process without the fit (both
+# load igraph and the moment tables by a fit on three variables first).
+scale_run <- function(d, fit) {
+  code <- sprintf('
+    suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
+    set.seed(%d); d <- %d
+    par <- vapply(2:d, function(v) sample.int(v - 1L, 1L), 1L)
+    e <- cbind(pmin(par, 2:d), pmax(par, 2:d)); g <- stats::runif(d - 1L, 0.2, 2)
+    W <- matrix(0, 1000L, d); v <- numeric(d)
+    for (r in seq_len(d - 1L)) {
+      p <- e[r, 1L]; c <- e[r, 2L]
+      W[, c] <- W[, p] + stats::rnorm(1000L, sd = sqrt(g[r])); v[c] <- v[p] + g[r]
+    }
+    X <- (1 / stats::runif(1000L)) * exp(t(t(W) - v / 2)); rm(W)
+    invisible(fithr(X[, 1:3], 100L, graph = rbind(1:2, 2:3))); invisible(gc())
+    tm <- if (%s) system.time(f <- fithr(X, 100L, graph = e))[["elapsed"]] else NA
+    rmse <- if (%s) sqrt(mean((f$edges$Gamma - g[order(e[, 1L], e[, 2L])])^2)) else NA
+    hwm <- grep("VmHWM", readLines("/proc/self/status"), value = TRUE)
+    cat(tm, rmse, as.numeric(gsub("[^0-9]", "", hwm)) / 1024, "\n")', d, d, fit, fit)
+  suppressWarnings(as.numeric(strsplit(system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)),
+                              stdout = TRUE), " ")[[1]]))
+}
 for (d in c(250L, 500L, 1000L, 2000L)) {
-  e <- rtree(d); g <- stats::runif(d - 1L, 0.2, 2)
-  W <- matrix(0, 1000L, d); v <- numeric(d)
-  for (r in seq_len(d - 1L)) {      # rtree joins vertex r + 1 to an earlier one
-    p <- e[r, 1L]; c <- e[r, 2L]
-    W[, c] <- W[, p] + stats::rnorm(1000L, sd = sqrt(g[r])); v[c] <- v[p] + g[r]
-  }
-  X <- (1 / stats::runif(1000L)) * exp(t(t(W) - v / 2))
-  rm(W)
-  invisible(gc(reset = TRUE)); before <- gc()[, 5L]
-  tm <- system.time(f <- fithr(X, 100L, graph = e))[["elapsed"]]
-  peak <- sum((gc()[, 5L] - before) * c(56, 8)) / 2^20
+  a <- scale_run(d, TRUE); b <- scale_run(d, FALSE)
   cat(sprintf(paste("d = %4d: %.2f s (goal < 30 s at d = 1000), peak memory of the fit %.0f MB",
                     "(data %.0f MB, one d x d matrix %.0f MB); edge Gamma RMSE %.3f\n"),
-              d, tm, peak, 8 * length(X) / 2^20, 8 * d^2 / 2^20,
-              sqrt(mean((f$edges$Gamma - g)^2))))
+              d, a[1], a[3] - b[3], 8 * 1000 * d / 2^20, 8 * d^2 / 2^20, a[2]))
 }
 # The same fit on exact rhr() samples, for the accuracy of the edges.
 e <- rtree(250L); g <- stats::runif(249L, 0.2, 2)
 f <- fithr(rhr(1000L, tree_gamma(250L, e, g)), 100L, graph = e)
-cat(sprintf("d =  250, exact rhr() sample: edge Gamma RMSE %.3f\n", sqrt(mean((f$edges$Gamma - g)^2))))
+cat(sprintf("d =  250, exact rhr() sample: edge Gamma RMSE %.3f\n", sqrt(mean((f$edges$Gamma - g[order(e[, 1L], e[, 2L])])^2))))
