@@ -49,9 +49,11 @@ check_graph <- function(graph, d, nm) {
         stop_arg("`graph` names vertices that are not column names of `data`: ",
                  show_value(if (is.null(nm)) e else setdiff(e, nm)))
       e <- matrix(match(e, nm), ncol = 2L)
-    } else if (anyNA(e) || any(e != trunc(e)) || any(e < 1 | e > d)) {
-      stop_arg("`graph` edges must be whole numbers in 1..", d, " (columns of `data`), not ",
-               show_value(e))
+    } else {
+      bad <- is.na(e) | e != trunc(e) | e < 1 | e > d
+      if (any(bad))
+        stop_arg("`graph` edges must be whole numbers in 1..", d, " (columns of `data`), not ",
+                 show_value(e[bad]))
     }
   } else {
     stop_arg("`graph` must be \"tree\", an igraph object or a two-column matrix of edges, not ",

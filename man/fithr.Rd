@@ -15,7 +15,7 @@
   rivers, several assets) from the pairs' moment estimates.
 }
 \usage{
-fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
+fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL, graph = NULL)
 
 \method{print}{fithr}(x, digits = 4L, ...)
 \method{coef}{fithr}(object, ...)
@@ -31,6 +31,9 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   \item{data}{a numeric matrix, \eqn{n}{n} observations of \eqn{d}{d} variables
     (columns); gaps are allowed, as in \code{\link{fitsmith}}.}
   \item{k, ties.method, cores, cl}{as in \code{\link{fitsmith}}.}
+  \item{graph}{\code{NULL} for the full matrix; \code{"tree"}, an \pkg{igraph}
+    object or a two-column matrix of edges for a Hüsler–Reiss graphical
+    model, conditionally independent off the edges: see \code{\link{graphs}}.}
   \item{x, object}{a fit, of class \code{"fithr"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{names of entries of \code{coef(fit)}, such as
@@ -76,7 +79,8 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL)
   \emph{Journal of the Royal Statistical Society, Series B}, \bold{82},
   871--932.
 }
-\seealso{\code{\link{rhr}}, \code{\link{fitsmith2}}, \code{\link{fitbr}}}
+\seealso{\code{\link{graphs}} for \code{graph = }, \code{\link{rhr}},
+  \code{\link{fitsmith2}}, \code{\link{fitbr}}}
 \examples{
 set.seed(1)
 G <- abs(outer(1:4, 1:4, "-"))
@@ -86,6 +90,15 @@ fit
 \donttest{
 confint(fit, R = 50)
 plot(fit)
+}
+# The Danube: the extremal tree learned from the discharges against the
+# river network (danube$flow), and the graph test of the tree.
+tree <- fithr(danube$discharge, k = 50, graph = "tree")
+key <- function(i, j) paste(pmin(i, j), pmax(i, j))
+sum(key(tree$edges$i, tree$edges$j) \%in\% key(danube$flow[, 1], danube$flow[, 2]))
+plot(tree, coord = danube$stations[, c("x", "y")])
+\donttest{
+graphtest(tree, R = 50)
 }
 }
 \keyword{multivariate}

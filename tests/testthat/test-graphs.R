@@ -100,7 +100,7 @@ test_that("rhr on a tree Gamma has the extremal coefficients of the tree", {
 # Share of wrong edges of the learned tree at d = 20, n = 1000, k = 100
 # (random trees, edge Gamma uniform on [0.2, 2], exact samples): the mean
 # and sd over 50 trees from bench/graphs.R.
-wrong_d20 <- c(mean = 0.026, sd = 0.037)
+wrong_d20 <- c(mean = 0.016, sd = 0.027)
 
 test_that("the learned tree recovers a random tree; inference on it", {
   skip_in_reruns()
