@@ -8,6 +8,8 @@
 #   the 5 points of a regular pentagon (side 1) fitted on the 5-cycle.
 #   Coverage: 95% percentile intervals of the edge Gamma on the given
 #   tree 1-2, 2-3, 3-4, 3-5, the same design, each edge.
+#   Danube: graphtest() of the tree learned at k = 50 and of the river
+#   network danube$flow.
 #   Rscript bench/graphs-inference.R [data sets] [bootstrap R]
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 args <- commandArgs(trailingOnly = TRUE)
@@ -51,3 +53,12 @@ cov <- do.call(rbind, parallel::mclapply(seq_len(S), function(s) {
 cat(sprintf("coverage per edge: %s (%d data sets, R = %d; binomial sd %.3f)\n",
             paste(sprintf("%.2f", colMeans(cov)), collapse = ", "), S, R,
             sqrt(0.95 * 0.05 / S)))
+
+cat("\n== Danube, k = 50: is the tree enough? ==\n")
+x <- danube$discharge
+for (g in list(list("learned tree", "tree"), list("river network", danube$flow))) {
+  tt <- graphtest(fithr(x, 50L, graph = g[[2]]), R = R)$table
+  cat(sprintf("%-13s statistic %.2f, p-value %.3f, pairs with |z| > 2: %.2f; full fit %.2f, %.3f, %.2f\n",
+              g[[1]], tt["graph", 1], tt["graph", 2], tt["graph", 3], tt["full", 1],
+              tt["full", 2], tt["full", 3]))
+}

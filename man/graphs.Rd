@@ -141,8 +141,23 @@ graphtest(object, R = 200L, cl = NULL)
       for both;
     \item \eqn{\Gamma}{Gamma} on a known tree, \eqn{d = 50}{d = 50}, \eqn{n =
       1000}{n = 1000}: RMSE over all entries 0.874 given the tree, 0.882 on the
-      learned tree, 1.476 for the unconstrained \code{fithr} (41\% lower);
+      learned tree, 1.476 for the unconstrained \code{fithr} (41\% lower; 30
+      data sets);
+    \item \code{danube}: of the 30 edges of the tree learned at \eqn{k = 30, 50,
+      85}{k = 30, 50, 85}, 20, 23 and 26 are river-network edges
+      (\code{danube$flow}); over 200 bootstrap samples at \eqn{k = 50}{k = 50}
+      mean 22.2, sd 1.6 (the empirical-variogram tree: 23, 23, 24; 22.7, sd 1.8);
+    \item a given tree with \eqn{d = 1000}{d = 1000}, \eqn{n = 1000}{n = 1000}: 0.52 s,
+      peak memory of the fit 69 MB (46 MB at \eqn{d = 250}{d = 250}, 111 MB at
+      \eqn{d = 2000}{d = 2000}, where the dense \eqn{d \times d}{d x d} results take 31 MB
+      each).
   }
+  From \code{Rscript bench/graphs-inference.R 100 100} (100 data sets,
+  \eqn{R = 100}{R = 100}, \eqn{n = 2000}{n = 2000}, \eqn{k = 100}{k = 100}):
+  \code{graphtest} at level 5\% rejects a right tree (5 variables) in 4\% of the
+  data sets (3\% with noise), the learned tree of the corners of a square
+  in 86\% and the 5-cycle fitted to the corners of a pentagon in 99\%; the
+  95\% percentile intervals of the four edges cover 94--98\%.
 }
 \references{
   Engelke, S. and Hitz, A. S. (2020). Graphical models for extremes (with
