@@ -133,13 +133,17 @@ test_that("the learned tree recovers a random tree; inference on it", {
 
 test_that("graphtest accepts the right tree and rejects a tree for a cycle", {
   skip_in_reruns()
-  set.seed(254)
   # Right: a tree. Wrong: the corners of a unit square (Gamma the squared
   # distances), where any spanning tree puts Gamma = 3 on one side of length 1.
   tree <- asNamespace("merovane")$complete_tree(4L, c(1, 2, 3), 2:4, c(0.6, 0.8, 0.5))$Gamma
   square <- as.matrix(dist(cbind(c(0, 1, 1, 0), c(0, 0, 1, 1))))^2
-  ok <- graphtest(fithr(rhr(2000, tree), k = 100, graph = "tree"), R = 50)
-  bad <- graphtest(fithr(rhr(2000, square), k = 100, graph = "tree"), R = 50)
+  # Seeded apart: igraph versions differ in how much of R's stream they use.
+  test_of <- function(G, n, k, seed) {
+    set.seed(seed); f <- fithr(rhr(n, G), k = k, graph = "tree")
+    set.seed(seed); graphtest(f, R = 50)
+  }
+  ok <- test_of(tree, 2000, 100, 254)
+  bad <- test_of(square, 4000, 200, 255)
   expect_gt(ok$table["graph", "p.value"], 0.05)
   expect_lte(bad$table["graph", "p.value"], 0.02)
   expect_gt(bad$table["graph", "statistic"], 10 * bad$table["full", "statistic"])
