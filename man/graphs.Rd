@@ -18,8 +18,6 @@
   enough, and \code{confint} bootstraps the edges' parameters.
 }
 \usage{
-fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL, graph = NULL)
-
 \method{print}{fithr_graph}(x, digits = 4L, ...)
 \method{coef}{fithr_graph}(object, ...)
 \method{confint}{fithr_graph}(object, parm = NULL, level = 0.95, R = 200L,
@@ -31,18 +29,13 @@ graphtest(object, R = 200L, cl = NULL)
 \method{print}{graphtest}(x, digits = 4L, ...)
 }
 \arguments{
-  \item{data, k, ties.method, cores, cl}{as in \code{\link{fithr}}; gaps in
-    \code{data} are allowed.}
-  \item{graph}{\code{"tree"}, an \pkg{igraph} object with one vertex per
-    column of \code{data} (matched by name when both have names, else in
-    order), or a two-column matrix of edges, by column number or column
-    name.  The graph must be connected, without loops or repeated edges.}
   \item{x, object}{a fit of \code{fithr(graph = )}, of class
     \code{"fithr_graph"}; for \code{print.graphtest}, a result of
     \code{graphtest}.}
   \item{digits}{significant digits to print.}
   \item{parm}{names of entries of \code{coef(fit)}, such as \code{"G[1,2]"};
     by default all.}
+  \item{cl}{a cluster for the bootstrap refits, as in \code{\link{fitsmith}}.}
   \item{level, R, type}{as in \code{\link{confint.fitsmith}}; \code{R} is the
     number of bootstrap samples.}
   \item{coord}{the sites of the variables, a two-column matrix (as
@@ -54,6 +47,12 @@ graphtest(object, R = 200L, cl = NULL)
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{
+  The argument \code{graph} of \code{\link{fithr}} is \code{"tree"}, an
+  \pkg{igraph} object with one vertex per column of \code{data} (matched by
+  name when both have names, else in order), or a two-column matrix of
+  edges, by column number or column name; the graph must be connected,
+  without loops or repeated edges.  Gaps in \code{data} are allowed.
+
   In the Hüsler–Reiss model \eqn{Y_i}{Y_i} and \eqn{Y_j}{Y_j} are
   conditionally independent given the other variables exactly when
   \eqn{\Theta_{ij} = 0}{Theta_ij = 0}, where the precision matrix
