@@ -112,6 +112,8 @@ complete_graph <- function(d, i, j, g) {
     if (is.null(R)) -Inf else 2 * sum(log(diag(R)))
   }
   F <- function(w) logpdet(w) - sum(w * g)
+  # A pair at complete dependence (Gamma_e = 0) needs an infinite weight.
+  if (any(g <= 0)) no_completion("an edge has Gamma = 0, complete dependence")
   w <- 1 / g
   Fw <- F(w)
   scale <- max(g)
@@ -132,6 +134,8 @@ complete_graph <- function(d, i, j, g) {
       Fw <- F(w)
       next
     }
+    # Backtracking with Armijo's sufficient increase, a 1e-4 share of the
+    # linear prediction, until Theta stays definite on 1-perp and F grows.
     repeat {
       Fn <- F(w + t * step)
       if (is.finite(Fn) && Fn >= Fw + 1e-4 * t * sum(r * step)) break
