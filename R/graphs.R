@@ -365,8 +365,9 @@ print.graphtest <- function(x, digits = 4L, ...) {
 
 # The graph on the map of the sites: coordinates when given, else a
 # Kamada-Kawai layout of the graph; edges coloured by Gamma, or by their
-# bootstrap frequency freq (from edgefreq()).
-plot.fithr_graph <- function(x, coord = NULL, freq = NULL, labels = TRUE, ...) {
+# bootstrap frequency freq (from edgefreq()), over the edges of a graph to
+# compare with (against), drawn grey and dashed.
+plot.fithr_graph <- function(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL, ...) {
   d <- ncol(x$data)
   mapped <- !is.null(coord)
   if (mapped) {
@@ -381,6 +382,8 @@ plot.fithr_graph <- function(x, coord = NULL, freq = NULL, labels = TRUE, ...) {
                          any(freq < 0 | freq > 1)))
     stop_arg("`freq` must be edgefreq() of this fit: ", m, " shares in [0, 1], not ",
              show_value(freq))
+  ref <- if (!is.null(against)) check_graph(against, d, colnames(x$data))
+  if (identical(ref, "tree")) stop_arg("`against` must be a graph, not \"tree\"")
   val <- if (is.null(freq)) x$edges$Gamma else freq
   pal <- grDevices::hcl.colors(40L, if (is.null(freq)) "YlOrRd" else "Blues 3", rev = !is.null(freq))
   zl <- if (is.null(freq)) range(val) else c(0, 1)
@@ -391,6 +394,9 @@ plot.fithr_graph <- function(x, coord = NULL, freq = NULL, labels = TRUE, ...) {
   graphics::plot(coord, type = "n", asp = 1, xlab = "", ylab = "", axes = mapped, main = paste0(
                      "Huesler-Reiss ", if (x$tree) "tree" else "graph", ", edges by ",
                      if (is.null(freq)) "Gamma" else "bootstrap frequency"), ...)
+  if (!is.null(ref))
+    graphics::segments(coord[ref[, 1L], 1L], coord[ref[, 1L], 2L], coord[ref[, 2L], 1L],
+                       coord[ref[, 2L], 2L], col = "grey50", lty = 2, lwd = 5)
   graphics::segments(coord[x$edges$i, 1L], coord[x$edges$i, 2L], coord[x$edges$j, 1L],
                      coord[x$edges$j, 2L], col = pal[idx], lwd = 3)
   graphics::points(coord, pch = 21, bg = "white", cex = if (labels) 2 else 1)

@@ -96,7 +96,7 @@ plot(fit)
 tree <- fithr(danube$discharge, k = 50, graph = "tree")
 key <- function(i, j) paste(pmin(i, j), pmax(i, j))
 sum(key(tree$edges$i, tree$edges$j) \%in\% key(danube$flow[, 1], danube$flow[, 2]))
-plot(tree, coord = danube$stations[, c("x", "y")])
+plot(tree, coord = danube$stations[, c("x", "y")], against = danube$flow)
 \donttest{
 graphtest(tree, R = 50)
 }

@@ -22,7 +22,7 @@
 \method{coef}{fithr_graph}(object, ...)
 \method{confint}{fithr_graph}(object, parm = NULL, level = 0.95, R = 200L,
         type = c("perc", "basic", "norm"), cl = NULL, ...)
-\method{plot}{fithr_graph}(x, coord = NULL, freq = NULL, labels = TRUE, ...)
+\method{plot}{fithr_graph}(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL, ...)
 \method{nobs}{fithr_graph}(object, ...)
 edgefreq(object, R = 200L, cl = NULL)
 graphtest(object, R = 200L, cl = NULL)
@@ -44,6 +44,8 @@ graphtest(object, R = 200L, cl = NULL)
   \item{freq}{\code{edgefreq()} of the fit, to colour the edges by their
     bootstrap frequency instead of their \eqn{\Gamma}{Gamma}.}
   \item{labels}{whether to name the vertices.}
+  \item{against}{a graph to compare with, in any form \code{graph} takes but
+    \code{"tree"} (as \code{danube$flow}), drawn beneath in dashed grey.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{

@@ -126,7 +126,7 @@ test_that("the learned tree recovers a random tree; inference on it", {
   ci <- suppressWarnings(confint(f, R = 20))
   expect_true(all(ci[, 1] <= coef(f) & coef(f) <= ci[, 2]))
   png(tmp <- tempfile(fileext = ".png"))
-  plot(f); plot(f, coord = cbind(seq_len(d), sin(seq_len(d))), freq = fq)
+  plot(f); plot(f, coord = cbind(seq_len(d), sin(seq_len(d))), freq = fq, against = e)
   dev.off()
   expect_gt(file.size(tmp), 1000)
 })
