@@ -80,7 +80,9 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(edgefreq(fithr(zz, 20, graph = cbind(1:8, 2:9)))),
          "`object` must be a fit with graph = \"tree\": a given graph is not learned"),
     list(quote(plot(fithr(zz, 20, graph = cbind(1:8, 2:9)), freq = 2)),
-         "`freq` must be edgefreq() of this fit: 8 shares in [0, 1], not 2")
+         "`freq` must be edgefreq() of this fit: 8 shares in [0, 1], not 2"),
+    list(quote(plot(fithr(zz, 20, graph = cbind(1:8, 2:9)), against = cbind(1:3, 2:4))),
+         "`against` must be connected: its 3 edges leave 6 components")
   )
   for (c in cases) {
     got <- tryCatch({
