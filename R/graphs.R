@@ -29,6 +29,7 @@ graph_decrement <- 1e-8
 # rows sorted), for d variables named nm (or NULL).  "tree" stays "tree".
 check_graph <- function(graph, d, nm, name = "graph") {
   arg <- paste0("`", name, "`")
+  if (is.data.frame(graph) && ncol(graph) == 2L) graph <- as.matrix(graph)
   if (is.character(graph) && length(graph) == 1L && identical(graph, "tree")) return("tree")
   if (inherits(graph, "igraph")) {
     if (igraph::vcount(graph) != d)
@@ -101,9 +102,26 @@ theta_to_gamma <- function(Theta) {
 }
 
 # Tree: Gamma_ij the sum of the edge Gammas along the path from i to j.
+# Vertices are reached breadth first from vertex 1, neighbours in the order
+# of the edges; a vertex u reached from p by edge e lies on no path between
+# the vertices reached before it, so Gamma_vu = Gamma_vp + Gamma_e for each
+# of them: O(d^2) additions, the same bits whatever the igraph version.
 complete_tree <- function(d, i, j, g) {
-  G <- igraph::distances(edge_graph(cbind(i, j), d, g), algorithm = "dijkstra")
-  dimnames(G) <- NULL
+  nb <- split(c(j, i), factor(c(i, j), levels = seq_len(d)))
+  wt <- split(c(g, g), factor(c(i, j), levels = seq_len(d)))
+  G <- matrix(0, d, d)
+  reached <- 1L
+  head <- 1L
+  while (head <= length(reached)) {
+    p <- reached[head]
+    new <- !(nb[[p]] %in% reached)
+    for (m in which(new)) {
+      u <- nb[[p]][m]
+      G[reached, u] <- G[u, reached] <- G[reached, p] + wt[[p]][m]
+      reached <- c(reached, u)
+    }
+    head <- head + 1L
+  }
   list(Gamma = G, Theta = laplacian(d, i, j, 1 / g), iterations = 0L)
 }
 

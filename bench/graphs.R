@@ -102,6 +102,12 @@ for (k in c(30L, 50L, 85L))
   cat(sprintf("k = %d: fithr tree %d, empirical variogram tree %d\n", k,
               sum(key(fithr(x, k, graph = "tree")$edges[, 1:2]) %in% key(flow)),
               sum(key(ev_tree(x, k)) %in% key(flow))))
+tk <- fithr(x, 50L, graph = "tree")$edges
+off <- tk[!(key(tk[, 1:2]) %in% key(flow)), ]
+st <- danube$stations
+cat("k = 50, learned edges that are not river edges:",
+    paste0(off$i, "-", off$j, " (", st$river[off$i], "-", st$river[off$j], ")", collapse = ", "),
+    "\n")
 b <- parallel::mclapply(seq_len(Rd), function(r) {
   xb <- x[sample.int(nrow(x), replace = TRUE), ]
   c(sum(key(fithr(xb, 50L, graph = "tree")$edges[, 1:2]) %in% key(flow)),

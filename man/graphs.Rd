@@ -51,8 +51,8 @@ graphtest(object, R = 200L, cl = NULL)
 \details{
   The argument \code{graph} of \code{\link{fithr}} is \code{"tree"}, an
   \pkg{igraph} object with one vertex per column of \code{data} (matched by
-  name when both have names, else in order), or a two-column matrix of
-  edges, by column number or column name; the graph must be connected,
+  name when both have names, else in order), or a two-column matrix (or
+  data frame) of edges, by column number or column name; the graph must be connected,
   without loops or repeated edges.  Gaps in \code{data} are allowed.
 
   In the Hüsler–Reiss model \eqn{Y_i}{Y_i} and \eqn{Y_j}{Y_j} are

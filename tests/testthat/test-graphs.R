@@ -78,6 +78,7 @@ test_that("fithr(graph = ) goes through the pairwise step of fithr", {
   # Vertex "c" of gn is vertex 1 of g: edges renamed by their names.
   en <- matrix(c("c", "a", "b", "d", "e")[e], ncol = 2)
   expect_equal(fithr(z, k = 100, graph = gn)$Gamma, fithr(z, k = 100, graph = en)$Gamma)
+  expect_equal(fithr(z, k = 100, graph = f$edges[, c("i", "j")])$Gamma, f$Gamma)
   expect_equal(nobs(f), 1500L)
   expect_output(print(f), "given graph \\(5 edges\\)")
   # Too few joint observations is refused as by fithr.
