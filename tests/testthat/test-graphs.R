@@ -138,7 +138,7 @@ test_that("graphtest accepts the right tree and rejects a tree for a cycle", {
   # distances), where any spanning tree puts Gamma = 3 on one side of length 1.
   tree <- asNamespace("merovane")$complete_tree(4L, c(1, 2, 3), 2:4, c(0.6, 0.8, 0.5))$Gamma
   square <- as.matrix(dist(cbind(c(0, 1, 1, 0), c(0, 0, 1, 1))))^2
-  # Seeded apart: igraph versions differ in how much of R's stream they use.
+  # Each case seeded apart, so that its data do not hang on the draws of the other.
   test_of <- function(G, n, k, seed) {
     set.seed(seed); f <- fithr(rhr(n, G), k = k, graph = "tree")
     set.seed(seed); graphtest(f, R = 50)
