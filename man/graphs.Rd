@@ -148,8 +148,8 @@ graphtest(object, R = 200L, cl = NULL)
       85}{k = 30, 50, 85}, 20, 23 and 26 are river-network edges
       (\code{danube$flow}); over 200 bootstrap samples at \eqn{k = 50}{k = 50}
       mean 22.2, sd 1.6 (the empirical-variogram tree: 23, 23, 24; 22.7, sd 1.8);
-    \item a given tree with \eqn{d = 1000}{d = 1000}, \eqn{n = 1000}{n = 1000}: 0.52 s,
-      peak memory of the fit 69 MB (46 MB at \eqn{d = 250}{d = 250}, 111 MB at
+    \item a given tree with \eqn{d = 1000}{d = 1000}, \eqn{n = 1000}{n = 1000}: 0.41 s,
+      peak memory of the fit 54 MB (47 MB at \eqn{d = 250}{d = 250}, 80 MB at
       \eqn{d = 2000}{d = 2000}, where the dense \eqn{d \times d}{d x d} results take 31 MB
       each).
   }
