@@ -39,17 +39,24 @@ $(TARBALL): $(SOURCES) | rdeps
 	@mv "$(LIB)/.build"/merovane_*.tar.gz "$(TARBALL)"
 
 # The R packages that merovane imports and the build of its vignette
-# needs, from CRAN when missing: make install (and so make demo) needs
+# needs, when missing: igraph from Debian's r-cran-igraph where we are
+# root (built for this R, and quicker than compiling it), the rest and
+# otherwise igraph too from CRAN.  make install (and so make demo) needs
 # only these.
-RPKGS := evd mvtnorm knitr markdown
+RPKGS := evd mvtnorm igraph knitr markdown
 rdeps:
+	@if ! $(RSCRIPT) -e 'quit(status = !requireNamespace("igraph", quietly = TRUE))' >/dev/null 2>&1 && \
+	    command -v apt-get >/dev/null 2>&1 && [ "$$(id -u)" = 0 ]; then \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq r-cran-igraph >/dev/null; \
+	fi
 	@$(RSCRIPT) -e 'for (p in strsplit("$(RPKGS)", " ")[[1]]) if (!requireNamespace(p, quietly = TRUE)) install.packages(p)'
 
-# What a fresh machine lacks: evd (the margins' GPD fit) and mvtnorm
-# (Huesler-Reiss probabilities), which merovane imports; testthat for the
-# tests, knitr and markdown for the vignette (pandoc to check NEWS.md, qpdf
-# for the PDF check), clang for the hostile-flags rebuild, objdump and nm
-# (binutils) for the export checks, valgrind for the memory checks.
+# What a fresh machine lacks: evd (the margins' GPD fit), mvtnorm
+# (Huesler-Reiss probabilities) and igraph (graphical models), which
+# merovane imports; testthat for the tests, knitr and markdown for the
+# vignette (pandoc to check NEWS.md, qpdf for the PDF check), clang for the
+# hostile-flags rebuild, objdump and nm (binutils) for the export checks,
+# valgrind for the memory checks.
 deps: rdeps
 	@$(RSCRIPT) -e 'if (!requireNamespace("testthat", quietly = TRUE)) install.packages("testthat")'
 	@if ! command -v clang++ >/dev/null 2>&1 || ! command -v objdump >/dev/null 2>&1 || \

@@ -152,7 +152,8 @@ hr_gamma <- function(emp, i, j, d) {
 }
 
 fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL,
-                  projection = c("weighted", "frobenius"), method = c("moment", "likelihood")) {
+                  projection = c("weighted", "frobenius"), method = c("moment", "likelihood"),
+                  graph = NULL) {
   if (check_method(method) == "likelihood")
     return(lik_refit(fithr(data, k, ties.method, cores, cl, projection), match.call()))
   projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
@@ -160,6 +161,7 @@ fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL,
   data <- fd$data; n <- fd$n; k <- fd$k; ties <- fd$ties
   d <- ncol(data)
   if (d < 2L) stop_arg("`data` must have at least 2 columns (variables), not ", d)
+  if (!is.null(graph)) return(fithr_graph(data, k, graph, ties, fd$cores, cl, match.call()))
   sp <- all_pairs(d)
   pw <- pair_integrals(data, sp$i, sp$j, k, ties, fd$cores, cl)
   if (anyNA(pw$emp))

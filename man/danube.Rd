@@ -6,11 +6,12 @@
   Declustered summer discharges at 31 gauging stations on the Danube and its
   tributaries in Bavaria, 1960--2010, with the stations' coordinates: a
   spatial extremes data set for \code{\link{fitsmith}} and
-  \code{\link{fitbr}}.
+  \code{\link{fitbr}}, and, with its river network, for the extremal
+  tree of \code{fithr(graph = "tree")} (\code{\link{graphs}}).
 }
 \usage{danube}
 \format{
-  A list with three components:
+  A list with four components:
   \describe{
     \item{\code{discharge}}{a 428 by 31 numeric matrix of river discharges
       (daily means, in cubic metres per second), one column per station:
@@ -34,6 +35,10 @@
         \item{\code{altitude}}{mean altitude of the catchment, in metres.}
       }
     }
+    \item{\code{flow}}{the river network: a 30 by 2 integer matrix of the
+      edges between neighbouring gauges, columns \code{from} (upstream)
+      and \code{to} (downstream), by station (column of \code{discharge});
+      the 31 stations and these edges form a tree.}
   }
 }
 \details{
@@ -49,8 +54,8 @@
   Bavarian Environmental Agency (Bayerisches Landesamt fuer Umwelt),
   \url{https://www.gkd.bayern.de}.
 
-  Taken from the data set \code{danube} (its \code{data_clustered} and
-  \code{info}) of the CRAN package \pkg{graphicalExtremes}, version 0.3.5
+  Taken from the data set \code{danube} (its \code{data_clustered},
+  \code{info} and \code{flow_edges}) of the CRAN package \pkg{graphicalExtremes}, version 0.3.5
   (Engelke, Hitz, Gnecco, Hentschel and others), distributed there under
   the GPL-3 and redistributed here under the same licence.  The column
   \code{year} comes from that matrix's row names; \code{x} and \code{y}
@@ -72,6 +77,9 @@
 dim(danube$discharge)
 head(danube$stations)
 plot(danube$stations$x, danube$stations$y, asp = 1,
-     xlab = "x (km)", ylab = "y (km)", main = "Gauging stations")
+     xlab = "x (km)", ylab = "y (km)", main = "Gauging stations and rivers")
+f <- danube$flow
+segments(danube$stations$x[f[, 1]], danube$stations$y[f[, 1]],
+         danube$stations$x[f[, 2]], danube$stations$y[f[, 2]], col = "blue")
 }
 \keyword{datasets}

@@ -16,7 +16,8 @@
 }
 \usage{
 fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
-      projection = c("weighted", "frobenius"), method = c("moment", "likelihood"))
+      projection = c("weighted", "frobenius"), method = c("moment", "likelihood"),
+      graph = NULL)
 
 \method{print}{fithr}(x, digits = 4L, ...)
 \method{coef}{fithr}(object, ...)
@@ -36,6 +37,9 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
     onto the valid variograms: \code{"weighted"} (each entry by its
     precision, the default) or \code{"frobenius"} (all entries alike, as
     released first; quicker for many variables).}
+  \item{graph}{\code{NULL} for the full matrix; \code{"tree"}, an \pkg{igraph}
+    object or a two-column matrix of edges for a Hüsler–Reiss graphical
+    model, conditionally independent off the edges: see \code{\link{graphs}}.}
   \item{x, object}{a fit, of class \code{"fithr"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{names of entries of \code{coef(fit)}, such as
@@ -111,7 +115,8 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
   \emph{Journal of the Royal Statistical Society, Series B}, \bold{82},
   871--932.
 }
-\seealso{\code{\link{likelihood}}, \code{\link{rhr}}, \code{\link{fitsmith2}}, \code{\link{fitbr}}}
+\seealso{\code{\link{graphs}} for \code{graph = }, \code{\link{likelihood}},
+  \code{\link{rhr}}, \code{\link{fitsmith2}}, \code{\link{fitbr}}}
 \examples{
 set.seed(1)
 G <- abs(outer(1:4, 1:4, "-"))
@@ -121,6 +126,15 @@ fit
 \donttest{
 confint(fit, R = 50)
 plot(fit)
+}
+# The Danube: the extremal tree learned from the discharges against the
+# river network (danube$flow), and the graph test of the tree.
+tree <- fithr(danube$discharge, k = 50, graph = "tree")
+key <- function(i, j) paste(pmin(i, j), pmax(i, j))
+sum(key(tree$edges$i, tree$edges$j) \%in\% key(danube$flow[, 1], danube$flow[, 2]))
+plot(tree, coord = danube$stations[, c("x", "y")], against = danube$flow)
+\donttest{
+graphtest(tree, R = 50)
 }
 }
 \keyword{multivariate}

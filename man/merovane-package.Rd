@@ -50,6 +50,12 @@
     \item{\code{\link{rhr}}, \code{\link{fithr}}:}{the Huesler-Reiss model of
       many variables from its variogram matrix \eqn{\Gamma}{Gamma}: exact
       simulation and the pairwise fit of \eqn{\Gamma}{Gamma}.}
+    \item{\code{fithr(graph = )}, \code{\link{edgefreq}}, \code{\link{graphtest}}:}{Hüsler–Reiss
+      graphical models (\code{\link{graphs}}): the extremal tree learned as the
+      minimum spanning tree of the pairwise \eqn{\Gamma}{Gamma}, or a given
+      graph with \eqn{\Gamma}{Gamma} completed so that the precision is zero
+      off the edges; the bootstrap frequency of the tree's edges and a
+      test of whether the graph is enough.}
   }
   Answers in the data's units:
   \describe{
@@ -64,6 +70,6 @@
       margins were fitted (\code{\link{simulate.fitsmith2}}).}
   }
   Data: \code{\link{claims}} (liability claims, two variables) and
-  \code{\link{danube}} (river discharges at 31 gauges).
+  \code{\link{danube}} (river discharges at 31 gauges, with the river network).
 }
 \keyword{package}

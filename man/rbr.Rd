@@ -36,6 +36,11 @@ rhr(n, Gamma)
   2}{smooth = 2} the field is the isotropic Smith field with \eqn{\Sigma =
   (\mathrm{range}^2/2) I}{Sigma = (range^2 / 2) I}.
 
+  A \eqn{\Gamma}{Gamma} structured on a tree or a graph, as fitted by
+  \code{fithr(graph = )} (see \code{\link{graphs}}), is a variogram like any
+  other: \code{rhr} simulates the graphical model by the same exact
+  algorithm.
+
   The independence limit: sites whose variogram to every site of another
   group is at least \eqn{77^2}{77^2} are drawn as independent groups, a
   single site as a unit Fréchet variable.  Their tail dependence

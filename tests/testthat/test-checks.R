@@ -111,7 +111,26 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(fitted(f)), paste("a moment fit has no fitted values: M(a) equals the empirical",
                                  "integral by construction; see summary() for the Pickands gap, or pjoint()")),
     list(quote(residuals(f)), paste("a moment fit has no residuals: M(a) equals the empirical",
-                                    "integral by construction; see summary() for the Pickands gap"))
+                                    "integral by construction; see summary() for the Pickands gap")),
+    list(quote(fithr(zz, 20, graph = "chain")),
+         "`graph` must be \"tree\", an igraph object or a two-column matrix of edges, not character \"chain\""),
+    list(quote(fithr(zz, 20, graph = cbind(1:8, c(2:8, 10)))),
+         "`graph` edges must be whole numbers in 1..9 (columns of `data`), not 10"),
+    list(quote(fithr(zz, 20, graph = cbind(1:3, 2:4))),
+         "`graph` must be connected: its 3 edges leave 6 components"),
+    list(quote(fithr(zz, 20, graph = cbind(c(1:8, 3), c(2:9, 3)))),
+         "`graph` must have no loops: edge 9 joins 3 to itself"),
+    list(quote(fithr(zz, 20, graph = cbind(c(1:8, 2), c(2:9, 1)))),
+         "`graph` has repeated edges: edge 9 repeats 1-2"),
+    list(quote(fithr(zz, 20, graph = igraph::make_ring(8))),
+         "`graph` must have one vertex per column of `data` (9), not 8"),
+    list(quote(edgefreq(f)), "`object` must be a fit of fithr(graph = ), not character \"fitsmith2\""),
+    list(quote(edgefreq(fithr(zz, 20, graph = cbind(1:8, 2:9)))),
+         "`object` must be a fit with graph = \"tree\": a given graph is not learned"),
+    list(quote(plot(fithr(zz, 20, graph = cbind(1:8, 2:9)), freq = 2)),
+         "`freq` must be edgefreq() of this fit: 8 shares in [0, 1], not 2"),
+    list(quote(plot(fithr(zz, 20, graph = cbind(1:8, 2:9)), against = cbind(1:3, 2:4))),
+         "`against` must be connected: its 3 edges leave 6 components")
   )
   for (c in cases) {
     got <- tryCatch({
