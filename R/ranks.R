@@ -56,15 +56,17 @@ rank_top <- function(v, m, ties, full = TRUE) {
     rc <- if (is.double(pos)) double(nc) else integer(nc)
     rc[o] <- base + pos
   }
-  # The indices with a rank above n - m, in index order, kept as attribute
-  # "top": the tail of every k <= m, found without another pass over n.
-  # "expected" gives the lowest rank of each tied group, and with
-  # full = FALSE also the highest; a group reaching above n - m is top.
-  intop <- (if (ties == "expected") hi else rc) > n - m
-  top <- if (nc == n) which(intop) else cand[intop]
+  # The indices with a rank above n - m, kept as attribute "top": the tail
+  # of every k <= m, found without another pass over n.  "expected" gives
+  # the lowest rank of each tied group, and with full = FALSE also the
+  # highest; a group reaching above n - m is top.  With full = FALSE they
+  # come in increasing order of rank, the order in which the tail is summed.
+  up <- if (ties == "last") rev(o) else o
+  sel <- up[(if (ties == "expected") hi else rc)[up] > n - m]
+  top <- if (nc == n) sel else cand[sel]
   # full = FALSE: only the indices and ranks of the top, without a
   # vector of length n.
-  if (!full) return(list(i = top, r = rc[intop], hi = if (ties == "expected") hi[intop]))
+  if (!full) return(list(i = top, r = rc[sel], hi = if (ties == "expected") hi[sel]))
   # A candidate set of all n indices is 1..n in order.
   if (nc == n) return(structure(rc, top = top))
   r <- if (is.double(rc)) rep.int(1, n) else rep.int(1L, n)
@@ -106,10 +108,22 @@ tail_ties <- function(v, ks) {
   vapply(ks, function(k) cum[k], 0L)
 }
 
-# The ranks at indices idx from rank_top(full = FALSE): rank 1, outside
-# every tail, where idx is not in the top.
-rank_at <- function(top, idx, what = "r") {
-  r <- top[[what]][match(idx, top$i)]
-  r[is.na(r)] <- 1L
-  r
+# For each index in q, its position in tab (indices in 1..n without
+# repeats), or 0 where it is not there: by binning when tab is a large part
+# of 1..n, else by one radix ordering of both, O(|q| + |tab|) either way.
+index_lookup <- function(q, tab, n) {
+  if (length(tab) > n / 16) {
+    bin <- integer(n)
+    bin[tab] <- seq_along(tab)
+    return(bin[q])
+  }
+  all <- c(tab, q)
+  o <- order(all, method = "radix")          # stable: tab's entry first
+  s <- all[o]
+  N <- length(all); m <- length(tab)
+  pos <- integer(length(q))
+  isq <- o > m
+  j <- which(isq[-1L] & !isq[-N] & s[-1L] == s[-N]) + 1L
+  pos[o[j] - m] <- o[j - 1L]
+  pos
 }

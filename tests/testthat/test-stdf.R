@@ -125,8 +125,20 @@ test_that("stdf sums 10^5 terms in index order, neither compensated nor extended
 
 # The R function stdf(): ranking, validation and missing values.
 
+# The rows in the order the tail is summed: by the rank of the first
+# variable, ties broken by the rank of the second, every rank of at most
+# n - k (outside the tail, where each gives the same term) counting as
+# equal.
+tail_order <- function(r1, r2, k) {
+  n <- length(r1)
+  order(pmax(r1, n - k), pmax(r2, n - k))
+}
+
+# The routine on base R's ranks of the whole sample, rows in that order.
 routine_on_ranks <- function(x, y, k, ties) {
-  call_stdf(rank(x, ties.method = ties), rank(y, ties.method = ties), length(x), k)
+  r1 <- rank(x, ties.method = ties); r2 <- rank(y, ties.method = ties)
+  o <- tail_order(r1, r2, k)
+  call_stdf(r1[o], r2[o], length(x), k)
 }
 
 test_that("stdf() equals the routine on base R's ranks, for each ties method", {
@@ -150,7 +162,10 @@ test_that("mid-ranks give the routine's formula on base R's average ranks", {
     x <- round(rnorm(n), 1); y <- round(x + rnorm(n), 1)
     r1 <- rank(x); r2 <- rank(y)
     for (k in unique(pmax(1L, c(1L, n %/% 40L, n %/% 3L, n)))) {
-      expect_bits(stdf(x, y, k, ties.method = "average"), ref_stdf(r1, r2, n, k),
+      o <- tail_order(r1, r2, k)
+      # A tied top group of 2k values or more empties the tail (refused).
+      if (max(r1) <= n + 0.5 - k || max(r2) <= n + 0.5 - k) next
+      expect_bits(stdf(x, y, k, ties.method = "average"), ref_stdf(r1[o], r2[o], n, k),
                   sprintf("n = %d, k = %d", n, k))
     }
   }
@@ -160,7 +175,7 @@ test_that("mid-ranks give the routine's formula on base R's average ranks", {
     expect_bits(stdf(x, y, 50, ties.method = ties), stdf(x, y, 50, ties.method = "first"))
   # The routine itself on mid-ranks that happen to be whole numbers.
   x <- c(1, 1, 1, 2, 3, 4); y <- c(6, 5, 4, 3, 2, 1)
-  expect_bits(stdf(x, y, 4, ties.method = "average"), call_stdf(rank(x), rank(y), 6L, 4L))
+  expect_bits(stdf(x, y, 4, ties.method = "average"), routine_on_ranks(x, y, 4L, "average"))
 })
 
 # Every way of breaking the ties of v by position: a matrix with one
