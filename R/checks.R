@@ -213,3 +213,8 @@ gamma_to_sigma <- function(Gamma) {
   X <- Gamma - rowMeans(Gamma)
   -t(t(X) - colMeans(X)) / 2
 }
+
+# The size of a bootstrap, named as the caller gave it.
+check_reps <- function(R, name = "R") {
+  as.integer(check_scalar(R, name, 2, 1e7, whole = TRUE, rule = "a single whole number >= 2"))
+}

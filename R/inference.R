@@ -91,6 +91,38 @@ stdf_weighted <- function(d, k) {
   sum(d$w * (1 - mu * mv)) / k
 }
 
+# The same for every k, each from its own tail.  With "expected" ties the
+# draws take every rank above n - k once on average over tie-breaking, so
+# that sum_i w_i (1 - E min(u_i, 1)) = (1/k) sum_{j=1}^{k} (j - 1/2) = k/2
+# for each variable, and
+#   int int lhat = 1 - (1/k^3) sum_i w_i D1_i D2_i,
+# with D = k (1 - E min(u, 1)): over a tied group of ranks lo..hi (g of
+# them) and c = n - k, D = (lo + hi)/2 - c - 1/2 when lo > c, and
+# (hi - c)^2 / (2 g) when the group straddles c.  The sum runs over the
+# pairs in both tails only, a suffix of the pairs sorted by the smaller of
+# their two highest ranks.  Other ties methods sum every pair of the tail
+# at each k.
+stdf_weighted_ks <- function(d, ks, ties) {
+  if (ties != "expected") return(vapply(ks, function(k) stdf_weighted(d, k), 0))
+  n <- d$n
+  h1 <- if (is.null(d$h1)) d$r1 else d$h1
+  h2 <- if (is.null(d$h2)) d$r2 else d$h2
+  o <- order(pmin(h1, h2), method = "radix")
+  h1 <- h1[o]; h2 <- h2[o]; lo1 <- d$r1[o]; lo2 <- d$r2[o]; w <- d$w[o]
+  up <- pmin(h1, h2)
+  mid1 <- (lo1 + h1) / 2 - 0.5; mid2 <- (lo2 + h2) / 2 - 0.5
+  m <- length(o)
+  vapply(ks, function(k) {
+    c <- n - k
+    j <- seq.int(count_at_most(up, c) + 1L, length.out = m - count_at_most(up, c))
+    D1 <- mid1[j] - c; D2 <- mid2[j] - c
+    s1 <- which(lo1[j] <= c); s2 <- which(lo2[j] <= c)
+    D1[s1] <- (h1[j][s1] - c)^2 / (2 * (h1[j][s1] - lo1[j][s1] + 1))
+    D2[s2] <- (h2[j][s2] - c)^2 / (2 * (h2[j][s2] - lo2[j][s2] + 1))
+    1 - sum(w[j] * D1 * D2) / k^3
+  }, 0)
+}
+
 bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(ks)) {
   bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth), object$ties.method)
   pb <- progress_bar(R)
@@ -99,8 +131,7 @@ bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(
   for (b in seq_len(R)) {
     d <- boot_draw(bs)
     row <- if (is.null(d)) rep(NA_real_, length(ks))
-           else solve_ends(vapply(ks, function(k) stdf_weighted(d, k), 0), ks,
-                           exact = FALSE, warn = FALSE)
+           else solve_ends(stdf_weighted_ks(d, ks, bs$ties), ks, exact = FALSE, warn = FALSE)
     if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
     if (is.null(reps)) reps <- matrix(NA_real_, R, length(row))
     reps[b, ] <- row

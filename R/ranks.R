@@ -23,50 +23,46 @@
 rank_top <- function(v, m, ties, full = TRUE) {
   n <- length(v)
   cand <- if (m < n) top_candidates(v, m)
-  if (is.null(cand)) {
-    cand <- seq_len(n)
-    vc <- v
-  } else {
-    vc <- v[cand]
-  }
+  vc <- if (is.null(cand)) v else v[cand]
   nc <- length(vc)
   base <- n - nc
+  # up: the candidates in increasing order of rank; their ranks are
+  # base + pos (and base + hipos, the highest of each tied group).
   if (ties == "last") {
     # Descending and stable: of tied values the earlier gets the larger rank.
-    rc <- integer(nc)
-    o <- order(vc, decreasing = TRUE, method = "radix")
-    rc[o] <- seq.int(n, base + 1L)
+    up <- rev(order(vc, decreasing = TRUE, method = "radix"))
   } else {
-    o <- if (ties == "random") order(vc, sample.int(nc), method = "radix")
-         else order(vc, method = "radix")
-    pos <- seq_len(nc)
-    if (ties %in% c("min", "max", "average", "expected")) {
-      s <- vc[o]
+    up <- if (ties == "random") order(vc, sample.int(nc), method = "radix")
+          else order(vc, method = "radix")
+  }
+  pos <- hipos <- seq_len(nc)
+  if (ties %in% c("min", "max", "average", "expected")) {
+    s <- vc[up]
+    if (is.unsorted(s, strictly = TRUE)) {
       first <- c(TRUE, s[-1L] != s[-nc])
       start <- which(first)
       end <- c(start[-1L] - 1L, nc)
       group <- cumsum(first)
       pos <- switch(ties, min = , expected = start[group], max = end[group],
                     average = (start[group] + end[group]) / 2)
-      if (ties == "expected") {
-        hi <- integer(nc)
-        hi[o] <- base + end[group]
-      }
+      if (ties == "expected") hipos <- end[group]
     }
-    rc <- if (is.double(pos)) double(nc) else integer(nc)
-    rc[o] <- base + pos
   }
-  # The indices with a rank above n - m, kept as attribute "top": the tail
-  # of every k <= m, found without another pass over n.  "expected" gives
-  # the lowest rank of each tied group, and with full = FALSE also the
-  # highest; a group reaching above n - m is top.  With full = FALSE they
-  # come in increasing order of rank, the order in which the tail is summed.
-  up <- if (ties == "last") rev(o) else o
-  sel <- up[(if (ties == "expected") hi else rc)[up] > n - m]
+  # The candidates with a rank above n - m: a suffix of up, as the ranks
+  # along it do not decrease.  "expected" gives the lowest rank of each
+  # tied group, and with full = FALSE also the highest; a group reaching
+  # above n - m is top.  They are kept as attribute "top", the tail of
+  # every k <= m, found without another pass over n; with full = FALSE
+  # they come in increasing order of rank, the order the tail is summed in.
+  from <- count_at_most(if (ties == "expected") hipos else pos, n - m - base) + 1L
+  j <- if (from <= nc) from:nc else integer(0)
+  sel <- up[j]
   top <- if (nc == n) sel else cand[sel]
   # full = FALSE: only the indices and ranks of the top, without a
   # vector of length n.
-  if (!full) return(list(i = top, r = rc[sel], hi = if (ties == "expected") hi[sel]))
+  if (!full) return(list(i = top, r = base + pos[j], hi = if (ties == "expected") base + hipos[j]))
+  rc <- if (is.double(pos)) double(nc) else integer(nc)
+  rc[up] <- base + pos
   # A candidate set of all n indices is 1..n in order.
   if (nc == n) return(structure(rc, top = top))
   r <- if (is.double(rc)) rep.int(1, n) else rep.int(1L, n)
@@ -97,8 +93,9 @@ top_candidates <- function(v, m) {
 # value is shared with another observation: the ties that the ranking of
 # the tail has to resolve.
 tail_ties <- function(v, ks) {
-  s <- sort(v, decreasing = TRUE, method = "radix")
-  K <- min(max(ks) + 1L, length(s))
+  K <- min(max(ks) + 1L, length(v))
+  cand <- top_candidates(v, K)
+  s <- sort(if (is.null(cand)) v else v[cand], decreasing = TRUE, method = "radix")
   top <- s[seq_len(K)]
   # A value is tied when it equals a neighbour in sorted order; the k-th
   # value may be tied with the (k + 1)-th, just outside the top k.
@@ -126,4 +123,16 @@ index_lookup <- function(q, tab, n) {
   j <- which(isq[-1L] & !isq[-N] & s[-1L] == s[-N]) + 1L
   pos[o[j] - m] <- o[j - 1L]
   pos
+}
+
+# The number of elements at most c of a vector that does not decrease, by
+# bisection: O(log n), where findInterval() would first check the order
+# in a pass over the whole vector.
+count_at_most <- function(v, c) {
+  lo <- 0L; hi <- length(v)                  # v[1..lo] <= c < v[hi + 1..]
+  while (lo < hi) {
+    mid <- (lo + hi + 1L) %/% 2L
+    if (v[mid] <= c) lo <- mid else hi <- mid - 1L
+  }
+  lo
 }

@@ -85,7 +85,7 @@ tail_of <- function(t1, t2, n, ties) {
   r2a <- second(t2$r)
   h2a <- if (ties == "expected") second(t2$hi)
   # Within x's top, tied ranks of x are ordered by the rank of y.
-  if (m1 > 1L && any(t1$r[-1L] == t1$r[-m1])) {
+  if (is.unsorted(t1$r, strictly = TRUE)) {
     o <- order(t1$r, r2a, method = "radix")
     t1$r <- t1$r[o]; r2a <- r2a[o]
     if (ties == "expected") { t1$hi <- t1$hi[o]; h2a <- h2a[o] }
@@ -114,10 +114,15 @@ tail_at <- function(tail, k) {
   c <- tail$n - k
   h1 <- if (is.null(tail$h1)) tail$r1 else tail$h1
   h2 <- if (is.null(tail$h2)) tail$r2 else tail$h2
-  a <- which(h1 > c)
-  b <- which(h1 <= c & h2 > c)
-  if (is.unsorted(tail$r2[b])) b <- b[order(tail$r2[b], method = "radix")]
-  c(b, a)
+  m <- length(h1)
+  # h1 does not decrease along the tail: the first variable's tail is a
+  # suffix, and the pairs only in the second's lie before it.
+  from <- count_at_most(h1, c) + 1L
+  b <- which(h2[seq_len(from - 1L)] > c)
+  a <- if (from <= m) from:m
+  if (is.unsorted(tail$r2[b])) return(c(b[order(tail$r2[b], method = "radix")], a))
+  # NULL: every pair, in the order they are.
+  if (length(b) == from - 1L) NULL else c(b, a)
 }
 
 # With "expected" ties, the mean of min(u, 1) = min((n + 1/2 - p)/k, 1)
@@ -153,9 +158,10 @@ p_below <- function(lo, hi, c) {
 stdf_tail <- function(tail, k) {
   n <- tail$n
   keep <- tail_at(tail, k)
-  r1 <- tail$r1[keep]; r2 <- tail$r2[keep]
+  pick <- function(v) if (is.null(keep)) v else v[keep]
+  r1 <- pick(tail$r1); r2 <- pick(tail$r2)
   if (!is.null(tail$h1)) {
-    h1 <- tail$h1[keep]; h2 <- tail$h2[keep]
+    h1 <- pick(tail$h1); h2 <- pick(tail$h2)
     if (any(h1 > n - k & h1 != r1) || any(h2 > n - k & h2 != r2)) {
       term <- 1 - mean_min_u(r1, h1, n, k) * mean_min_u(r2, h2, n, k)
       return(sum(sort(term)) / k)

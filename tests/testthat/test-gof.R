@@ -16,7 +16,7 @@ test_that("gof returns an htest with a bootstrap p-value", {
   set.seed(94)
   f <- fitsmith2(rsmith2(1000, 1), k = 50)
   set.seed(95)
-  g <- gof(f, B = 19)
+  g <- gof(f, R = 19)
   expect_s3_class(g, "htest")
   expect_named(g$statistic, "CvM")
   expect_identical(unname(g$parameter), c(50, f$a))
@@ -36,7 +36,7 @@ test_that("by default gof works at the fitted k nearest half the chosen k", {
                 list(20, NULL, 20), list(NULL, NULL, 40), list(80, 60, 60))
   for (cs in cases) {
     f$k.chosen <- cs[[1]]
-    g <- gof(f, which.k = cs[[2]], B = 9)
+    g <- gof(f, which.k = cs[[2]], R = 9)
     expect_identical(unname(g$parameter), c(cs[[3]], f$a[f$k == cs[[3]]]),
                      info = paste("k.chosen", format(cs[[1]]), "which.k", format(cs[[2]])))
   }
