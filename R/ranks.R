@@ -36,9 +36,11 @@ rank_top <- function(v, m, ties, full = TRUE) {
           else order(vc, method = "radix")
   }
   pos <- hipos <- seq_len(nc)
+  tied <- FALSE
   if (ties %in% c("min", "max", "average", "expected")) {
     s <- vc[up]
-    if (is.unsorted(s, strictly = TRUE)) {
+    tied <- is.unsorted(s, strictly = TRUE)
+    if (tied) {
       first <- c(TRUE, s[-1L] != s[-nc])
       start <- which(first)
       end <- c(start[-1L] - 1L, nc)
@@ -59,8 +61,8 @@ rank_top <- function(v, m, ties, full = TRUE) {
   sel <- up[j]
   top <- if (nc == n) sel else cand[sel]
   # full = FALSE: only the indices and ranks of the top, without a
-  # vector of length n.
-  if (!full) return(list(i = top, r = base + pos[j], hi = if (ties == "expected") base + hipos[j]))
+  # vector of length n; hi only where a tied group makes it differ.
+  if (!full) return(list(i = top, r = base + pos[j], hi = if (ties == "expected" && tied) base + hipos[j]))
   rc <- if (is.double(pos)) double(nc) else integer(nc)
   rc[up] <- base + pos
   # A candidate set of all n indices is 1..n in order.

@@ -83,23 +83,28 @@ tail_of <- function(t1, t2, n, ties) {
     out
   }
   r2a <- second(t2$r)
-  h2a <- if (ties == "expected") second(t2$hi)
+  # "expected" ties: hi only where a tied group reaches the top; without
+  # one each rank is the only one its observation can take, and the plain
+  # ranks serve.
+  hi <- ties == "expected" && (!is.null(t1$hi) || !is.null(t2$hi))
+  if (hi) {
+    if (is.null(t1$hi)) t1$hi <- t1$r
+    if (is.null(t2$hi)) t2$hi <- t2$r
+    h2a <- second(t2$hi)
+  }
   # Within x's top, tied ranks of x are ordered by the rank of y.
   if (is.unsorted(t1$r, strictly = TRUE)) {
     o <- order(t1$r, r2a, method = "radix")
     t1$r <- t1$r[o]; r2a <- r2a[o]
-    if (ties == "expected") { t1$hi <- t1$hi[o]; h2a <- h2a[o] }
+    if (hi) { t1$hi <- t1$hi[o]; h2a <- h2a[o] }
   }
   one <- if (is.double(t1$r)) 1 else 1L
-  tail <- list(r1 = c(rep(one, length(only2)), t1$r), r2 = c(t2$r[only2], r2a), n = n)
-  if (ties == "expected") {
-    h1 <- c(rep(1L, length(only2)), t1$hi); h2 <- c(t2$hi[only2], h2a)
-    # Without a tie among these ranks each is the only one its observation
-    # can take, and the plain ranks serve.
-    if (any(h1 != tail$r1) || any(h2 != tail$r2)) {
-      tail$h1 <- h1
-      tail$h2 <- h2
-    }
+  nb <- length(only2)
+  tail <- list(r1 = if (nb) c(rep(one, nb), t1$r) else t1$r,
+               r2 = if (nb) c(t2$r[only2], r2a) else r2a, n = n)
+  if (hi) {
+    tail$h1 <- c(rep(1L, nb), t1$hi)
+    tail$h2 <- c(t2$hi[only2], h2a)
   }
   tail
 }
