@@ -217,17 +217,19 @@ stdf_ks <- function(x, y, ks, ties) {
 # the tail is empty and lhat would count nothing, below any value l can
 # take.  That is refused, not returned.
 check_tail <- function(tail, ks, ties) {
-  top <- c(max(if (is.null(tail$h1)) tail$r1 else tail$h1),
-           max(if (is.null(tail$h2)) tail$r2 else tail$h2))
+  n <- tail$n
   for (j in 1:2) {
-    empty <- top[j] <= tail$n + 0.5 - ks
+    r <- if (j == 1L) (if (is.null(tail$h1)) tail$r1 else tail$h1)
+         else (if (is.null(tail$h2)) tail$r2 else tail$h2)
+    top <- if (length(r)) max(r) else -Inf
+    empty <- top <= n + 0.5 - ks
     if (any(empty))
       stop_arg("with ties.method = \"", ties, "\" the tail of the ",
                c("first", "second")[j], " variable is empty for k = ",
-               paste(ks[empty], collapse = ", "), ": its largest values are tied and share ",
-               "the rank ", format(top[j]), ", not above n + 1/2 - k (n = ", tail$n,
-               "); use ties.method = \"expected\", which gives each tied value its share ",
-               "of the tail, or a larger k")
+               paste(ks[empty], collapse = ", "), ": its largest values are tied, and the ",
+               "rank they share is not above n + 1/2 - k (n = ", n, "); use ",
+               "ties.method = \"expected\", which gives each tied value its share of the ",
+               "tail, or a larger k")
   }
 }
 

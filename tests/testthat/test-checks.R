@@ -49,6 +49,13 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(pjoint(f, 1.5)), "`p1` and `p2` must be probabilities strictly between 0 and 1"),
     list(quote(fitted(f)), paste("a moment fit has no fitted values: M(a) equals the empirical",
                                  "integral by construction; see summary() for the Pickands gap, or pjoint()")),
+    list(quote(suppressWarnings(gof(f, B = 0))), "`B` must be a single whole number >= 2, not 0"),
+    list(quote(gof(f, R = 0)), "`R` must be a single whole number >= 2, not 0"),
+    list(quote(stdf(rep(1:3, 100), rep(c(2, 3, 1), 100), 30, ties.method = "average")),
+         paste("with ties.method = \"average\" the tail of the first variable is empty for k = 30:",
+               "its largest values are tied, and the rank they share is not above n + 1/2 - k",
+               "(n = 300); use ties.method = \"expected\", which gives each tied value its share",
+               "of the tail, or a larger k")),
     list(quote(residuals(f)), paste("a moment fit has no residuals: M(a) equals the empirical",
                                     "integral by construction; see summary() for the Pickands gap"))
   )
