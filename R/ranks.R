@@ -41,13 +41,18 @@ rank_top <- function(v, m, ties, full = TRUE) {
     s <- vc[up]
     tied <- is.unsorted(s, strictly = TRUE)
     if (tied) {
-      first <- c(TRUE, s[-1L] != s[-nc])
-      start <- which(first)
-      end <- c(start[-1L] - 1L, nc)
-      group <- cumsum(first)
-      pos <- switch(ties, min = , expected = start[group], max = end[group],
-                    average = (start[group] + end[group]) / 2)
-      if (ties == "expected") hipos <- end[group]
+      # Only the places in a tied group change: runs of equal values among
+      # the places next to an equal neighbour.
+      eq <- which(s[-1L] == s[-nc])
+      tp <- sort.int(unique(c(eq, eq + 1L)), method = "radix")
+      nt <- length(tp)
+      new <- c(TRUE, tp[-1L] - tp[-nt] != 1L | s[tp[-1L]] != s[tp[-nt]])
+      gid <- cumsum(new)
+      start <- tp[new][gid]
+      end <- c(tp[which(new)[-1L] - 1L], tp[nt])[gid]
+      if (ties == "average") pos <- as.double(pos)
+      pos[tp] <- switch(ties, min = , expected = start, max = end, average = (start + end) / 2)
+      if (ties == "expected") hipos[tp] <- end
     }
   }
   # The candidates with a rank above n - m: a suffix of up, as the ranks
@@ -58,7 +63,7 @@ rank_top <- function(v, m, ties, full = TRUE) {
   # they come in increasing order of rank, the order the tail is summed in.
   from <- count_at_most(if (ties == "expected") hipos else pos, n - m - base) + 1L
   j <- if (from <= nc) from:nc else integer(0)
-  sel <- up[j]
+  sel <- if (from == 1L) up else up[j]
   top <- if (nc == n) sel else cand[sel]
   # full = FALSE: only the indices and ranks of the top, without a
   # vector of length n; hi only where a tied group makes it differ.

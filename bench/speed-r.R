@@ -95,16 +95,20 @@ for (n in sizes) {
   con <- file(f, "wb"); writeBin(x, con); writeBin(y, con); close(con)
   for (k in c(n / 1000, n / 100, n / 10, n)) {
     # rsmith2() draws a few tied values at these n (1/rexp() repeats): the
-    # reference breaks ties by position, so its value is checked against
-    # ties.method = "first", and the default "expected" is timed.
+    # reference breaks ties by position, so stdf() is timed and checked
+    # with ties.method = "first", the same computation.  The default
+    # "expected" is timed beside it.
     v <- stdf(x, y, k, ties.method = "first")
-    t <- best(function() stdf(x, y, k))
+    t <- best(function() stdf(x, y, k, ties.method = "first"))
+    te <- best(function() stdf(x, y, k))
     if (has_native) {
       out <- strsplit(system2(native, c(f, sprintf("%.0f", c(n, k)), 3), stdout = TRUE), " ")[[1]]
       if (out[2] != sprintf("%a", v)) stop("the C++ reference gives ", out[2], ", stdf() ", sprintf("%a", v))
-      goal(sprintf("stdf(x, y, k = %g) / C++ reference", k), n, t, t / as.numeric(out[1]), 3)
+      goal(sprintf("stdf(x, y, k = %g), ties \"first\" / C++", k), n, t, t / as.numeric(out[1]), 3)
+      goal(sprintf("stdf(x, y, k = %g), ties \"expected\" / C++", k), n, te,
+           te / as.numeric(out[1]), 3)
     }
-    if (k == n / 1000 || k == n) per_elt[[sprintf("stdf(), k = n/%g", n / k)]][as.character(n)] <- t / n
+    if (k == n / 1000 || k == n) per_elt[[sprintf("stdf(), k = n/%g, \"first\"", n / k)]][as.character(n)] <- t / n
   }
   unlink(f)
   k <- n / 100
