@@ -174,8 +174,9 @@ stdf_tail <- function(tail, k) {
     # No tied group reaches the tail: each tail rank is the only one its
     # observation can take, and lo stands outside the tail elsewhere.
   }
-  if (is.double(r1) && (any(r1 != trunc(r1)) || any(r2 != trunc(r2))))
-    return(stdf_sum(r1, r2, n, k))
+  # Mid-ranks come as doubles, in either variable or both.
+  half <- function(r) is.double(r) && any(r != trunc(r))
+  if (half(r1) || half(r2)) return(stdf_sum(r1, r2, n, k))
   m <- length(r1)
   shift <- n - m
   .C(C_stdf, as.integer(r1 - shift), as.integer(r2 - shift), as.integer(m), as.integer(k),

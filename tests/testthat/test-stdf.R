@@ -169,6 +169,15 @@ test_that("mid-ranks give the routine's formula on base R's average ranks", {
                   sprintf("n = %d, k = %d", n, k))
     }
   }
+  # Ties in one variable only: mid-ranks ending in 1/2 there, whole ranks
+  # in the other.
+  x <- c(1.12, -1.03, -0.52, 0.01); y <- c(1, 2, 0, 0)
+  for (k in 2:4) {
+    o <- tail_order(rank(x), rank(y), k)
+    expect_bits(stdf(x, y, k, ties.method = "average"), ref_stdf(rank(x)[o], rank(y)[o], 4L, k))
+    o <- tail_order(rank(y), rank(x), k)
+    expect_bits(stdf(y, x, k, ties.method = "average"), ref_stdf(rank(y)[o], rank(x)[o], 4L, k))
+  }
   # Without ties mid-ranks are the ranks, and the routine's value is kept.
   x <- rnorm(500); y <- x + rnorm(500)
   for (ties in c("average", "expected"))
