@@ -116,7 +116,10 @@ stdf_weighted_ks <- function(d, ks, ties) {
   n <- d$n
   h1 <- if (is.null(d$h1)) d$r1 else d$h1
   h2 <- if (is.null(d$h2)) d$r2 else d$h2
-  o <- order(pmin(h1, h2), decreasing = TRUE, method = "radix")
+  # Only pairs in both tails at the largest k ever count.
+  up <- pmin(h1, h2)
+  sel <- which(up > n - max(ks))
+  o <- sel[order(up[sel], decreasing = TRUE, method = "radix")]
   h1 <- h1[o]; h2 <- h2[o]; lo1 <- d$r1[o]; lo2 <- d$r2[o]; w <- d$w[o]
   down <- -pmin(h1, h2)                        # increasing: a prefix has up > c
   # D = k + m with m = (lo + hi)/2 - 1/2 - n outside a straddling group:
@@ -128,10 +131,13 @@ stdf_weighted_ks <- function(d, ks, ties) {
   # sorting, renumbered to the order above.  The group that straddles c
   # is the last of those above c: one per variable, found by bisection.
   m <- length(o)
-  inv <- integer(m)
+  inv <- integer(length(up))
   inv[o] <- seq_len(m)
-  byval <- function(dob, h) inv[if (is.null(dob)) order(h[inv], decreasing = TRUE, method = "radix")
-                                else dob]
+  byval <- function(dob, h) {
+    if (is.null(dob)) return(order(h, decreasing = TRUE, method = "radix"))
+    p <- inv[dob]
+    p[p > 0L]
+  }
   o1 <- byval(d$o1, h1); o2 <- byval(d$o2, h2)
   D1s <- -h1[o1]; D2s <- -h2[o2]
   straddle <- function(oo, Hd, lo, c) {
