@@ -20,15 +20,21 @@
 # rank among the candidates.  t comes from a strided subsample; if it
 # gives fewer than m candidates, all of v is ranked.  Every path is a
 # radix ordering, linear in n.
-rank_top <- function(v, m, ties, full = TRUE) {
+rank_top <- function(v, m, ties, full = TRUE, pre = NULL) {
   n <- length(v)
-  cand <- if (m < n) top_candidates(v, m)
+  # pre (from sorted_top, for a depth of at least m): the candidates and
+  # their stable increasing order, shared by the callers that rank one
+  # variable several ways.
+  shared <- !is.null(pre) && !(ties %in% c("last", "random"))
+  cand <- if (shared) pre$cand else if (m < n) top_candidates(v, m)
   vc <- if (is.null(cand)) v else v[cand]
   nc <- length(vc)
   base <- n - nc
   # up: the candidates in increasing order of rank; their ranks are
   # base + pos (and base + hipos, the highest of each tied group).
-  if (ties == "last") {
+  if (shared) {
+    up <- pre$up
+  } else if (ties == "last") {
     # Descending and stable: of tied values the earlier gets the larger rank.
     up <- rev(order(vc, decreasing = TRUE, method = "radix"))
   } else {
@@ -96,13 +102,20 @@ top_candidates <- function(v, m) {
   if (length(cand) < m) NULL else cand
 }
 
+# The candidates for the m largest values of v (NULL: all of v) and their
+# stable increasing order, for rank_top(pre =) and tail_ties(pre =).
+sorted_top <- function(v, m) {
+  cand <- if (m < length(v)) top_candidates(v, m)
+  list(cand = cand, up = order(if (is.null(cand)) v else v[cand], method = "radix"), m = m)
+}
+
 # For each k, the number of observations among the k largest of v whose
 # value is shared with another observation: the ties that the ranking of
 # the tail has to resolve.
-tail_ties <- function(v, ks) {
+tail_ties <- function(v, ks, pre = NULL) {
   K <- min(max(ks) + 1L, length(v))
-  cand <- top_candidates(v, K)
-  s <- sort(if (is.null(cand)) v else v[cand], decreasing = TRUE, method = "radix")
+  if (is.null(pre)) pre <- sorted_top(v, K)
+  s <- (if (is.null(pre$cand)) v else v[pre$cand])[rev(pre$up)]
   top <- s[seq_len(K)]
   # A value is tied when it equals a neighbour in sorted order; the k-th
   # value may be tied with the (k + 1)-th, just outside the top k.

@@ -56,10 +56,10 @@ sample_pairs <- function(x, y, na.rm, xname = "x") {
 # The tail of a ranked sample for every k up to K: the pairs with a rank
 # above n - K in either variable, in the order of tail_of.  The others add
 # nothing to the integral for any k <= K.
-rank_tail <- function(x, y, K, ties) {
+rank_tail <- function(x, y, K, ties, pre1 = NULL, pre2 = NULL) {
   n <- length(x)
-  t1 <- rank_top(x, K, ties, full = FALSE)
-  t2 <- rank_top(y, K, ties, full = FALSE)
+  t1 <- rank_top(x, K, ties, full = FALSE, pre = pre1)
+  t2 <- rank_top(y, K, ties, full = FALSE, pre = pre2)
   tail_of(t1, t2, n, ties)
 }
 
@@ -206,8 +206,8 @@ stdf_sum <- function(r1, r2, n, k) {
 
 # stdf for each k from one ranking: ranks exact for the top max(k) serve
 # every smaller k.
-stdf_ks <- function(x, y, ks, ties) {
-  tail <- rank_tail(x, y, max(ks), ties)
+stdf_ks <- function(x, y, ks, ties, pre1 = NULL, pre2 = NULL) {
+  tail <- rank_tail(x, y, max(ks), ties, pre1, pre2)
   check_tail(tail, ks, ties)
   vapply(ks, function(k) stdf_tail(tail, k), 0)
 }

@@ -109,19 +109,23 @@ plot.taildep <- function(x, ...) {
 # k = 200 this took the Smith a = 2 rejection rate from 17% to 13%
 # (bench/taildep.R).
 eta_k <- function(n) max(10L, ceiling(n / 50))
+# The depth both variables are first ranked to for the top k + 1 of T.
+eta_depth <- function(k) 2L * (k + 1L)
 
 # T is a decreasing function of 1 - U, the same for both variables, so
 # the larger T of the two is that of the smaller rank, min(r1, r2).  Only
 # the k + 1 largest T are read: they lie among the pairs with both ranks
 # above n - D once at least k + 1 pairs do, so both variables are ranked
 # to a depth D, doubled until it holds (all of 1..n at the latest).
-eta_test <- function(x, y, k) {
+eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
   n <- length(x)
   k <- min(k, n - 1L)
-  D <- min(n, 2L * (k + 1L))
+  D <- min(n, eta_depth(k))
   repeat {
-    t1 <- rank_top(x, D, "average", full = FALSE)
-    t2 <- rank_top(y, D, "average", full = FALSE)
+    # The shared candidates serve while they reach depth D.
+    deep <- function(pre) if (!is.null(pre) && pre$m >= D) pre
+    t1 <- rank_top(x, D, "average", full = FALSE, pre = deep(pre1))
+    t2 <- rank_top(y, D, "average", full = FALSE, pre = deep(pre2))
     p <- index_lookup(t2$i, t1$i, n)
     if (sum(p > 0L) >= k + 1L || D == n) break
     D <- min(n, 2L * D)
