@@ -27,15 +27,16 @@ gof_statistic <- function(data, k, a, ties) {
   k * mean((ellemp(g$x, g$y, data, k, ties.method = ties) - ellsmith2(g$x, g$y, a))^2)
 }
 
-# The same statistic from a tail without ties (a simulated one): pair i
-# counts at cell (x, y) unless r1_i <= c(x) and r2_i <= c(y), with
-# c(t) = n + 1/2 - k t, so the counts of all cells are m minus one cross
-# product of 0/1 matrices, exact in floating point.
+# The same statistic from a tail (a simulated one): pair i counts at cell
+# (x, y) unless its ranks are at most c(x) and c(y), c(t) = n + 1/2 - k t,
+# so the counts of all cells are m minus one cross product of the
+# matrices P(rank <= c): 0/1 without ties, and then exact in floating
+# point, as ellemp() counts.
 gof_statistic_tail <- function(tail, k, a) {
   t <- gof_cells()
   c <- tail$n + 0.5 - k * t
-  below1 <- outer(tail$r1, c, "<=") + 0
-  below2 <- outer(tail$r2, c, "<=") + 0
+  below1 <- vapply(c, function(cj) p_below(tail$r1, tail$h1, cj), numeric(length(tail$r1)))
+  below2 <- vapply(c, function(cj) p_below(tail$r2, tail$h2, cj), numeric(length(tail$r2)))
   lhat <- (length(tail$r1) - as.vector(crossprod(below1, below2))) / k
   g <- expand.grid(x = t, y = t)
   k * mean((lhat - ellsmith2(g$x, g$y, a))^2)

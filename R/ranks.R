@@ -8,10 +8,10 @@
 # Ties: "expected" stands for uniformly random tie-breaking averaged over
 # all its outcomes: a tied group occupies the ranks lo..hi, and each of
 # its members takes each of them with probability 1/(hi - lo + 1).  The
-# ranks returned are lo, with hi beside them (full = FALSE).  "average"
-# gives each tied group the mean of the positions it occupies (mid-ranks,
-# a multiple of 1/2, returned as doubles); "min" and "max" the lowest and
-# highest.  These four depend only on the values, not on the order of the
+# ranks returned are lo, with hi beside them (full = FALSE) when some
+# candidates are tied.  "average" gives each tied group the mean of the
+# positions it occupies (mid-ranks, a multiple of 1/2, returned as doubles
+# when some are tied); "min" and "max" the lowest and highest.  These four depend only on the values, not on the order of the
 # rows.  "first", "last" and "random" break ties by position, as rank()
 # does.
 #

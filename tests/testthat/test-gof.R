@@ -72,4 +72,9 @@ test_that("the simulated tail has the law of the tail of a full sample", {
   z <- rsmith2(n, 1)
   expect_identical(ns$gof_statistic_tail(ns$rank_tail(z[, 1], z[, 2], k, "expected"), k, 1),
                    ns$gof_statistic(z, k, 1, "expected"))
+  # With ties (a simulated tail can repeat a value) the shares of tied
+  # groups enter the product, as in ellemp(), to rounding.
+  z <- round(z, 1)
+  expect_equal(ns$gof_statistic_tail(ns$rank_tail(z[, 1], z[, 2], k, "expected"), k, 1),
+               ns$gof_statistic(z, k, 1, "expected"), tolerance = 1e-13)
 })
