@@ -46,12 +46,12 @@ gof(fit, which.k = NULL, R = 200L, B)
   therefore works at the fitted \eqn{k} nearest half the chosen one, where
   a bias linear in \eqn{k/n} is \eqn{2^{3/2}}{2^(3/2)} times smaller
   against the sd. On Smith pairs plus light-tailed noise (\eqn{n = 10^4},
-  600 data sets, \file{bench/gof.R}) the size at 5\% was 4.8\% at the
-  default \eqn{k} and 8.0\% at the chosen \eqn{k}; on exact samples
-  3.7\% and 5.8\%. The power against a Marshall--Olkin mixture was 100\%
-  at both. Against models close to the Smith family, such as the
-  symmetric logistic, power is low (5.5\% and 12\%); the README has the
-  table.
+  400 data sets, \code{Rscript bench/gof.R 200 400 3}) the size at 5\%
+  was 3.8\% at the default \eqn{k} and 7.0\% at the chosen \eqn{k}; on
+  exact samples 4.2\% and 6.8\%. The power against a Marshall--Olkin
+  mixture was 100\% at both. Against models close to the Smith family,
+  such as the symmetric logistic, power is low (6.5\% and 18.5\%); the
+  README has the table.
 }
 \value{An object of class \code{"htest"}, with the bootstrap statistics
   as \code{null}.}
