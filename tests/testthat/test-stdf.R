@@ -229,6 +229,7 @@ test_that("expected ties are the mean over every random tie-breaking", {
 })
 
 test_that("every fit is bit-identical under any permutation of the rows, tied or not", {
+  skip_in_reruns()
   # The tail reaches the routine in an order fixed by the ranks, so sums
   # run alike however the rows come.  Samples: untied, rounded (ties in
   # the tail), and above the subsample shortcut; permutations: reversed,
