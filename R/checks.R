@@ -303,3 +303,8 @@ check_method <- function(method, choices = c("moment", "likelihood")) {
              show_value(method))
   method
 }
+
+# The size of a bootstrap, named as the caller gave it.
+check_reps <- function(R, name = "R") {
+  as.integer(check_scalar(R, name, 2, 1e7, whole = TRUE, rule = "a single whole number >= 2"))
+}

@@ -34,7 +34,12 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
     warning("k = ", paste(ks[ks > n / 2], collapse = ", "), " exceeds n/2 = ", n / 2,
             ": the empirical tail function then describes the body of the sample, ",
             "not its tail", call. = FALSE)
-  emp <- stdf_ks(p$x, p$y, ks, ties)
+  # One candidate set and ordering of each variable serves the integral,
+  # the ties in the tail and the eta test.
+  ke <- min(eta_k(n), n - 1L)
+  depth <- min(n, max(max(ks) + 1L, eta_depth(ke)))
+  px <- sorted_top(p$x, depth); py <- sorted_top(p$y, depth)
+  emp <- stdf_ks(p$x, p$y, ks, ties, px, py)
   a <- solve_ends(emp, ks)
   # Exactly comonotone tails: the k largest of x and y are the same pairs
   # in the same order, and the integral is 2/3 + 1/(12 k^2).
@@ -48,8 +53,8 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
   structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
                  model = smith2_integral_exact(a),
                  k.chosen = if (choose) choose_k(ks, a, se, n),
-                 ties = rbind(x = tail_ties(p$x, ks), y = tail_ties(p$y, ks)),
-                 eta = eta_test(p$x, p$y, eta_k(n)),
+                 ties = rbind(x = tail_ties(p$x, ks, px), y = tail_ties(p$y, ks, py)),
+                 eta = eta_test(p$x, p$y, eta_k(n), px, py),
                  data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
             class = "fitsmith2")
 }

@@ -2,9 +2,9 @@
 #   T = k int int (lhat(x, y) - l_a(x, y))^2 dx dy   over [0, 1]^2
 # between the empirical and the fitted stable tail dependence functions,
 # with a parametric bootstrap p-value: samples of the same size from the
-# fitted model (rsmith2), each refitted at the same k, give the null law
-# of T with a estimated, as for the data.  The integral is the midpoint
-# rule on a grid of m x m cells.
+# fitted model, each refitted at the same k, give the null law of T with a
+# estimated, as for the data.  The integral is the midpoint rule on a grid
+# of m x m cells.
 gof_grid <- 20L
 
 # The chosen k balances the bias of a-hat against its sd, and the test sees
@@ -19,26 +19,105 @@ gof_k <- function(fit, which.k) {
   fit$k[which.min(abs(log(fit$k / (gof_k_share * fit$k.chosen))))]
 }
 
+gof_cells <- function() (seq_len(gof_grid) - 0.5) / gof_grid
+
 gof_statistic <- function(data, k, a, ties) {
-  t <- (seq_len(gof_grid) - 0.5) / gof_grid
+  t <- gof_cells()
   g <- expand.grid(x = t, y = t)
   k * mean((ellemp(g$x, g$y, data, k, ties.method = ties) - ellsmith2(g$x, g$y, a))^2)
 }
 
-gof <- function(fit, which.k = NULL, B = 200L) {
+# The same statistic from a tail (a simulated one): pair i counts at cell
+# (x, y) unless its ranks are at most c(x) and c(y), c(t) = n + 1/2 - k t,
+# so the counts of all cells are m minus one cross product of the
+# matrices P(rank <= c): 0/1 without ties, and then exact in floating
+# point, as ellemp() counts.
+gof_statistic_tail <- function(tail, k, a) {
+  t <- gof_cells()
+  c <- tail$n + 0.5 - k * t
+  below1 <- vapply(c, function(cj) p_below(tail$r1, tail$h1, cj), numeric(length(tail$r1)))
+  below2 <- vapply(c, function(cj) p_below(tail$r2, tail$h2, cj), numeric(length(tail$r2)))
+  lhat <- (length(tail$r1) - as.vector(crossprod(below1, below2))) / k
+  g <- expand.grid(x = t, y = t)
+  k * mean((lhat - ellsmith2(g$x, g$y, a))^2)
+}
+
+# The tail of n pairs from the Smith model above a level t on the unit
+# Frechet scale, simulated without the rest of the sample.  With the
+# representation of rsmith2, Z = max_i zeta_i (1, W_i), W = exp(a N - a^2/2),
+# a pair has a coordinate above t exactly when some point has
+# zeta max(1, W) > t, which happens with probability 1 - exp(-theta/t),
+# theta = E max(1, W) = 2 Phi(a/2); those points are Poisson(theta/t) in
+# number, at least one, and above t the pair is their maximum.  A point's
+# law is tilted by max(1, W): half the mass has W <= 1 (N normal, below
+# a/2), half W > 1 (N normal with mean a, above a/2), and zeta max(1, W) =
+# t / U.  Coordinates at most t stay below every coordinate above t, the
+# only order the tail needs.  NULL when fewer than K values of a variable
+# lie above t.
+rsmith2_tail <- function(n, a, t, K) {
+  theta <- 2 * stats::pnorm(a / 2)
+  lam <- theta / t
+  N <- stats::rbinom(1L, n, -expm1(-lam))
+  M <- stats::qpois(stats::runif(N, stats::dpois(0, lam), 1), lam)  # zero-truncated
+  owner <- rep.int(seq_len(N), M)
+  P <- length(owner)
+  low <- stats::runif(P) < 0.5
+  q <- stats::runif(P)
+  half <- stats::pnorm(a / 2)
+  # Inverse normal distribution functions of the two truncated halves.
+  z <- ifelse(low, stats::qnorm(q * half), a - stats::qnorm(q * half))
+  lw <- a * z - a^2 / 2                        # log W
+  top <- t / stats::runif(P)                   # zeta max(1, W)
+  z1 <- top * exp(-pmax(lw, 0))
+  z2 <- top * exp(pmin(lw, 0))
+  # Each pair's maximum over its points: assigned in increasing order, the
+  # largest is written last.
+  x <- y <- numeric(N)
+  o <- order(z1, method = "radix"); x[owner[o]] <- z1[o]
+  o <- order(z2, method = "radix"); y[owner[o]] <- z2[o]
+  if (sum(x > t) < K || sum(y > t) < K) return(NULL)
+  list(x = x, y = y, N = N)
+}
+
+# The tail of one bootstrap sample, ranked as a sample of n: ranks within
+# the simulated pairs plus n - N, the pairs below t lying lower.
+gof_tail <- function(n, a, k, ties) {
+  depth <- min(n, ceiling(k + 8 * sqrt(k) + 32))
+  if (2 * depth < n && a > 0 && is.finite(a)) {
+    s <- rsmith2_tail(n, a, -1 / log1p(-depth / n), k)
+    if (!is.null(s)) {
+      tail <- rank_tail(s$x, s$y, k, ties)
+      shift <- n - s$N
+      tail$r1 <- tail$r1 + shift; tail$r2 <- tail$r2 + shift
+      tail$n <- n
+      return(tail)
+    }
+  }
+  z <- rsmith2(n, a)
+  rank_tail(z[, 1L], z[, 2L], k, ties)
+}
+
+gof <- function(fit, which.k = NULL, R = 200L, B) {
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
+  name <- "R"
+  if (!missing(B)) {
+    warning("`B` is deprecated: the bootstrap size is `R`, as in every bootstrap of the ",
+            "package", call. = FALSE)
+    R <- B
+    name <- "B"
+  }
+  R <- check_reps(R, name)
   k <- gof_k(fit, which.k)
-  B <- check_boot(0.95, B)
   a <- fit$a[fit$k == k]
   stat <- gof_statistic(fit$data, k, a, fit$ties.method)
-  null <- vapply(seq_len(B), function(b) {
-    z <- rsmith2(fit$n, a)
-    ab <- solve_ends(stdf_ks(z[, 1L], z[, 2L], k, fit$ties.method), k, exact = FALSE, warn = FALSE)
-    gof_statistic(z, k, ab, fit$ties.method)
+  null <- vapply(seq_len(R), function(b) {
+    tail <- gof_tail(fit$n, a, k, fit$ties.method)
+    ab <- solve_ends(stdf_tail(tail, k), k, exact = FALSE, warn = FALSE)
+    gof_statistic_tail(tail, k, ab)
   }, 0)
   structure(list(statistic = c(CvM = stat), parameter = c(k = k, a = a),
-                 p.value = (1 + sum(null >= stat)) / (B + 1),
-                 method = sprintf("Cramer-von Mises test of the Smith model, parametric bootstrap (B = %d)", B),
+                 p.value = (1 + sum(null >= stat)) / (R + 1),
+                 method = sprintf("Cramer-von Mises test of the Smith model, parametric bootstrap (R = %d)", R),
                  data.name = deparse(fit$call$x), null = null),
             class = "htest")
 }

@@ -29,7 +29,8 @@ boot_setup <- function(x, y, K, ties) {
     o <- idx[order(v[idx], decreasing = TRUE, method = "radix")]
     s <- v[o]
     first <- c(TRUE, s[-1L] != s[-length(s)])
-    list(o = o, end = c(which(first)[-1L] - 1L, length(s)), group = cumsum(first))
+    list(o = o, end = c(which(first)[-1L] - 1L, length(s)), group = cumsum(first),
+         untied = all(first))
   }
   list(fast = TRUE, n = n, K = K, ties = ties, cand = cand,
        sx = side(x[cand], rx[cand] > n - depth), sy = side(y[cand], ry[cand] > n - depth),
@@ -40,19 +41,24 @@ boot_setup <- function(x, y, K, ties) {
 # the candidates hold fewer than K draws, so that ranks at the edge of
 # the tail are unknown.
 weighted_ranks <- function(sd, w, n, K, ties) {
-  cw <- cumsum(w[sd$o])
+  wo <- w[sd$o]
+  cw <- cumsum(wo)
   total <- cw[length(cw)]
   if (total < K) return(NULL)
-  Wend <- cw[sd$end]
-  Wg <- diff(c(0, Wend))                    # draws per group of equal values
-  above <- Wend - Wg                        # draws with a larger value
-  top <- n - above[sd$group]; size <- Wg[sd$group]
-  r <- numeric(length(w))
-  r[sd$o] <- switch(ties, max = top, min = , expected = top - size + 1,
-                    average = top - (size - 1) / 2)
+  if (sd$untied) {
+    # Each group is one candidate: its draws and those above it.
+    top <- n - cw + wo; size <- wo
+  } else {
+    Wend <- cw[sd$end]
+    Wg <- diff(c(0, Wend))                  # draws per group of equal values
+    above <- Wend - Wg                      # draws with a larger value
+    top <- n - above[sd$group]; size <- Wg[sd$group]
+  }
   # Candidates of the other side only: below every candidate here, so at
   # most n - total <= n - K, outside every tail; rank 1 stands for them.
-  r[-sd$o] <- 1
+  r <- rep.int(1, length(w))
+  r[sd$o] <- switch(ties, max = top, min = , expected = top - size + 1,
+                    average = top - (size - 1) / 2)
   if (ties != "expected") return(list(r = r))
   h <- r
   h[sd$o] <- top
@@ -70,8 +76,11 @@ boot_draw <- function(bs) {
     r2 <- weighted_ranks(bs$sy, w, n, bs$K, bs$ties)
     if (!is.null(r1) && !is.null(r2)) {
       keep <- w > 0
+      # o1, o2: the drawn pairs of each side in decreasing order of value.
+      at <- cumsum(keep)
+      side <- function(o) at[o[keep[o]]]
       return(list(r1 = r1$r[keep], r2 = r2$r[keep], h1 = r1$h[keep], h2 = r2$h[keep],
-                  w = w[keep], n = n))
+                  w = w[keep], n = n, o1 = side(bs$sx$o), o2 = side(bs$sy$o)))
     }
   }
   i <- sample.int(n, n, replace = TRUE)
@@ -91,6 +100,71 @@ stdf_weighted <- function(d, k) {
   sum(d$w * (1 - mu * mv)) / k
 }
 
+# The same for every k, each from its own tail.  With "expected" ties the
+# draws take every rank above n - k once on average over tie-breaking, so
+# that sum_i w_i (1 - E min(u_i, 1)) = (1/k) sum_{j=1}^{k} (j - 1/2) = k/2
+# for each variable, and
+#   int int lhat = 1 - (1/k^3) sum_i w_i D1_i D2_i,
+# with D = k (1 - E min(u, 1)): over a tied group of ranks lo..hi (g of
+# them) and c = n - k, D = (lo + hi)/2 - c - 1/2 when lo > c, and
+# (hi - c)^2 / (2 g) when the group straddles c.  The sum runs over the
+# pairs in both tails only, a prefix of the pairs sorted down by the smaller
+# of their two highest ranks, O(1) per k beyond one sort per replicate.
+# Other ties methods sum every pair of the tail at each k.
+stdf_weighted_ks <- function(d, ks, ties) {
+  if (ties != "expected") return(vapply(ks, function(k) stdf_weighted(d, k), 0))
+  n <- d$n
+  h1 <- if (is.null(d$h1)) d$r1 else d$h1
+  h2 <- if (is.null(d$h2)) d$r2 else d$h2
+  # Only pairs in both tails at the largest k ever count.
+  up <- pmin(h1, h2)
+  sel <- which(up > n - max(ks))
+  o <- sel[order(up[sel], decreasing = TRUE, method = "radix")]
+  h1 <- h1[o]; h2 <- h2[o]; lo1 <- d$r1[o]; lo2 <- d$r2[o]; w <- d$w[o]
+  down <- -pmin(h1, h2)                        # increasing: a prefix has up > c
+  # D = k + m with m = (lo + hi)/2 - 1/2 - n outside a straddling group:
+  # sum w D1 D2 = sum w m1 m2 + k sum w (m1 + m2) + k^2 sum w over the
+  # prefix, accumulated from the top (small terms first).
+  m1 <- (lo1 + h1) / 2 - 0.5 - n; m2 <- (lo2 + h2) / 2 - 0.5 - n
+  S0 <- cumsum(w); S1 <- cumsum(w * (m1 + m2)); S2 <- cumsum(w * m1 * m2)
+  # The pairs of each side in decreasing order of value, as drawn or by
+  # sorting, renumbered to the order above.  The group that straddles c
+  # is the last of those above c: one per variable, found by bisection.
+  m <- length(o)
+  inv <- integer(length(up))
+  inv[o] <- seq_len(m)
+  byval <- function(dob, h) {
+    if (is.null(dob)) return(order(h, decreasing = TRUE, method = "radix"))
+    p <- inv[dob]
+    p[p > 0L]
+  }
+  o1 <- byval(d$o1, h1); o2 <- byval(d$o2, h2)
+  D1s <- -h1[o1]; D2s <- -h2[o2]
+  straddle <- function(oo, Hd, lo, c) {
+    p <- count_at_most(Hd, -c - 1)
+    if (!p) return(integer(0))
+    g <- oo[(count_at_most(Hd, Hd[p] - 1) + 1L):p]
+    g[lo[g] <= c]
+  }
+  vapply(ks, function(k) {
+    c <- n - k
+    p <- count_at_most(down, -c - 1)
+    if (!p) return(1)
+    total <- S2[p] + k * S1[p] + k^2 * S0[p]
+    s <- unique(c(straddle(o1, D1s, lo1, c), straddle(o2, D2s, lo2, c)))
+    s <- s[s <= p]
+    if (length(s)) {
+      D1 <- m1[s] + k; D2 <- m2[s] + k
+      t1 <- lo1[s] <= c; t2 <- lo2[s] <= c
+      E1 <- D1; E2 <- D2
+      E1[t1] <- (h1[s][t1] - c)^2 / (2 * (h1[s][t1] - lo1[s][t1] + 1))
+      E2[t2] <- (h2[s][t2] - c)^2 / (2 * (h2[s][t2] - lo2[s][t2] + 1))
+      total <- total + sum(w[s] * (E1 * E2 - D1 * D2))
+    }
+    1 - total / k^3
+  }, 0)
+}
+
 bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(ks)) {
   bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth), object$ties.method)
   pb <- progress_bar(R)
@@ -99,8 +173,7 @@ bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(
   for (b in seq_len(R)) {
     d <- boot_draw(bs)
     row <- if (is.null(d)) rep(NA_real_, length(ks))
-           else solve_ends(vapply(ks, function(k) stdf_weighted(d, k), 0), ks,
-                           exact = FALSE, warn = FALSE)
+           else solve_ends(stdf_weighted_ks(d, ks, bs$ties), ks, exact = FALSE, warn = FALSE)
     if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
     if (is.null(reps)) reps <- matrix(NA_real_, R, length(row))
     reps[b, ] <- row

@@ -2,6 +2,18 @@
 # fit: M(a), the integral of the model's l over the unit square, and the a
 # with M(a) equal to an empirical integral.
 
+# I3(x, a) for x >= 0 and a > 0 finite, as I3smith2 gives it, without its
+# argument checks, which would otherwise run at every step of the
+# quadratures below: I3(0, a) = 0, and the overflow of e^{a^2} still goes
+# through I3smith2.
+I3_pos <- function(x, a) {
+  out <- I3_formula(x, a)
+  out[x == 0] <- 0
+  over <- !is.finite(out)
+  if (any(over)) out[over] <- I3smith2(x[over], a)
+  out
+}
+
 # The integral of the model's l over the unit square,
 #   M(a) = int int l = 1/2 + int_0^1 (1 - t) I3(t, a) dt,
 # rising from 2/3 (a = 0, l = max) to 1 (a = Inf, l = x + y).  I3(., a)
@@ -13,7 +25,7 @@ smith2_integral_exact <- function(a) {
     if (is.na(ai)) NA_real_
     else if (ai == 0) 2 / 3
     else if (ai == Inf) 1
-    else 0.5 + stats::integrate(function(s) (1 - exp(s)) * exp(s) * I3smith2(exp(s), ai),
+    else 0.5 + stats::integrate(function(s) (1 - exp(s)) * exp(s) * I3_pos(exp(s), ai),
                                 -Inf, 0, rel.tol = 1e-12, subdivisions = 1000L)$value
   }, 0)
 }
@@ -112,7 +124,7 @@ smith2_var_exact <- function(a, N = NULL, N2 = NULL) {
     N2 <- if (is.null(N2)) max(320L, 2L * ceiling(60 / a)) else N2
     lo <- -(a^2 / 2 + 12 * a + 40)
     s <- seq(lo, 0, length.out = N); h <- s[2L] - s[1L]; x <- exp(s)
-    D <- 1 - I3smith2(x, a)
+    D <- 1 - I3_pos(x, a)
     J1 <- function(r) {                        # J(1, r)
       u <- -log(r) / a
       stats::pnorm(-(a / 2 + u)) + r * stats::pnorm(-(a / 2 - u))
@@ -134,8 +146,8 @@ smith2_var_exact <- function(a, N = NULL, N2 = NULL) {
       S <- outer(s2, w, "-")
       inside <- S >= lo
       Drx <- matrix(0, m, m)
-      Drx[inside] <- 1 - I3smith2(exp(S[inside]), a)
-      4 * sum((tw * (1 - I3smith2(x2, a)) * x2^3) * (Drx %*% (tw * J1(r) * r)))
+      Drx[inside] <- 1 - I3_pos(exp(S[inside]), a)
+      4 * sum((tw * (1 - I3_pos(x2, a)) * x2^3) * (Drx %*% (tw * J1(r) * r)))
     }
     v + (4 * ddj(N2) - ddj(N2 %/% 2L)) / 3
   }, 0)

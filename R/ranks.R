@@ -8,10 +8,10 @@
 # Ties: "expected" stands for uniformly random tie-breaking averaged over
 # all its outcomes: a tied group occupies the ranks lo..hi, and each of
 # its members takes each of them with probability 1/(hi - lo + 1).  The
-# ranks returned are lo, with hi beside them (full = FALSE).  "average"
-# gives each tied group the mean of the positions it occupies (mid-ranks,
-# a multiple of 1/2, returned as doubles); "min" and "max" the lowest and
-# highest.  These four depend only on the values, not on the order of the
+# ranks returned are lo, with hi beside them (full = FALSE) when some
+# candidates are tied.  "average" gives each tied group the mean of the
+# positions it occupies (mid-ranks, a multiple of 1/2, returned as doubles
+# when some are tied); "min" and "max" the lowest and highest.  These four depend only on the values, not on the order of the
 # rows.  "first", "last" and "random" break ties by position, as rank()
 # does.
 #
@@ -20,51 +20,62 @@
 # rank among the candidates.  t comes from a strided subsample; if it
 # gives fewer than m candidates, all of v is ranked.  Every path is a
 # radix ordering, linear in n.
-rank_top <- function(v, m, ties, full = TRUE) {
+rank_top <- function(v, m, ties, full = TRUE, pre = NULL) {
   n <- length(v)
-  cand <- if (m < n) top_candidates(v, m)
-  if (is.null(cand)) {
-    cand <- seq_len(n)
-    vc <- v
-  } else {
-    vc <- v[cand]
-  }
+  # pre (from sorted_top, for a depth of at least m): the candidates and
+  # their stable increasing order, shared by the callers that rank one
+  # variable several ways.
+  shared <- !is.null(pre) && !(ties %in% c("last", "random"))
+  cand <- if (shared) pre$cand else if (m < n) top_candidates(v, m)
+  vc <- if (is.null(cand)) v else v[cand]
   nc <- length(vc)
   base <- n - nc
-  if (ties == "last") {
+  # up: the candidates in increasing order of rank; their ranks are
+  # base + pos (and base + hipos, the highest of each tied group).
+  if (shared) {
+    up <- pre$up
+  } else if (ties == "last") {
     # Descending and stable: of tied values the earlier gets the larger rank.
-    rc <- integer(nc)
-    o <- order(vc, decreasing = TRUE, method = "radix")
-    rc[o] <- seq.int(n, base + 1L)
+    up <- rev(order(vc, decreasing = TRUE, method = "radix"))
   } else {
-    o <- if (ties == "random") order(vc, sample.int(nc), method = "radix")
-         else order(vc, method = "radix")
-    pos <- seq_len(nc)
-    if (ties %in% c("min", "max", "average", "expected")) {
-      s <- vc[o]
-      first <- c(TRUE, s[-1L] != s[-nc])
-      start <- which(first)
-      end <- c(start[-1L] - 1L, nc)
-      group <- cumsum(first)
-      pos <- switch(ties, min = , expected = start[group], max = end[group],
-                    average = (start[group] + end[group]) / 2)
-      if (ties == "expected") {
-        hi <- integer(nc)
-        hi[o] <- base + end[group]
-      }
-    }
-    rc <- if (is.double(pos)) double(nc) else integer(nc)
-    rc[o] <- base + pos
+    up <- if (ties == "random") order(vc, sample.int(nc), method = "radix")
+          else order(vc, method = "radix")
   }
-  # The indices with a rank above n - m, in index order, kept as attribute
-  # "top": the tail of every k <= m, found without another pass over n.
-  # "expected" gives the lowest rank of each tied group, and with
-  # full = FALSE also the highest; a group reaching above n - m is top.
-  intop <- (if (ties == "expected") hi else rc) > n - m
-  top <- if (nc == n) which(intop) else cand[intop]
+  pos <- hipos <- seq_len(nc)
+  tied <- FALSE
+  if (ties %in% c("min", "max", "average", "expected")) {
+    s <- vc[up]
+    tied <- is.unsorted(s, strictly = TRUE)
+    if (tied) {
+      # Only the places in a tied group change: runs of equal values among
+      # the places next to an equal neighbour.
+      eq <- which(s[-1L] == s[-nc])
+      tp <- sort.int(unique(c(eq, eq + 1L)), method = "radix")
+      nt <- length(tp)
+      new <- c(TRUE, tp[-1L] - tp[-nt] != 1L | s[tp[-1L]] != s[tp[-nt]])
+      gid <- cumsum(new)
+      start <- tp[new][gid]
+      end <- c(tp[which(new)[-1L] - 1L], tp[nt])[gid]
+      if (ties == "average") pos <- as.double(pos)
+      pos[tp] <- switch(ties, min = , expected = start, max = end, average = (start + end) / 2)
+      if (ties == "expected") hipos[tp] <- end
+    }
+  }
+  # The candidates with a rank above n - m: a suffix of up, as the ranks
+  # along it do not decrease.  "expected" gives the lowest rank of each
+  # tied group, and with full = FALSE also the highest; a group reaching
+  # above n - m is top.  They are kept as attribute "top", the tail of
+  # every k <= m, found without another pass over n; with full = FALSE
+  # they come in increasing order of rank, the order the tail is summed in.
+  from <- count_at_most(if (ties == "expected") hipos else pos, n - m - base) + 1L
+  j <- if (from <= nc) from:nc else integer(0)
+  sel <- if (from == 1L) up else up[j]
+  top <- if (nc == n) sel else cand[sel]
   # full = FALSE: only the indices and ranks of the top, without a
-  # vector of length n.
-  if (!full) return(list(i = top, r = rc[intop], hi = if (ties == "expected") hi[intop]))
+  # vector of length n; hi only where a tied group makes it differ.
+  if (!full) return(list(i = top, r = base + pos[j], hi = if (ties == "expected" && tied) base + hipos[j]))
+  rc <- if (is.double(pos)) double(nc) else integer(nc)
+  rc[up] <- base + pos
   # A candidate set of all n indices is 1..n in order.
   if (nc == n) return(structure(rc, top = top))
   r <- if (is.double(rc)) rep.int(1, n) else rep.int(1L, n)
@@ -91,12 +102,20 @@ top_candidates <- function(v, m) {
   if (length(cand) < m) NULL else cand
 }
 
+# The candidates for the m largest values of v (NULL: all of v) and their
+# stable increasing order, for rank_top(pre =) and tail_ties(pre =).
+sorted_top <- function(v, m) {
+  cand <- if (m < length(v)) top_candidates(v, m)
+  list(cand = cand, up = order(if (is.null(cand)) v else v[cand], method = "radix"), m = m)
+}
+
 # For each k, the number of observations among the k largest of v whose
 # value is shared with another observation: the ties that the ranking of
 # the tail has to resolve.
-tail_ties <- function(v, ks) {
-  s <- sort(v, decreasing = TRUE, method = "radix")
-  K <- min(max(ks) + 1L, length(s))
+tail_ties <- function(v, ks, pre = NULL) {
+  K <- min(max(ks) + 1L, length(v))
+  if (is.null(pre)) pre <- sorted_top(v, K)
+  s <- (if (is.null(pre$cand)) v else v[pre$cand])[rev(pre$up)]
   top <- s[seq_len(K)]
   # A value is tied when it equals a neighbour in sorted order; the k-th
   # value may be tied with the (k + 1)-th, just outside the top k.
@@ -106,10 +125,34 @@ tail_ties <- function(v, ks) {
   vapply(ks, function(k) cum[k], 0L)
 }
 
-# The ranks at indices idx from rank_top(full = FALSE): rank 1, outside
-# every tail, where idx is not in the top.
-rank_at <- function(top, idx, what = "r") {
-  r <- top[[what]][match(idx, top$i)]
-  r[is.na(r)] <- 1L
-  r
+# For each index in q, its position in tab (indices in 1..n without
+# repeats), or 0 where it is not there: by binning when tab is a large part
+# of 1..n, else by one radix ordering of both, O(|q| + |tab|) either way.
+index_lookup <- function(q, tab, n) {
+  if (length(tab) > n / 16) {
+    bin <- integer(n)
+    bin[tab] <- seq_along(tab)
+    return(bin[q])
+  }
+  all <- c(tab, q)
+  o <- order(all, method = "radix")          # stable: tab's entry first
+  s <- all[o]
+  N <- length(all); m <- length(tab)
+  pos <- integer(length(q))
+  isq <- o > m
+  j <- which(isq[-1L] & !isq[-N] & s[-1L] == s[-N]) + 1L
+  pos[o[j] - m] <- o[j - 1L]
+  pos
+}
+
+# The number of elements at most c of a vector that does not decrease, by
+# bisection: O(log n), where findInterval() would first check the order
+# in a pass over the whole vector.
+count_at_most <- function(v, c) {
+  lo <- 0L; hi <- length(v)                  # v[1..lo] <= c < v[hi + 1..]
+  while (lo < hi) {
+    mid <- (lo + hi + 1L) %/% 2L
+    if (v[mid] <= c) lo <- mid else hi <- mid - 1L
+  }
+  lo
 }

@@ -46,34 +46,88 @@ sample_pairs <- function(x, y, na.rm, xname = "x") {
     stop_arg("the sample must have at least 2 complete pairs, not ", length(x))
   if (length(x) > .Machine$integer.max)
     stop_arg("the sample must have at most ", .Machine$integer.max, " pairs")
-  check_varies(x, names[1]); check_varies(y, names[2])
+  # A column whose first and last values differ varies: the full pass of
+  # check_varies is needed only when they are equal.
+  if (x[1L] == x[length(x)]) check_varies(x, names[1])
+  if (y[1L] == y[length(y)]) check_varies(y, names[2])
   list(x = x, y = y)
 }
 
 # The tail of a ranked sample for every k up to K: the pairs with a rank
-# above n - K in either variable, in index order.  The others add nothing
-# to the integral for any k <= K.
-rank_tail <- function(x, y, K, ties) {
+# above n - K in either variable, in the order of tail_of.  The others add
+# nothing to the integral for any k <= K.
+rank_tail <- function(x, y, K, ties, pre1 = NULL, pre2 = NULL) {
   n <- length(x)
-  t1 <- rank_top(x, K, ties, full = FALSE)
-  t2 <- rank_top(y, K, ties, full = FALSE)
+  t1 <- rank_top(x, K, ties, full = FALSE, pre = pre1)
+  t2 <- rank_top(y, K, ties, full = FALSE, pre = pre2)
   tail_of(t1, t2, n, ties)
 }
 
 # The tail from the tops of two variables (rank_top with full = FALSE).
+# A rank outside a variable's top stands as 1.  The pairs are sorted by
+# the rank of the first variable, ties broken by the rank of the second:
+# first the pairs only in the second variable's top, then those in the
+# first's.  The order depends on the values alone, so that sums over the
+# tail do not depend on the order of the rows.
 tail_of <- function(t1, t2, n, ties) {
-  keep <- sort(unique(c(t1$i, t2$i)), method = "radix")
-  tail <- list(r1 = rank_at(t1, keep), r2 = rank_at(t2, keep), n = n)
-  if (ties == "expected") {
-    h1 <- rank_at(t1, keep, "hi"); h2 <- rank_at(t2, keep, "hi")
-    # Without a tie among these ranks each is the only one its observation
-    # can take, and the plain ranks serve.
-    if (any(h1 != tail$r1) || any(h2 != tail$r2)) {
-      tail$h1 <- h1
-      tail$h2 <- h2
-    }
+  m1 <- length(t1$i)
+  p <- index_lookup(t2$i, t1$i, n)
+  hit <- p > 0L
+  only2 <- which(!hit)
+  q <- integer(m1)
+  q[p[hit]] <- which(hit)
+  in2 <- q > 0L
+  second <- function(v) {                   # the second variable's rank of each top pair of x
+    out <- rep(if (is.double(v)) 1 else 1L, m1)
+    out[in2] <- v[q[in2]]
+    out
+  }
+  r2a <- second(t2$r)
+  # "expected" ties: hi only where a tied group reaches the top; without
+  # one each rank is the only one its observation can take, and the plain
+  # ranks serve.
+  hi <- ties == "expected" && (!is.null(t1$hi) || !is.null(t2$hi))
+  if (hi) {
+    if (is.null(t1$hi)) t1$hi <- t1$r
+    if (is.null(t2$hi)) t2$hi <- t2$r
+    h2a <- second(t2$hi)
+  }
+  # Within x's top, tied ranks of x are ordered by the rank of y.
+  if (is.unsorted(t1$r, strictly = TRUE)) {
+    o <- order(t1$r, r2a, method = "radix")
+    t1$r <- t1$r[o]; r2a <- r2a[o]
+    if (hi) { t1$hi <- t1$hi[o]; h2a <- h2a[o] }
+  }
+  one <- if (is.double(t1$r)) 1 else 1L
+  nb <- length(only2)
+  tail <- list(r1 = if (nb) c(rep(one, nb), t1$r) else t1$r,
+               r2 = if (nb) c(t2$r[only2], r2a) else r2a, n = n)
+  if (hi) {
+    tail$h1 <- c(rep(1L, nb), t1$hi)
+    tail$h2 <- c(t2$hi[only2], h2a)
   }
   tail
+}
+
+# The positions of the tail at k <= K in the order the terms are summed:
+# the pairs of the first variable's tail in the order of tail_of, after
+# the pairs only in the second's, sorted by its rank.  A rank of at most
+# n - k is outside the tail, where every such rank gives the same term,
+# so this is the order of tail_of at K = k: the sum does not depend on
+# the depth K the tail was ranked to.
+tail_at <- function(tail, k) {
+  c <- tail$n - k
+  h1 <- if (is.null(tail$h1)) tail$r1 else tail$h1
+  h2 <- if (is.null(tail$h2)) tail$r2 else tail$h2
+  m <- length(h1)
+  # h1 does not decrease along the tail: the first variable's tail is a
+  # suffix, and the pairs only in the second's lie before it.
+  from <- count_at_most(h1, c) + 1L
+  b <- which(h2[seq_len(from - 1L)] > c)
+  a <- if (from <= m) from:m
+  if (is.unsorted(tail$r2[b])) return(c(b[order(tail$r2[b], method = "radix")], a))
+  # NULL: every pair, in the order they are.
+  if (length(b) == from - 1L) NULL else c(b, a)
 }
 
 # With "expected" ties, the mean of min(u, 1) = min((n + 1/2 - p)/k, 1)
@@ -95,10 +149,11 @@ p_below <- function(lo, hi, c) {
 }
 
 # The integral for one k from the tail.  The routine gets only the m pairs
-# with a rank above n - k, their ranks shifted by n - m and n' = m: the
-# differences n' + 1/2 - r', hence u, v and the order of the terms, are
-# those of the whole sample, so the result is bit for bit the same.
-# Mid-ranks that are not whole numbers take the same formula in R.
+# with a rank above n - k, in the order of tail_at, their ranks shifted by
+# n - m and n' = m: the differences n' + 1/2 - r', hence u and v, are
+# those of the whole sample, so the result is bit for bit the routine's on
+# the whole sample in that order.  Mid-ranks that are not whole numbers
+# take the same formula in R.
 #
 # With "expected" ties, random tie-breaking permutes the ranks of the two
 # variables independently, so the mean of a pair's term 1 - min(u, 1)
@@ -107,12 +162,11 @@ p_below <- function(lo, hi, c) {
 # order so that the result does not depend on the order of the rows.
 stdf_tail <- function(tail, k) {
   n <- tail$n
-  h1 <- if (is.null(tail$h1)) tail$r1 else tail$h1
-  h2 <- if (is.null(tail$h2)) tail$r2 else tail$h2
-  keep <- h1 > n - k | h2 > n - k
-  r1 <- tail$r1[keep]; r2 <- tail$r2[keep]
+  keep <- tail_at(tail, k)
+  pick <- function(v) if (is.null(keep)) v else v[keep]
+  r1 <- pick(tail$r1); r2 <- pick(tail$r2)
   if (!is.null(tail$h1)) {
-    h1 <- h1[keep]; h2 <- h2[keep]
+    h1 <- pick(tail$h1); h2 <- pick(tail$h2)
     if (any(h1 > n - k & h1 != r1) || any(h2 > n - k & h2 != r2)) {
       term <- 1 - mean_min_u(r1, h1, n, k) * mean_min_u(r2, h2, n, k)
       return(sum(sort(term)) / k)
@@ -120,8 +174,9 @@ stdf_tail <- function(tail, k) {
     # No tied group reaches the tail: each tail rank is the only one its
     # observation can take, and lo stands outside the tail elsewhere.
   }
-  if (is.double(r1) && (any(r1 != trunc(r1)) || any(r2 != trunc(r2))))
-    return(stdf_sum(r1, r2, n, k))
+  # Mid-ranks come as doubles, in either variable or both.
+  half <- function(r) is.double(r) && any(r != trunc(r))
+  if (half(r1) || half(r2)) return(stdf_sum(r1, r2, n, k))
   m <- length(r1)
   shift <- n - m
   .C(C_stdf, as.integer(r1 - shift), as.integer(r2 - shift), as.integer(m), as.integer(k),
@@ -130,7 +185,7 @@ stdf_tail <- function(tail, k) {
 
 # The routine's arithmetic on real ranks: u = (n + 1/2 - r1)/k and
 # v = (n + 1/2 - r2)/k, the same case analysis for each pair's term, and
-# the terms added in index order.  The loop keeps the sum in binary64
+# the terms added in the order given.  The loop keeps the sum in binary64
 # (sum() and cumsum() accumulate in extended precision); it runs over the
 # tail pairs only.
 stdf_sum <- function(r1, r2, n, k) {
@@ -151,9 +206,32 @@ stdf_sum <- function(r1, r2, n, k) {
 
 # stdf for each k from one ranking: ranks exact for the top max(k) serve
 # every smaller k.
-stdf_ks <- function(x, y, ks, ties) {
-  tail <- rank_tail(x, y, max(ks), ties)
+stdf_ks <- function(x, y, ks, ties, pre1 = NULL, pre2 = NULL) {
+  tail <- rank_tail(x, y, max(ks), ties, pre1, pre2)
+  check_tail(tail, ks, ties)
   vapply(ks, function(k) stdf_tail(tail, k), 0)
+}
+
+# A variable's tail at k holds the observations with u = (n + 1/2 - r)/k
+# below 1.  Ranks that share a tied group's lowest or middle rank can all
+# fall at or below n + 1/2 - k when the group is larger than k (or 2k):
+# the tail is empty and lhat would count nothing, below any value l can
+# take.  That is refused, not returned.
+check_tail <- function(tail, ks, ties) {
+  n <- tail$n
+  for (j in 1:2) {
+    r <- if (j == 1L) (if (is.null(tail$h1)) tail$r1 else tail$h1)
+         else (if (is.null(tail$h2)) tail$r2 else tail$h2)
+    top <- if (length(r)) max(r) else -Inf
+    empty <- top <= n + 0.5 - ks
+    if (any(empty))
+      stop_arg("with ties.method = \"", ties, "\" the tail of the ",
+               c("first", "second")[j], " variable is empty for k = ",
+               paste(ks[empty], collapse = ", "), ": its largest values are tied, and the ",
+               "rank they share is not above n + 1/2 - k (n = ", n, "); use ",
+               "ties.method = \"expected\", which gives each tied value its share of the ",
+               "tail, or a larger k")
+  }
 }
 
 stdf <- function(x, y, k, ties.method = "expected", na.rm = FALSE) {
@@ -177,6 +255,7 @@ ellemp <- function(x, y, data, k, ties.method = "expected", na.rm = FALSE) {
   fin <- c(x[is.finite(x)], y[is.finite(y)])
   m <- min(n, ceiling(k * max(c(0, fin))) + 1L)
   tail <- rank_tail(p$x, p$y, m, ties)
+  check_tail(tail, k, ties)
   c1 <- n + 0.5 - k * x
   c2 <- n + 0.5 - k * y
   count <- vapply(seq_along(x), function(j) {

@@ -3,16 +3,42 @@
 # asymptotic dependence through Ledford and Tawn's (1996) coefficient of
 # tail dependence eta.
 
-# The margins as uniform scores: ranks / (n + 1), mid-ranks for ties so
-# that the order of the rows does not matter.
-uniform_scores <- function(v) rank(v, ties.method = "average") / (length(v) + 1)
+# The margins as ranks, mid-ranks for ties so that the order of the rows
+# does not matter; the uniform scores are ranks / (n + 1).
+mid_ranks <- function(v) {
+  r <- rank_top(v, length(v), "average")
+  attributes(r) <- NULL
+  r
+}
+
+# The number of ranks r (multiples of 1/2, as counted by cum: cum[j] ranks
+# with 2r <= j) whose score r / (n + 1) is at most t, for each t.  The
+# score of j/2 is compared as computed, so that the count is that of the
+# scores themselves.
+score_count <- function(cum, t, n) {
+  j <- pmin(pmax(floor(2 * t * (n + 1)), 0), 2 * n)
+  repeat {
+    up <- j < 2 * n & ((j + 1) / 2) / (n + 1) <= t
+    down <- j > 0 & (j / 2) / (n + 1) > t
+    if (!any(up | down)) break
+    j <- j + up - down
+  }
+  c(0, cum)[j + 1]
+}
+
+# chi(u) at most 1 (C(u) <= u) and at least 2 - log(2u - 1)/log(u)
+# (C(u) >= 2u - 1, Frechet); chibar(u) in [-1, 1].
+chi_bounds <- function(u) cbind(ifelse(u > 0.5, 2 - log(pmax(2 * u - 1, 0)) / log(u), -Inf), 1)
 
 # With C(u) = P(U <= u, V <= u) and Cbar(u) = P(U > u, V > u),
 #   chi(u) = 2 - log C(u) / log u,   chibar(u) = 2 log(1 - u) / log Cbar(u) - 1.
 # chi(u) -> chi, the tail dependence coefficient, and chibar(u) -> 1 under
 # asymptotic dependence; under asymptotic independence chi = 0 and
 # chibar < 1.  The intervals are the delta method on the binomial
-# variances of the empirical C and Cbar (as in evd's chiplot).
+# variances of the empirical C and Cbar (as in evd's chiplot), cut at the
+# bounds each coefficient has at u.  C counts the pairs whose larger
+# score is at most u, Cbar those whose smaller score exceeds u: one
+# tabulation of each over the ranks serves every u.
 taildep <- function(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   u <- check_numeric(u, "u")
@@ -20,19 +46,27 @@ taildep <- function(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm =
     stop_arg("`u` must hold thresholds strictly between 0 and 1")
   check_boot(level, 2L)
   n <- length(p$x)
-  U <- uniform_scores(p$x); V <- uniform_scores(p$y)
+  r1 <- mid_ranks(p$x); r2 <- mid_ranks(p$y)
   z <- stats::qnorm((1 + level) / 2)
-  C <- vapply(u, function(t) mean(U <= t & V <= t), 0)
-  Cb <- vapply(u, function(t) mean(U > t & V > t), 0)
+  C <- score_count(cumsum(tabulate(2L * pmax(r1, r2), 2L * n)), u, n) / n
+  Cb <- (n - score_count(cumsum(tabulate(2L * pmin(r1, r2), 2L * n)), u, n)) / n
+  # At or above the largest score every pair is below u: C(u) = 1 says
+  # nothing of the tail, and chi(u) is undefined there.
+  none <- C == 1
   chi <- 2 - log(C) / log(u)
   sd_chi <- sqrt(C * (1 - C) / n) / (C * abs(log(u)))
   chibar <- 2 * log(1 - u) / log(Cb) - 1
   sd_chibar <- abs(2 * log(1 - u) / (Cb * log(Cb)^2)) * sqrt(Cb * (1 - Cb) / n)
   # chibar is undefined where no pair exceeds u in both variables.
+  chi[none] <- NA_real_; sd_chi[none] <- NA_real_
   chibar[Cb == 0] <- NA_real_; sd_chibar[Cb == 0] <- NA_real_
-  out <- data.frame(u = u, chi = chi, chi.lower = chi - z * sd_chi, chi.upper = chi + z * sd_chi,
-                    chibar = chibar, chibar.lower = chibar - z * sd_chibar,
-                    chibar.upper = chibar + z * sd_chibar, joint = round(Cb * n))
+  b <- chi_bounds(u)
+  cut <- function(v, lo, hi) pmin(pmax(v, lo), hi)
+  out <- data.frame(u = u, chi = cut(chi, b[, 1], b[, 2]),
+                    chi.lower = cut(chi - z * sd_chi, b[, 1], b[, 2]),
+                    chi.upper = cut(chi + z * sd_chi, b[, 1], b[, 2]),
+                    chibar = cut(chibar, -1, 1), chibar.lower = cut(chibar - z * sd_chibar, -1, 1),
+                    chibar.upper = cut(chibar + z * sd_chibar, -1, 1), joint = round(Cb * n))
   structure(out, level = level, n = n, class = c("taildep", "data.frame"))
 }
 
@@ -40,20 +74,26 @@ plot.taildep <- function(x, ...) {
   op <- graphics::par(mfrow = c(1, 2))
   on.exit(graphics::par(op))
   d <- as.data.frame(unclass(x))
-  band <- function(lo, hi) graphics::polygon(c(d$u, rev(d$u)), c(lo, rev(hi)),
-                                           col = "grey85", border = NA)
-  graphics::plot(d$u, d$chi, type = "n", ylim = c(-0.1, 1), xlab = "u", ylab = expression(chi(u)),
-                 main = expression("Tail dependence " * chi(u)), ...)
-  band(pmax(d$chi.lower, -0.1), pmin(d$chi.upper, 1))
-  graphics::lines(d$u, d$chi)
-  graphics::abline(h = 0, lty = 3)
-  ok <- is.finite(d$chibar)
-  graphics::plot(d$u[ok], d$chibar[ok], type = "n", ylim = c(-1, 1), xlab = "u",
-                 ylab = expression(bar(chi)(u)), main = expression(bar(chi)(u) * ": 1 if dependent"),
-                 ...)
-  band(pmax(d$chibar.lower[ok], -1), pmin(d$chibar.upper[ok], 1))
-  graphics::lines(d$u[ok], d$chibar[ok])
-  graphics::abline(h = 1, lty = 3)
+  # One panel: the finite estimates with their band, or where there are
+  # none an empty frame that says why.
+  panel <- function(est, lo, hi, ylim, ref, ylab, main, why) {
+    ok <- is.finite(est)
+    graphics::plot(range(d$u), ylim, type = "n", xlab = "u", ylab = ylab, main = main, ...)
+    if (!any(ok)) {
+      graphics::text(mean(range(d$u)), mean(ylim), why, cex = 0.8)
+      return(invisible())
+    }
+    graphics::polygon(c(d$u[ok], rev(d$u[ok])), c(pmax(lo[ok], ylim[1]), rev(pmin(hi[ok], ylim[2]))),
+                      col = "grey85", border = NA)
+    graphics::lines(d$u[ok], est[ok])
+    graphics::abline(h = ref, lty = 3)
+  }
+  panel(d$chi, d$chi.lower, d$chi.upper, c(-0.1, 1), 0, expression(chi(u)),
+        expression("Tail dependence " * chi(u)),
+        "chi(u) undefined at every u:\nno observation lies above u")
+  panel(d$chibar, d$chibar.lower, d$chibar.upper, c(-1, 1), 1, expression(bar(chi)(u)),
+        expression(bar(chi)(u) * ": 1 if dependent"),
+        "chibar(u) undefined at every u:\nno pair exceeds u in both variables")
   invisible(x)
 }
 
@@ -69,12 +109,30 @@ plot.taildep <- function(x, ...) {
 # k = 200 this took the Smith a = 2 rejection rate from 17% to 13%
 # (bench/taildep.R).
 eta_k <- function(n) max(10L, ceiling(n / 50))
+# The depth both variables are first ranked to for the top k + 1 of T.
+eta_depth <- function(k) 2L * (k + 1L)
 
-eta_test <- function(x, y, k) {
+# T is a decreasing function of 1 - U, the same for both variables, so
+# the larger T of the two is that of the smaller rank, min(r1, r2).  Only
+# the k + 1 largest T are read: they lie among the pairs with both ranks
+# above n - D once at least k + 1 pairs do, so both variables are ranked
+# to a depth D, doubled until it holds (all of 1..n at the latest).
+eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
   n <- length(x)
   k <- min(k, n - 1L)
-  T <- pmin(1 / (1 - uniform_scores(x)), 1 / (1 - uniform_scores(y)))
-  Ts <- sort(T, decreasing = TRUE, method = "radix")
+  D <- min(n, eta_depth(k))
+  repeat {
+    # The shared candidates serve while they reach depth D.
+    deep <- function(pre) if (!is.null(pre) && pre$m >= D) pre
+    t1 <- rank_top(x, D, "average", full = FALSE, pre = deep(pre1))
+    t2 <- rank_top(y, D, "average", full = FALSE, pre = deep(pre2))
+    p <- index_lookup(t2$i, t1$i, n)
+    if (sum(p > 0L) >= k + 1L || D == n) break
+    D <- min(n, 2L * D)
+  }
+  hit <- p > 0L
+  r <- sort(pmin(t1$r[p[hit]], t2$r[hit]), decreasing = TRUE, method = "radix")
+  Ts <- 1 / (1 - r[seq_len(k + 1L)] / (n + 1))
   eta <- mean(log(Ts[seq_len(k)] / Ts[k + 1L]))
   se <- eta / sqrt(k)
   list(eta = eta, se = se, k = k, p.value = stats::pnorm((eta - 1) * sqrt(k)))

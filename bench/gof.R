@@ -1,5 +1,5 @@
 # Size and power of gof(), the Cramer-von Mises test of the Smith model
-# with a parametric bootstrap p-value (B = 200), at the 5% level, n = 10^4,
+# with a parametric bootstrap p-value (R = 200), at the 5% level, n = 10^4,
 # at gof's default k (the fitted k nearest half the k fitsmith2() chooses),
 # and for comparison at the chosen k itself and at k = 500.
 #   size: Smith samples (rsmith2, exact), a = 1, and Smith samples plus
@@ -15,15 +15,17 @@
 # The peer is copula's gofEVCopula for the Huesler-Reiss copula (its
 # parametric bootstrap, N = 100), on the same data, for the first 20 data
 # sets of each row.
-#   Rscript bench/gof.R [data sets]   (after make bench-deps)
+# The bootstrap simulates only the tail the statistic at k reads
+# (rsmith2_tail in R/gof.R), with the law of a full sample's tail.
+#   Rscript bench/gof.R [data sets] [size data sets] [cores]   (after make bench-deps)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 has_evd <- requireNamespace("evd", quietly = TRUE)
 has_copula <- requireNamespace("copula", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 200L
-Rsize <- max(R, 600L)
+Rsize <- if (length(args) > 1L) as.integer(args[2]) else max(R, 600L)
 Rp <- min(R, 20L)
-cores <- max(1L, parallel::detectCores() - 1L)
+cores <- if (length(args) > 2L) as.integer(args[3]) else min(4L, parallel::detectCores())
 n <- 10000L
 mo <- function() {
   lam <- 0.5
@@ -45,9 +47,9 @@ for (name in names(designs)) {
   res <- parallel::mclapply(seq_len(Rd), function(i) {
     z <- designs[[name]]()
     f <- suppressWarnings(fitsmith2(z))
-    g0 <- gof(f, B = 200)
-    g1 <- gof(f, which.k = f$k.chosen, B = 200)
-    g2 <- gof(suppressWarnings(fitsmith2(z, k = 500)), B = 200)
+    g0 <- gof(f, R = 200)
+    g1 <- gof(f, which.k = f$k.chosen, R = 200)
+    g2 <- gof(suppressWarnings(fitsmith2(z, k = 500)), R = 200)
     peer <- if (has_copula && i <= Rp) {
       u <- copula::pobs(z)
       suppressWarnings(copula::gofEVCopula(copula::huslerReissCopula(), u, N = 100,

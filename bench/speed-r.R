@@ -1,8 +1,21 @@
-# Where users wait: each user-level function against the way it was
-# computed before (kept here as the reference, written with the package's
-# internals) and, for the model functions, against the same formula in
-# plain vectorised R.  Prints seconds and the ratio before / now.
-#   Rscript bench/speed-r.R      (after make install; uses ./lib)
+# Where users wait.  First the model functions and ellemp() against the
+# way they were computed before (kept here as the reference, written with
+# the package's internals), seconds and the ratio before / now.  Then the
+# speed goals, one row each, "call | n | time | ratio | goal | met":
+#   stdf() from raw doubles against the C++ reference of
+#     bench/stdf-native.cpp (radix ranking, the same tail order, the
+#     routine) on the same data, whose value must be stdf()'s with ties
+#     broken by position, to the bit;
+#   fitsmith2() at a fixed k against stdf() on the same data;
+#   fitsmith2() with k chosen against evd's fbvpot (Huesler-Reiss, the
+#     threshold at the 0.98 quantiles), n = 10^4, after the first call;
+#   confint() at the chosen k (R = 200), gof() (R = 200) and taildep() at
+#     n = 10^6, in seconds;
+#   growth: time per element at n = 10^5, 10^6, 10^7 for each call (confint
+#     and gof with R = 20), the ratio of 10^7 to 10^5 against
+#     log(10^7)/log(10^5) = 1.4, what n log n allows.
+# Data: rsmith2(n, 1) pairs.
+#   Rscript bench/speed-r.R      (after make bench, which builds lib/stdf-native)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
 best <- function(f, reps = 3) min(replicate(reps, system.time(f())[["elapsed"]]))
@@ -60,48 +73,88 @@ for (cfg in list(c(1e6, 201, 1000), c(1e5, 1e4, 500))) {
       best(function() ellemp(t, 1 - t, d, k)))
 }
 
-# stdf(): both whole rank vectors through .C before; now the tail pairs.
-stdf_before <- function(x, y, k) {
-  n <- length(x)
-  r1 <- ns$rank_top(x, k, "first"); r2 <- ns$rank_top(y, k, "first")
-  .C(ns$C_stdf, r1, r2, n, as.integer(k), out = double(1))$out
+# The goals.
+native <- file.path("lib", "stdf-native")
+has_native <- file.exists(native)
+has_evd <- requireNamespace("evd", quietly = TRUE)
+goal_rows <- list()
+goal <- function(call, n, time, ratio, bound, what = "ratio") {
+  met <- if (is.na(ratio)) NA else ratio <= bound
+  goal_rows[[length(goal_rows) + 1L]] <<- data.frame(call = call, n = n, time = time,
+    ratio = ratio, goal = paste(what, "<=", format(bound, digits = 3)), met = met)
 }
-set.seed(2)
-n <- 1e7
-x <- rnorm(n); y <- x + rnorm(n)
-for (k in c(1e4, 1e5)) {
-  stopifnot(identical(stdf_before(x, y, k), stdf(x, y, k)))
-  row(sprintf("stdf(), n = 1e7, k = %g", k), best(function() stdf_before(x, y, k)),
-      best(function() stdf(x, y, k)), "bit-identical")
-}
-rm(x, y)
-
-# confint() of fitsmith2 at n = 10^6 with 20 values of k: a full resample,
-# ranking and whole-vector .C calls per replicate before; now the
-# replicate's tail drawn from the sample's tail.  R = 20 replicates each
-# (the issue's R = 200 takes ten times as long).
-boot_before <- function(object, R) {
-  d <- object$data; n <- object$n
-  reps <- matrix(NA_real_, R, length(object$k))
-  for (b in seq_len(R)) {
-    i <- sample.int(n, n, replace = TRUE)
-    r1 <- ns$rank_top(d[i, 1L], max(object$k), "first")
-    r2 <- ns$rank_top(d[i, 2L], max(object$k), "first")
-    emp <- vapply(object$k, function(k) .C(ns$C_stdf, r1, r2, n, k, out = double(1))$out, 0)
-    reps[b, ] <- ns$smith2_solve(emp, exact = FALSE)
+sizes <- c(1e5, 1e6, 1e7)
+data_of <- list()
+set.seed(5)
+for (n in sizes) data_of[[as.character(n)]] <- rsmith2(n, 1)
+per_elt <- list()
+for (n in sizes) {
+  z <- data_of[[as.character(n)]]
+  x <- z[, 1]; y <- z[, 2]
+  f <- tempfile()
+  con <- file(f, "wb"); writeBin(x, con); writeBin(y, con); close(con)
+  for (k in c(n / 1000, n / 100, n / 10, n)) {
+    # rsmith2() draws a few tied values at these n (1/rexp() repeats): the
+    # reference breaks ties by position, so stdf() is timed and checked
+    # with ties.method = "first", the same computation.  The default
+    # "expected" is timed beside it.
+    v <- stdf(x, y, k, ties.method = "first")
+    t <- best(function() stdf(x, y, k, ties.method = "first"))
+    te <- best(function() stdf(x, y, k))
+    if (has_native) {
+      out <- strsplit(system2(native, c(f, sprintf("%.0f", c(n, k)), 3), stdout = TRUE), " ")[[1]]
+      if (out[2] != sprintf("%a", v)) stop("the C++ reference gives ", out[2], ", stdf() ", sprintf("%a", v))
+      goal(sprintf("stdf(x, y, k = %g), ties \"first\" / C++", k), n, t, t / as.numeric(out[1]), 3)
+      goal(sprintf("stdf(x, y, k = %g), ties \"expected\" / C++", k), n, te,
+           te / as.numeric(out[1]), 3)
+    }
+    if (k == n / 1000 || k == n) per_elt[[sprintf("stdf(), k = n/%g, \"first\"", n / k)]][as.character(n)] <- t / n
   }
-  reps
+  unlink(f)
+  k <- n / 100
+  ts <- best(function() stdf(x, y, k))
+  tf <- best(function() fitsmith2(x, y, k = k))
+  goal(sprintf("fitsmith2(x, y, k = %g) / stdf()", k), n, tf, tf / ts, 2)
+  per_elt[["fitsmith2(x, y, k = n/100)"]][as.character(n)] <- tf / n
+  tc <- best(function() fitsmith2(x, y), if (n > 1e6) 1 else 3)
+  per_elt[["fitsmith2(x, y), k chosen"]][as.character(n)] <- tc / n
+  fit <- fitsmith2(x, y)
+  Rg <- if (n == 1e6) 200L else 20L
+  set.seed(6); tci <- best(function() confint(fit, R = Rg), 1)
+  set.seed(7); tg <- best(function() gof(fit, R = Rg), 1)
+  tt <- best(function() taildep(x, y))
+  if (n == 1e6) {
+    goal("confint(fit), k chosen, R = 200", n, tci, tci, 10, "seconds")
+    goal("gof(fit), R = 200", n, tg, tg, 20, "seconds")
+    goal("taildep(x, y)", n, tt, tt, 0.5, "seconds")
+    set.seed(6); tci <- best(function() confint(fit, R = 20L), 1)
+    set.seed(7); tg <- best(function() gof(fit, R = 20L), 1)
+  }
+  per_elt[["confint(fit), R = 20"]][as.character(n)] <- tci / n
+  per_elt[["gof(fit), R = 20"]][as.character(n)] <- tg / n
+  per_elt[["taildep(x, y)"]][as.character(n)] <- tt / n
 }
-set.seed(3)
-z <- rsmith2(1e6, 1)
-f <- fitsmith2(z, k = seq(500, 10000, by = 500))
-Rb <- 20L
-t_old <- best(function() boot_before(f, Rb), 1)
-t_new <- best(function() confint(f, R = Rb), 1)
-row(sprintf("confint(fitsmith2), n = 1e6, 20 k, R = %d", Rb), t_old, t_new)
-# Same distribution: the interval widths from 200 replicates of each.
-set.seed(4); w_old <- apply(boot_before(f, 200L), 2, sd)
-set.seed(4); w_new <- apply(attr(confint(f, R = 200L), "replicates"), 2, sd)
-cat(sprintf("bootstrap sd of a, 200 replicates, k = 500/5000/10000: before %s, now %s\n",
-            paste(format(w_old[c(1, 10, 20)], digits = 3), collapse = "/"),
-            paste(format(w_new[c(1, 10, 20)], digits = 3), collapse = "/")))
+# k chosen at n = 10^4, after the session's first call, against evd.
+z <- rsmith2(1e4, 1)
+invisible(fitsmith2(z))
+tc <- best(function() fitsmith2(z), 5)
+goal("fitsmith2(x, y), k chosen, after the first call", 1e4, tc, tc, 0.1, "seconds")
+if (has_evd) {
+  u <- apply(z, 2, quantile, 0.98)
+  te <- best(function() suppressWarnings(evd::fbvpot(z, threshold = u, model = "hr")), 5)
+  goal("fitsmith2(x, y), k chosen / evd::fbvpot", 1e4, tc, tc / te, 3)
+}
+for (call in names(per_elt)) {
+  v <- per_elt[[call]]
+  goal(paste0(call, ": per element at 1e7 / 1e5"), 1e7, v[["1e+07"]] * 1e7,
+       v[["1e+07"]] / v[["1e+05"]], log(1e7) / log(1e5), "growth")
+}
+tab <- do.call(rbind, goal_rows)
+cat("\nGoals (time in seconds; ratio as the goal states it)\n")
+cat(sprintf("%-56s %6s %9s %8s %-18s %s\n", "call", "n", "time", "ratio", "goal", "met"))
+for (i in seq_len(nrow(tab)))
+  cat(sprintf("%-56s %6.0e %9.3f %8.2f %-18s %s\n", tab$call[i], tab$n[i], tab$time[i],
+              tab$ratio[i], tab$goal[i], if (isTRUE(tab$met[i])) "yes" else "NO"))
+cat("\nTime per element (ns):\n")
+for (call in names(per_elt))
+  cat(sprintf("%-40s %s\n", call, paste(sprintf("%8.1f", 1e9 * per_elt[[call]]), collapse = " ")))

@@ -87,7 +87,14 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   it is drawn from the sample's tail: the multiplicities of the pairs
   with a value among the \eqn{c}{c} largest of either variable are
   multinomial, drawn exactly, and their ranks in the resample follow from
-  them, in \eqn{O(c)}{O(c)} per replicate. With ties broken by position
+  them, in \eqn{O(c)}{O(c)} per replicate. With the default ties
+  \code{"expected"} every \eqn{k}{k} of a replicate then costs \eqn{O(1)}{O(1)}:
+  the draws take each rank above \eqn{n - k}{n - k} once on average over
+  tie-breaking, so the integral is \eqn{1 - k^{-3} \sum_i w_i D_{1i}
+  D_{2i}}{1 - k^-3 sum_i w_i D1_i D2_i}, a sum over the pairs in both
+  tails only (\eqn{D = k(1 - E\min(u, 1))}{D = k (1 - E min(u, 1))}),
+  accumulated once down the pairs sorted by their smaller rank. With
+  ties broken by position
   (\code{"first"}, \code{"last"}, \code{"random"}), or when these pairs
   hold too few draws, the replicate is drawn in full.
 

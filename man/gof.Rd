@@ -7,23 +7,36 @@
   and the fitted function, with a parametric bootstrap p-value.
 }
 \usage{
-gof(fit, which.k = NULL, B = 200L)
+gof(fit, which.k = NULL, R = 200L, B)
 }
 \arguments{
   \item{fit}{a fit of \code{\link{fitsmith2}}.}
   \item{which.k}{the fitted \eqn{k}{k} to test at; by default the fitted
     \eqn{k}{k} nearest half the chosen one, or else the middle one.}
-  \item{B}{the number of bootstrap samples.}
+  \item{R}{the number of bootstrap samples, as in every bootstrap of the
+    package.}
+  \item{B}{deprecated: the former name of \code{R}, still taken, with a
+    warning.}
 }
 \details{
   The statistic is
   \deqn{T = k \int_0^1\!\!\int_0^1 \{\hat\ell(x, y) - \ell_{\hat a}(x, y)\}^2
     \,dx\,dy,}{T = k int int (lhat(x, y) - l_ahat(x, y))^2 dx dy,}
   the integral taken by the midpoint rule on a 20 by 20 grid of cells. Its
-  null distribution, with \eqn{a}{a} estimated, comes from \code{B} samples of
-  \eqn{n}{n} pairs from the fitted model (\code{\link{rsmith2}}), each fitted
-  again at the same \eqn{k}{k}; the p-value is \eqn{(1 + \#\{T^* \ge T\}) /
-  (B + 1)}{(1 + #{T* >= T}) / (B + 1)}. The bootstrap samples are exactly max-stable: they have the
+  null distribution, with \eqn{a}{a} estimated, comes from \code{R} samples of
+  \eqn{n}{n} pairs from the fitted model, each fitted again at the same
+  \eqn{k}{k}; the p-value is \eqn{(1 + \#\{T^* \ge T\}) / (R + 1)}{(1 + #{T*
+  >= T}) / (R + 1)}. The statistic at \eqn{k}{k} reads only the pairs with a
+  rank above \eqn{n - k}{n - k}, so each sample is simulated only above a level
+  \eqn{t}{t} that about \eqn{k + 8\sqrt k + 32}{k + 8 sqrt(k) + 32} values of
+  each variable exceed: in the representation of \code{\link{rsmith2}}, a
+  pair exceeds \eqn{t}{t} in either variable with probability \eqn{1 -
+  e^{-\theta/t}}{1 - exp(-theta/t)}, and then its values above \eqn{t}{t}
+  are the maxima of a Poisson number (at least one) of points from the
+  spectral law tilted by \eqn{\max(1, W)}{max(1, W)}. This has the law of
+  the tail of a full sample and costs \eqn{O(k)}{O(k)} instead of \eqn{O(n)}{O(n)}
+  per sample (a full sample is drawn when fewer than \eqn{k}{k} values of a
+  variable exceed \eqn{t}{t}). The bootstrap samples are exactly max-stable: they have the
   max-stable part of the O(\eqn{k/n}{k/n}) bias of the empirical function, but
   not what data only in the domain of attraction add to it. The \eqn{k}{k} that \code{fitsmith2} chooses balances the bias of
   \eqn{\hat a}{a_hat} against its sd, and the test would see that bias
@@ -33,13 +46,12 @@ gof(fit, which.k = NULL, B = 200L)
   therefore works at the fitted \eqn{k}{k} nearest half the chosen one, where
   a bias linear in \eqn{k/n}{k/n} is \eqn{2^{3/2}}{2^(3/2)} times smaller
   against the sd. On Smith pairs plus light-tailed noise (\eqn{n = 10^4}{n = 10^4},
-  600 data sets) the size at 5\% was 4.8\% at the
-  default \eqn{k}{k} and 8.0\% at the chosen \eqn{k}{k}; on exact samples
-  3.7\% and 5.8\%. The power against a Marshall--Olkin mixture was 100\%
-  at both. Against models close to the Smith family, such as the
-  symmetric logistic, power is low (5.5\% and 12\%, 6.5\% at
-  \eqn{k}{k} = 500; 200 data sets).
-  % Size and power: Rscript bench/gof.R 200 (NEWS.md)
+  400 data sets) the size at 5\%
+  was 3.8\% at the default \eqn{k}{k} and 7.0\% at the chosen \eqn{k}{k}; on
+  exact samples 4.2\% and 6.8\%. The power against a Marshall--Olkin
+  mixture was 100\% at both. Against models close to the Smith family,
+  such as the symmetric logistic, power is low (6.5\% and 18.5\%).
+  % Size and power: Rscript bench/gof.R 200 400 3 (NEWS.md)
 }
 \value{An object of class \code{"htest"}, with the bootstrap statistics
   as \code{null}.}
@@ -55,6 +67,6 @@ gof(fit, which.k = NULL, B = 200L)
 \examples{
 set.seed(1)
 fit <- fitsmith2(rsmith2(2000, a = 1), k = 100)
-gof(fit, B = 49)
+gof(fit, R = 49)
 }
 \keyword{htest}

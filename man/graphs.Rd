@@ -131,7 +131,8 @@ graphtest(object, R = 200L, cl = NULL)
   and \code{k}.
 }
 \section{Performance}{
-  From \code{Rscript bench/graphs.R 50 30 200} (random trees with edge
+  % Rscript bench/graphs.R 50 30 200
+  Measured on random trees with edge
   \eqn{\Gamma}{Gamma} uniform on [0.2, 2]; 50 trees per line):
   \itemize{
     \item share of wrong edges of the learned tree, \code{fithr} and, on
@@ -153,7 +154,8 @@ graphtest(object, R = 200L, cl = NULL)
       \eqn{d = 2000}{d = 2000}, where the dense \eqn{d \times d}{d x d} results take 31 MB
       each).
   }
-  From \code{Rscript bench/graphs-inference.R 100 100} (100 data sets,
+  % Rscript bench/graphs-inference.R 100 100
+  On 100 data sets (
   \eqn{R = 100}{R = 100}, \eqn{n = 2000}{n = 2000}, \eqn{k = 100}{k = 100}):
   \code{graphtest} at level 5\% rejects a right tree (5 variables) in 4\% of the
   data sets (3\% with noise), the learned tree of the corners of a square

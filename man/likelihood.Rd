@@ -72,10 +72,21 @@
   \code{confint(fit, method = "wald")} of a \code{fitsmith2} fit uses the
   sandwich se.
 
-  The accuracy and time of both methods and of a peer, and the coverage
-  of the sandwich intervals, are measured in \file{bench/likelihood.R},
-  \file{bench/fitsmith.R}, \file{bench/fitbr.R} and \file{bench/fithr.R}
-  (see the README).
+  Measured on simulated fields and pairs (100 data sets per design for
+  the fields, 200 for pairs): against mvPot's censored pairwise
+  likelihood (its pnorm line corrected), the ratio of RMSEs peer /
+  likelihood is 1.01--1.18 for the entries of \eqn{\Sigma}{Sigma} and
+  0.98--1.01 for most entries of \code{fitbr} and \code{fithr}, and the
+  likelihood fit is 96--751 times faster than mvPot.  The moment
+  estimator stays the default: it is the more accurate one for the
+  fields at \eqn{n = 1000}{n = 1000}, \eqn{k = 20}{k = 20}, and near
+  independence (\eqn{a = 4}{a = 4}) by up to 3 times; the likelihood is
+  ahead for \code{fithr} (moment / likelihood RMSE 1.10--1.32) and for
+  \code{fitsmith2} with \eqn{a \le 2}{a <= 2} (1.01--1.37).  In
+  \code{fitsmith}'s coverage design the sandwich intervals covered 96\%
+  on exact samples and 91--92\% with light-tailed noise.
+  % Rscript bench/likelihood.R 200 100; bench/fitsmith.R 100 2;
+  % bench/fitbr.R 100 2 0; bench/fithr.R 60 2 0 (NEWS.md)
 }
 \value{
   The fit of the moment method's class, with class \code{"likfit"} (fields)

@@ -51,8 +51,15 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
   ranks of each variable are computed exactly when that is quicker, and
   only the pairs with a rank above \eqn{n - k}{n - k} are passed to the compiled
   code (with ranks shifted by \eqn{n - m}{n - m} for \eqn{m}{m} such pairs), which
-  leaves the result unchanged to the last bit.  A constant variable has
-  no tail and is an error.
+  leaves the result unchanged to the last bit.  They are passed in an
+  order fixed by the ranks: sorted by the rank of the first variable,
+  ties broken by the rank of the second, every rank of at most \eqn{n -
+  k}{n -
+  k} (outside the tail, where each gives the same term) counting as
+  equal.  So the sum, and every fit built on it, is the same to the last
+  bit under any permutation of the rows, tied or not, for every ties
+  method that depends only on the values.  A constant variable has no
+  tail and is an error.
 
   \strong{Ties.} Measured data are rounded, and ties in the tail change
   the answer: breaking them by position (\code{"first"}) makes it depend
@@ -62,8 +69,9 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
   tied group occupying ranks \eqn{lo, \dots, hi}{lo, ..., hi} gives each member each of
   these ranks with probability \eqn{1/(hi - lo + 1)}{1/(hi - lo + 1)}, independently for the
   two variables, so each pair contributes \eqn{1 - E\min(u_i, 1)\,
-  E\min(v_i, 1)}{1 - E min(u_i, 1) E min(v_i, 1)}.  It is deterministic and does not depend on the order of
-  the rows (up to the last bits of the sum; the terms are added in
+  E\min(v_i, 1)}{1 - Emin(u_i, 1) 
+ Emin(v_i, 1)}.  It is deterministic and does not depend on the order of
+  the rows (where a tied group reaches the tail the terms are added in
   increasing order).  This is the discrete counterpart of the
   multilinear extension of the empirical copula of Genest, Nešlehová and
   Rémillard (2014).  On rounded Smith samples it has the small bias of
@@ -78,6 +86,15 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
   as \code{"first"}.  With \code{"average"} the ranks are multiples of
   1/2, which the compiled routine does not take: that path evaluates the
   same formula, in the same order of operations, in R.
+
+  On coarse data a tied group at the top can empty a variable's tail:
+  with \code{"average"} when it holds \eqn{2k}{2k} values or more (its
+  mid-rank is then at most \eqn{n + 1/2 - k}{n + 1/2 - k}), with \code{"min"} when it
+  holds more than \eqn{k}{k}. \eqn{\hat\ell}{lhat} would count nothing there,
+  below any value \eqn{\ell}{l} can take, so \code{stdf}, \code{ellemp}
+  and \code{fitsmith2} refuse it with an error naming the \eqn{k}{k}, and
+  point to \code{"expected"}, which gives each tied value its share of
+  the tail.
 }
 \value{A single number.}
 \references{

@@ -33,7 +33,17 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
   \eqn{\chi = 0}{chi = 0} and \eqn{\bar\chi < 1}{chibar < 1}. The intervals are the delta
   method applied to the binomial variances of the empirical \eqn{C}{C} and
   \eqn{\bar C}{Cbar}. \eqn{\bar\chi(u)}{chibar(u)} is \code{NA} where no pair exceeds
-  \eqn{u}{u} in both variables. At a fixed high threshold, \eqn{\bar\chi(u)}{chibar(u)}
+  \eqn{u}{u} in both variables, and \eqn{\chi(u)}{chiu} where no observation exceeds
+  \eqn{u}{u} (at or above the largest score, \eqn{C(u) = 1}{C(u) = 1} says nothing of
+  the tail). Estimates and intervals are kept within the bounds each
+  coefficient has at \eqn{u}{u}: \eqn{2 - \log(2u - 1)/\log u \le \chi(u)
+  \le 1}{2 - log(2u - 1)/log(u) <= chi(u) <= 1} (the Fréchet bounds of
+  \eqn{C}{C}) and \eqn{-1 \le \bar\chi(u) \le 1}{-1 <= chibar(u) <= 1}. The
+  plot leaves a panel empty, and says why, where every value is
+  \code{NA}. Ranking is by radix ordering and one tabulation of the larger
+  and the smaller rank of each pair serves every \eqn{u}{u}: 0.35 s at
+  \eqn{n = 10^6}{n = 10^6}. % Rscript bench/speed-r.R
+  At a fixed high threshold, \eqn{\bar\chi(u)}{chibar(u)}
   does not tell the two kinds of dependence apart reliably: at \eqn{u =
   0.98}{u = 0.98} Smith data with \eqn{a = 2}{a = 2} can show a smaller value than a normal
   sample with correlation 0.8. The test that \code{\link{fitsmith2}}

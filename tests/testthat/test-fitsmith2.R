@@ -30,10 +30,11 @@ test_that("solving the moment equation inverts the model integral", {
   expect_equal(ns$smith2_solve(m[2:7], exact = FALSE), a[2:7], tolerance = 1e-6)
   expect_identical(ns$smith2_solve(c(0.5, 2 / 3, 1, 1.2)), c(0, 0, Inf, Inf))
   # A pair with no joint exceedance has integral 1 in exact arithmetic and
-  # 1 - 1 ulp as computed: it is independence, without a root search.
+  # within an ulp or two of 1 as computed (summed in another order,
+  # 1 - 2^-53): it is independence, without a root search.
   e <- stdf(1:5000, 5000:1, 200)
-  expect_lt(e, 1)
-  expect_identical(ns$smith2_solve(e), Inf)
+  expect_lt(abs(e - 1), 4 * .Machine$double.eps)
+  expect_identical(ns$smith2_solve(c(e, 1 - 2^-53, 1 - 2^-52)), rep(Inf, 3))
   expect_true(is.finite(ns$smith2_solve(1 - 2e-12)))
 })
 

@@ -16,7 +16,7 @@ test_that("gof returns an htest with a bootstrap p-value", {
   set.seed(94)
   f <- fitsmith2(rsmith2(1000, 1), k = 50)
   set.seed(95)
-  g <- gof(f, B = 19)
+  g <- gof(f, R = 19)
   expect_s3_class(g, "htest")
   expect_named(g$statistic, "CvM")
   expect_identical(unname(g$parameter), c(50, f$a))
@@ -36,8 +36,45 @@ test_that("by default gof works at the fitted k nearest half the chosen k", {
                 list(20, NULL, 20), list(NULL, NULL, 40), list(80, 60, 60))
   for (cs in cases) {
     f$k.chosen <- cs[[1]]
-    g <- gof(f, which.k = cs[[2]], B = 9)
+    g <- gof(f, which.k = cs[[2]], R = 9)
     expect_identical(unname(g$parameter), c(cs[[3]], f$a[f$k == cs[[3]]]),
                      info = paste("k.chosen", format(cs[[1]]), "which.k", format(cs[[2]])))
   }
+})
+
+test_that("the bootstrap's size is R; B still works, with a warning", {
+  set.seed(99)
+  f <- fitsmith2(rsmith2(1000, 1), k = 50)
+  set.seed(1); g <- gof(f, R = 9)
+  set.seed(1); expect_warning(gB <- gof(f, B = 9), "`B` is deprecated")
+  expect_identical(gB, g)
+  expect_match(g$method, "(R = 9)", fixed = TRUE)
+  expect_length(g$null, 9L)
+})
+
+test_that("the simulated tail has the law of the tail of a full sample", {
+  skip_in_reruns()
+  # stdf and the statistic at k from 150 full samples of rsmith2() and
+  # from 150 simulated tails: two-sample Kolmogorov-Smirnov tests (a
+  # flawed tilt or count of points shifts them by several sd).  bench/gof.R
+  # measures the test's size with this bootstrap.
+  ns <- asNamespace("merovane")
+  set.seed(100)
+  n <- 5000L; k <- 100L
+  for (a in c(0.7, 2)) {
+    full <- replicate(150, { z <- rsmith2(n, a); c(stdf(z, k = k), ns$gof_statistic(z, k, a, "expected")) })
+    sim <- replicate(150, { t <- ns$gof_tail(n, a, k, "expected")
+                            c(ns$stdf_tail(t, k), ns$gof_statistic_tail(t, k, a)) })
+    expect_gt(ks.test(full[1, ], sim[1, ])$p.value, 0.001, label = paste("stdf, a =", a))
+    expect_gt(ks.test(full[2, ], sim[2, ])$p.value, 0.001, label = paste("statistic, a =", a))
+  }
+  # On a tail without ties the cross product counts as ellemp() does.
+  z <- rsmith2(n, 1)
+  expect_identical(ns$gof_statistic_tail(ns$rank_tail(z[, 1], z[, 2], k, "expected"), k, 1),
+                   ns$gof_statistic(z, k, 1, "expected"))
+  # With ties (a simulated tail can repeat a value) the shares of tied
+  # groups enter the product, as in ellemp(), to rounding.
+  z <- round(z, 1)
+  expect_equal(ns$gof_statistic_tail(ns$rank_tail(z[, 1], z[, 2], k, "expected"), k, 1),
+               ns$gof_statistic(z, k, 1, "expected"), tolerance = 1e-13)
 })

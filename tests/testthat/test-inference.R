@@ -23,6 +23,18 @@ test_that("a replicate drawn from the tail is the resample it stands for", {
                    tolerance = 1e-13, label = paste(ties, k))
     }
   }
+  # Every k at once, from the pairs in both tails (ties "expected") or from
+  # each k's tail: the same integrals as one k at a time.
+  for (ties in c("expected", "average", "min", "max")) {
+    bs <- ns$boot_setup(z[, 1], z[, 2], 300, ties)
+    for (b in 1:3) {
+      d <- ns$boot_draw(bs)
+      ks <- c(1L, 7L, 40L, 151L, 300L)
+      expect_equal(ns$stdf_weighted_ks(d, ks, ties),
+                   vapply(ks, function(k) ns$stdf_weighted(d, k), 0), tolerance = 1e-14,
+                   label = ties)
+    }
+  }
   # Ties broken by position take the full resample.
   expect_false(ns$boot_setup(z[, 1], z[, 2], 300, "first")$fast)
 })

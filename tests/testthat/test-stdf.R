@@ -125,8 +125,20 @@ test_that("stdf sums 10^5 terms in index order, neither compensated nor extended
 
 # The R function stdf(): ranking, validation and missing values.
 
+# The rows in the order the tail is summed: by the rank of the first
+# variable, ties broken by the rank of the second, every rank of at most
+# n - k (outside the tail, where each gives the same term) counting as
+# equal.
+tail_order <- function(r1, r2, k) {
+  n <- length(r1)
+  order(pmax(r1, n - k), pmax(r2, n - k))
+}
+
+# The routine on base R's ranks of the whole sample, rows in that order.
 routine_on_ranks <- function(x, y, k, ties) {
-  call_stdf(rank(x, ties.method = ties), rank(y, ties.method = ties), length(x), k)
+  r1 <- rank(x, ties.method = ties); r2 <- rank(y, ties.method = ties)
+  o <- tail_order(r1, r2, k)
+  call_stdf(r1[o], r2[o], length(x), k)
 }
 
 test_that("stdf() equals the routine on base R's ranks, for each ties method", {
@@ -150,9 +162,21 @@ test_that("mid-ranks give the routine's formula on base R's average ranks", {
     x <- round(rnorm(n), 1); y <- round(x + rnorm(n), 1)
     r1 <- rank(x); r2 <- rank(y)
     for (k in unique(pmax(1L, c(1L, n %/% 40L, n %/% 3L, n)))) {
-      expect_bits(stdf(x, y, k, ties.method = "average"), ref_stdf(r1, r2, n, k),
+      o <- tail_order(r1, r2, k)
+      # A tied top group of 2k values or more empties the tail (refused).
+      if (max(r1) <= n + 0.5 - k || max(r2) <= n + 0.5 - k) next
+      expect_bits(stdf(x, y, k, ties.method = "average"), ref_stdf(r1[o], r2[o], n, k),
                   sprintf("n = %d, k = %d", n, k))
     }
+  }
+  # Ties in one variable only: mid-ranks ending in 1/2 there, whole ranks
+  # in the other.
+  x <- c(1.12, -1.03, -0.52, 0.01); y <- c(1, 2, 0, 0)
+  for (k in 2:4) {
+    o <- tail_order(rank(x), rank(y), k)
+    expect_bits(stdf(x, y, k, ties.method = "average"), ref_stdf(rank(x)[o], rank(y)[o], 4L, k))
+    o <- tail_order(rank(y), rank(x), k)
+    expect_bits(stdf(y, x, k, ties.method = "average"), ref_stdf(rank(y)[o], rank(x)[o], 4L, k))
   }
   # Without ties mid-ranks are the ranks, and the routine's value is kept.
   x <- rnorm(500); y <- x + rnorm(500)
@@ -160,7 +184,7 @@ test_that("mid-ranks give the routine's formula on base R's average ranks", {
     expect_bits(stdf(x, y, 50, ties.method = ties), stdf(x, y, 50, ties.method = "first"))
   # The routine itself on mid-ranks that happen to be whole numbers.
   x <- c(1, 1, 1, 2, 3, 4); y <- c(6, 5, 4, 3, 2, 1)
-  expect_bits(stdf(x, y, 4, ties.method = "average"), call_stdf(rank(x), rank(y), 6L, 4L))
+  expect_bits(stdf(x, y, 4, ties.method = "average"), routine_on_ranks(x, y, 4L, "average"))
 })
 
 # Every way of breaking the ties of v by position: a matrix with one
@@ -204,20 +228,65 @@ test_that("expected ties are the mean over every random tie-breaking", {
   }
 })
 
-test_that("the default ties method does not depend on the order of the rows", {
-  # Rounded values, as measured data come: the tail has many ties.
+test_that("every fit is bit-identical under any permutation of the rows, tied or not", {
+  skip_in_reruns()
+  # The tail reaches the routine in an order fixed by the ranks, so sums
+  # run alike however the rows come.  Samples: untied, rounded (ties in
+  # the tail), and above the subsample shortcut; permutations: reversed,
+  # random, and sorted by either variable.
   set.seed(16)
-  z <- round(rsmith2(3000, 1), 1)
-  perm <- sample(3000)
-  for (k in c(30, 150, 600)) {
-    # The order of the terms changes with the rows, so the last bits may.
-    expect_equal(stdf(z[perm, ], k = k), stdf(z, k = k), tolerance = 1e-14)
-    expect_equal(stdf(z[3000:1, ], k = k), stdf(z, k = k), tolerance = 1e-14)
+  samples <- list(untied = rsmith2(3000, 1), rounded = round(rsmith2(3000, 1), 1),
+                  large = rsmith2(70000, 0.7))
+  perms <- function(z) list(reversed = nrow(z):1, random = sample(nrow(z)),
+                            by_x = order(z[, 1], decreasing = TRUE), by_y = order(z[, 2]))
+  t <- c(0.1, 0.5, 1, 1.5); s <- c(1, 0.3, 1, 0.8)
+  for (name in names(samples)) {
+    z <- samples[[name]]
+    ks <- c(30, 150, 600)
+    base <- list(stdf = vapply(ks, function(k) stdf(z, k = k), 0),
+                 ellemp = ellemp(t, s, z, 150),
+                 fit = fitsmith2(z, k = ks)[c("a", "empirical", "eta")],
+                 taildep = as.data.frame(unclass(taildep(z, u = c(0.5, 0.9, 0.99)))))
+    f <- fitsmith2(z, k = 150)
+    set.seed(3); base$gof <- gof(f, R = 9)[c("statistic", "p.value", "null")]
+    for (p in names(perms(z))) {
+      zp <- z[perms(z)[[p]], ]
+      what <- paste(name, p)
+      expect_bits(vapply(ks, function(k) stdf(zp, k = k), 0), base$stdf, rep(what, 3))
+      expect_bits(ellemp(t, s, zp, 150), base$ellemp, rep(what, 4))
+      expect_identical(fitsmith2(zp, k = ks)[c("a", "empirical", "eta")], base$fit, label = what)
+      expect_identical(as.data.frame(unclass(taildep(zp, u = c(0.5, 0.9, 0.99)))), base$taildep,
+                       label = what)
+      set.seed(3)
+      expect_identical(gof(fitsmith2(zp, k = 150), R = 9)[c("statistic", "p.value", "null")],
+                       base$gof, label = what)
+    }
   }
-  # Breaking ties by position does depend on it: this sample tells.
+  # Breaking ties by position does depend on the order: this sample tells.
+  z <- samples$rounded
   expect_gt(abs(stdf(z[3000:1, ], k = 150, ties.method = "first") -
                   stdf(z, k = 150, ties.method = "first")), 1e-6)
-  expect_equal(fitsmith2(z[perm, ], k = 150)$a, fitsmith2(z, k = 150)$a, tolerance = 1e-12)
+})
+
+test_that("an empty tail is refused, with the reason and the way out", {
+  # Three levels, 100 pairs each: under mid-ranks the top group shares the
+  # rank 250.5, not above n + 1/2 - k = 270.5 for k = 30; under "min" its
+  # rank 201.  "expected" gives each tied value its share of the tail.
+  x <- rep(1:3, length.out = 300); y <- rep(c(2, 3, 1), length.out = 300)
+  for (ties in c("average", "min")) {
+    msg <- paste0("with ties.method = \"", ties, "\" the tail of the first variable is empty")
+    expect_error(stdf(x, y, 30, ties.method = ties), msg, fixed = TRUE)
+    expect_error(ellemp(1, 1, cbind(x, y), 30, ties.method = ties), msg, fixed = TRUE)
+    expect_error(fitsmith2(x, y, k = c(30, 40), ties.method = ties), "empty for k = 30, 40",
+                 fixed = TRUE)
+  }
+  expect_error(stdf(x, y, 30, ties.method = "average"), "use ties.method = \"expected\"", fixed = TRUE)
+  # With a tail left on each side, or with "expected", the values stay in
+  # the range of l: stdf in [2/3, 1], lhat(1, 1) in [1, 2].
+  expect_true(all(vapply(c(160, 300), function(k) stdf(x, y, k, ties.method = "average"), 0) >= 2 / 3))
+  e <- stdf(x, y, 30)
+  expect_true(e >= 2 / 3 && e <= 1 + 4 * .Machine$double.eps)
+  expect_true(all(ellemp(1, 1, cbind(x, y), c(30)) >= 1))
 })
 
 test_that("ranks are exact in the tail whatever the order of the data", {

@@ -45,3 +45,48 @@ test_that("eta is Hill's estimator on the smaller of the two Pareto scores", {
   expect_output(print(f), "Asymptotic dependence is REJECTED")
   expect_output(print(summary(f)), "Asymptotic dependence is REJECTED")
 })
+
+test_that("taildep is NA above the data and keeps every value inside its bounds", {
+  # n = 5000 untied: the largest score is 5000/5001 < 0.9999, where every
+  # pair lies below u and C(u) = 1 says nothing.  Bounds at u: chi(u) in
+  # [2 - log(2u - 1)/log(u), 1] (Frechet bounds of C), chibar(u) in [-1, 1].
+  set.seed(97)
+  z <- rsmith2(5000, 1)
+  u <- c(0.5, 0.9, 0.99, 0.999, 5000 / 5001, 0.9999)
+  td <- taildep(z, u = u)
+  above <- u >= 5000 / 5001
+  expect_true(all(is.na(td$chi[above]) & is.na(td$chi.lower[above]) & is.na(td$chi.upper[above])))
+  expect_true(all(is.na(td$chibar[above])))
+  expect_true(all(is.finite(td$chi[!above])))
+  lo <- 2 - log(2 * u - 1) / log(u)
+  for (v in c("chi", "chi.lower", "chi.upper"))
+    expect_true(all(td[[v]][!above] >= lo[!above] & td[[v]][!above] <= 1), label = v)
+  for (v in c("chibar", "chibar.lower", "chibar.upper"))
+    expect_true(all(is.na(td[[v]]) | td[[v]] >= -1 & td[[v]] <= 1), label = v)
+  # Comonotone data: the empirical C(u) = floor(u (n + 1))/n exceeds u
+  # just below the top, where chi(u) would exceed 1; it is cut at 1.
+  x <- 1:200
+  td <- taildep(x, x, u = c(0.98, 0.99, 0.995))
+  expect_identical(td$chi, c(1, 1, 1))
+  expect_true(all(td$chi.upper <= 1))
+  # Every chibar NA: the plot says so instead of failing.
+  ct <- taildep(x, 200:1, u = c(0.6, 0.8))
+  expect_true(all(is.na(ct$chibar)))
+  png(tmp <- tempfile(fileext = ".png")); expect_silent(plot(ct)); dev.off()
+  expect_gt(file.size(tmp), 1000)
+})
+
+test_that("the eta test reads only the top of T, as from the whole ranking", {
+  # Reference: mid-ranks of the whole sample by rank(), T for every pair.
+  ns <- asNamespace("merovane")
+  set.seed(98)
+  for (n in c(300, 5000, 70000)) for (round_to in c(0, 1)) {
+    x <- rnorm(n); y <- 0.3 * x + rnorm(n)          # weak dependence: a deep top
+    if (round_to) { x <- round(x, 1); y <- round(y, 1) }
+    k <- max(10, n %/% 50)
+    T <- pmin(1 / (1 - rank(x) / (n + 1)), 1 / (1 - rank(y) / (n + 1)))
+    Ts <- sort(T, decreasing = TRUE)
+    want <- mean(log(Ts[1:k] / Ts[k + 1]))
+    expect_identical(ns$eta_test(x, y, k)$eta, want, label = paste(n, round_to))
+  }
+})
