@@ -40,8 +40,10 @@ test_that("each pair's integral is the library's on its tail sorted by ranks", {
         r <- ref_pair(x, y, cs[[3]])
         expect_bits(c(pw$emp[p], pw$theta[p]), r, cases = paste(cs[[1]], p, c("emp", "theta")))
       } else {
-        expect_equal(pw$emp[p], suppressWarnings(stdf(x, y, cs[[3]], ties.method = cs[[4]])),
-                     tolerance = 1e-14, label = paste(cs[[1]], p))
+        # Tied pairs go one at a time through stdf's own tail, in the same
+        # rank order: the same bits as stdf().
+        expect_bits(pw$emp[p], suppressWarnings(stdf(x, y, cs[[3]], ties.method = cs[[4]])),
+                    cases = paste(cs[[1]], p))
       }
     }
     expect_identical(pw$nobs, rep(400, 36), label = cs[[1]])
