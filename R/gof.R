@@ -26,6 +26,7 @@ gof_statistic <- function(data, k, a, ties) {
 }
 
 gof <- function(fit, which.k = NULL, B = 200L) {
+  if (inherits(fit, "fitev2")) return(gof_ev2(fit, B))
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
   k <- gof_k(fit, which.k)
   B <- check_boot(0.95, B)
