@@ -11,7 +11,7 @@ fam_smith <- list(
   name = "smith", key = "smith", title = "Smith (Huesler-Reiss)", par = "a",
   lower = 0, upper = Inf, M0 = 2 / 3, M1 = 1, start = 1,
   ell = function(x, y, p) ellsmith2(x, y, p[1L]),
-  M = function(p) smith2_integral(p), solve = function(m, exact) smith2_solve(m, exact),
+  M = function(p) smith2_integral(p), M_exact = function(p) smith2_integral_exact(p), solve = function(m, exact) smith2_solve(m, exact),
   sim = function(n, p) rsmith2(n, p[1L]),
   theta = function(p) theta_of(p[1L]),
   tab = list(s = log, p = exp))
@@ -30,6 +30,9 @@ ev2_family <- function(model, nu = 4) {
 
 one_par <- function(fam) length(fam$par) == 1L
 fam_M <- function(fam, p) if (!is.null(fam$M)) fam$M(p) else ev2_M(fam, p)
+fam_M_exact <- function(fam, p) {
+  if (!is.null(fam$M_exact)) fam$M_exact(p) else ev2_M_exact(fam, p)
+}
 fam_solve <- function(fam, m, exact = TRUE) {
   if (!is.null(fam$solve)) fam$solve(m, exact) else ev2_solve(fam, m, exact)
 }
@@ -63,11 +66,12 @@ ev2_lsq_grid <- as.matrix(expand.grid(asy1 = c(0.1, 0.4, 0.7, 1), asy2 = c(0.1, 
                                       dep = c(0.15, 0.35, 0.55, 0.8)))
 ev2_estimate <- function(fam, m, exact = TRUE) {
   if (one_par(fam)) return(fam_solve(fam, m, exact))
-  obj <- function(p) sum((m - rect_model(fam, p))^2)
+  # L-BFGS-B's difference quotients step just outside the box.
+  obj <- function(p) sum((m - rect_model(fam, pmin(pmax(p, fam$lower), fam$upper)))^2)
   start <- ev2_lsq_grid[which.min(apply(ev2_lsq_grid, 1L, obj)), ]
   o <- stats::optim(start, obj, method = "L-BFGS-B", lower = fam$lower, upper = fam$upper,
                     control = list(factr = if (exact) 1e3 else 1e7, maxit = 500L))
-  stats::setNames(o$par, fam$par)
+  stats::setNames(pmin(pmax(o$par, fam$lower), fam$upper), fam$par)
 }
 
 # The asymptotic covariance of the estimate by the delta method:
@@ -133,9 +137,9 @@ ev2_fit <- function(fam, x, y, k, ties, call = NULL) {
   Vg <- V; Vg[is.na(Vg)] <- 0
   data <- cbind(x = x, y = y)
   structure(list(model = fam$name, title = fam$title, nu = fam$nu, par = par,
-                 se = sqrt(diag(V)), vcov = V, theta = fam$theta(par),
+                 se = sqrt(diag(V)), vcov = V, theta = fam$theta(unname(par)),
                  theta.se = if (all(g == 0)) NA_real_ else sqrt(sum(g * (Vg %*% g))), k = k, n = n, moments = m,
-                 fitted.moments = if (one_par(fam)) fam_M(fam, par) else rect_model(fam, par),
+                 fitted.moments = if (one_par(fam)) fam_M_exact(fam, unname(par)) else rect_model(fam, par),
                  free = theta_free(data, k, ties), data = data, ties.method = ties,
                  call = call),
             class = "fitev2")
