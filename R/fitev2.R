@@ -348,7 +348,8 @@ choose_family <- function(tab, alpha) {
 
 print.ev2choice <- function(x, digits = 4L, ...) {
   cat("Dependence families fitted at k = ", x$k, " to ", x$n, " pairs\n", sep = "")
-  print(x$table, digits = digits, row.names = FALSE)
+  print(x$table[names(x$table) != "par"], digits = digits, row.names = FALSE)
+  cat(sprintf("%-7s %s\n", x$table$model, x$table$par), sep = "")
   cat("cvm: Cramer-von Mises distance, p.value by parametric bootstrap (B = ", x$B, ");\n",
       "*: smallest distance among those not rejected at ", x$alpha, "\n", sep = "")
   f <- x$free

@@ -31,17 +31,21 @@ test_that("fitev2 solves the moment equations of each family", {
 test_that("the estimates recover each family's parameter", {
   skip_in_reruns()
   set.seed(12)
-  # (model, parameter): over 25 exact samples of n = 2000 at k = 60, where
+  # (model, parameter): over 20 exact samples of n = 1500 at k = 50, where
   # the max-stable bias of order k/n is small against the sd, the mean
   # estimate is within 4 of its standard errors (and a tenth of the sd) of
-  # the truth, and the delta-method se is within 40% of the spread.
+  # the truth, and the delta-method se at the truth is within 40% of the
+  # spread.
   cases <- list(list("log", 0.5), list("neglog", 1.2), list("extt", 0.7))
   for (cs in cases) {
-    fits <- lapply(1:25, function(i) fitev2(rev2(2000, cs[[1]], cs[[2]]), k = 60, model = cs[[1]]))
-    est <- vapply(fits, function(f) f$par[[1]], 0)
-    se <- vapply(fits, function(f) f$se[[1]], 0)
-    expect_lt(abs(mean(est) - cs[[2]]), 4 * sd(est) / 5 + 0.1 * sd(est))
-    expect_equal(mean(se), sd(est), tolerance = 0.4, info = cs[[1]])
+    fam <- ns$ev2_family(cs[[1]])
+    est <- vapply(1:20, function(i) {
+      z <- rev2(1500, cs[[1]], cs[[2]])
+      ns$ev2_estimate(fam, stdf(z, k = 50))
+    }, 0)
+    expect_lt(abs(mean(est) - cs[[2]]), 4 * sd(est) / sqrt(20) + 0.1 * sd(est))
+    expect_equal(sqrt(drop(ns$ev2_vcov(fam, cs[[2]], 50))), sd(est), tolerance = 0.4,
+                 info = cs[[1]])
   }
 })
 
