@@ -305,10 +305,16 @@ gof_ev2 <- function(fit, B = 200L) {
 # ---- Choosing a family ----
 
 # The families fitted at one k, each with its theta, Cramer-von Mises
-# distance and p-value and Pickands gap.  The rule: the smallest distance
-# among the families the test does not reject at `alpha`, or the smallest
-# distance when it rejects them all.  Without k, the k that gof() tests a
-# Smith fit at: the fitted k nearest half the k fitsmith2 chooses.
+# distance and p-value and Pickands gap.  The rule prefers fewer
+# parameters: the smallest distance among the one-parameter families the
+# test does not reject at `alpha`; when it rejects them all, the smallest
+# among the others not rejected; when it rejects every family, the
+# smallest distance.  The asymmetric logistic holds the logistic, and its
+# distance is the smallest on most symmetric samples: choosing by distance
+# alone took it on 24-48% of the symmetric samples at n = 5000
+# (bench/families.R), with a worse theta than the family it displaced.
+# Without k, the k that gof() tests a Smith fit at: the fitted k nearest
+# half the k fitsmith2 chooses.
 ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
                       B = 200L, alpha = 0.05, ties.method = "expected", na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
@@ -334,16 +340,16 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
                     pickands.gap = vapply(fits, ev2_pickands_gap, 0),
                     stringsAsFactors = FALSE, row.names = NULL)
   tab$chosen <- ""
-  tab$chosen[choose_family(tab, alpha)] <- "*"
+  tab$chosen[choose_family(tab$p.value, tab$cvm, lengths(lapply(fits, `[[`, "par")), alpha)] <- "*"
   structure(list(table = tab, fits = fits, k = k, n = n, B = B, alpha = alpha,
                  free = fits[[1L]]$free, data = cbind(x = p$x, y = p$y), ties.method = ties),
             class = "ev2choice")
 }
 
-choose_family <- function(tab, alpha) {
-  ok <- tab$p.value > alpha
-  if (!any(ok)) ok <- rep(TRUE, nrow(tab))
-  which(ok)[which.min(tab$cvm[ok])]
+choose_family <- function(p, cvm, npar, alpha) {
+  ok <- p > alpha
+  for (keep in list(ok & npar == 1L, ok, rep(TRUE, length(p))))
+    if (any(keep)) return(which(keep)[which.min(cvm[keep])])
 }
 
 print.ev2choice <- function(x, digits = 4L, ...) {
@@ -351,7 +357,8 @@ print.ev2choice <- function(x, digits = 4L, ...) {
   print(x$table[names(x$table) != "par"], digits = digits, row.names = FALSE)
   cat(sprintf("%-7s %s\n", x$table$model, x$table$par), sep = "")
   cat("cvm: Cramer-von Mises distance, p.value by parametric bootstrap (B = ", x$B, ");\n",
-      "*: smallest distance among those not rejected at ", x$alpha, "\n", sep = "")
+      "*: smallest distance among the one-parameter families not rejected at ", x$alpha,
+      " (then among the others)\n", sep = "")
   f <- x$free
   cat(sprintf("model-free theta = lhat(1, 1) = %.4g (se %.3g, %g%% interval %.4g to %.4g)\n",
               f$theta, f$se, 100 * f$level, f$lower, f$upper))

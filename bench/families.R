@@ -1,8 +1,8 @@
 # The dependence families fitted by moments (fitev2), the choice among them
-# (ev2choice: the smallest Cramer-von Mises distance among the families
-# gof does not reject at 5%), the goodness-of-fit test against the Smith
-# model, and evd's fbvpot (censored likelihood) with the same family at the
-# same threshold, side by side on the same data.
+# (ev2choice's rule, and for comparison the smallest distance among all the
+# families not rejected, and the largest p-value), the goodness-of-fit test
+# against the Smith model, and evd's fbvpot (censored likelihood) with the
+# same family at the same threshold, side by side on the same data.
 # Designs (true family in brackets):
 #   alog     evd's asymmetric logistic, asy = c(0.3, 1), dep = 0.5  [alog]
 #   gumbel15 logistic, Gumbel parameter 1.5 (dep = 1/1.5)          [log]
@@ -18,13 +18,18 @@
 # same numbers.  k = n/20; fbvpot's threshold is the (k+1)-th largest value
 # of each margin, its GPD margins fixed at shape 1 and scale the threshold
 # (the unit Frechet tail), so that it fits the dependence alone.
-#   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R [data sets] [B] [n ...]
+# The seeds are seed base + 1e5 n + 1000 design + replicate (seed base 0
+# for the run that the rule was chosen on, 7e8 for the fresh check).
+#   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R [data sets] [B] [seed base] [n ...]
+#   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R results.rds   (tables only)
 suppressMessages(library(merovane))
 suppressMessages(library(evd))
 args <- commandArgs(trailingOnly = TRUE)
-R <- if (length(args) >= 1) as.integer(args[1]) else 200L
+from <- if (length(args) == 1 && grepl("[.]rds$", args[1])) args[1]
+R <- if (length(args) >= 1 && is.null(from)) as.integer(args[1]) else 200L
 B <- if (length(args) >= 2) as.integer(args[2]) else 200L
-ns_ <- if (length(args) >= 3) as.integer(args[-(1:2)]) else c(1000L, 5000L)
+seed0 <- if (length(args) >= 3) as.numeric(args[3]) else 0
+ns_ <- if (length(args) >= 4) as.integer(args[-(1:3)]) else c(1000L, 5000L)
 cores <- 4L
 ns <- asNamespace("merovane")
 tgrid <- c(1/4, 1/2, 3/4)
@@ -81,38 +86,55 @@ one <- function(design, n, seed) {
        chosen = which(ch$table$chosen == "*"), free = unlist(ch$free[c("theta", "lower", "upper")]))
 }
 
-cat(sprintf("%d data sets per design and n, B = %d, k = n/20, %d cores\n", R, B, cores))
 t0 <- Sys.time()
-out <- list()
-for (n in ns_) for (d in names(designs)) {
+if (!is.null(from)) {
+  saved <- readRDS(from)
+  out <- saved$out; R <- saved$R; B <- saved$B; seed0 <- saved$seed0
+} else out <- list()
+cat(sprintf("%d data sets per design and n, B = %d, k = n/20, seed base %g\n", R, B, seed0))
+if (is.null(from)) for (n in ns_) for (d in names(designs)) {
   des <- designs[[d]]
   fam <- ns$ev2_family(des$truth)
   truth <- c(fam$theta(des$par), fam$ell(tgrid, 1 - tgrid, des$par))
   res <- parallel::mclapply(seq_len(R), function(r)
-    tryCatch(one(des, n, 1e5 * n + 1000 * match(d, names(designs)) + r), error = function(e) NULL),
+    tryCatch(one(des, n, seed0 + 1e5 * n + 1000 * match(d, names(designs)) + r), error = function(e) NULL),
     mc.cores = cores)
   res <- res[!vapply(res, is.null, NA)]
   out[[paste(d, n)]] <- list(design = d, n = n, truth = truth, res = res, truth_model = des$truth)
   cat(sprintf("  done %s n = %d (%d ok) after %.1f min\n", d, n, length(res),
               as.numeric(difftime(Sys.time(), t0, units = "mins"))))
 }
-saveRDS(out, sprintf("/tmp/families-bench-%d-%d.rds", R, B))
+if (is.null(from)) saveRDS(list(out = out, R = R, B = B, seed0 = seed0),
+                          sprintf("/tmp/families-bench-%d-%d-%g.rds", R, B, seed0))
+npar <- c(1L, 1L, 1L, 3L, 1L)
+rules <- list(rule = function(r) ns$choose_family(r$p, r$cvm, npar, 0.05),
+              distance = function(r) { ok <- r$p > 0.05; if (!any(ok)) ok[] <- TRUE
+                                       which(ok)[which.min(r$cvm[ok])] },
+              maxp = function(r) which.max(r$p - 1e-9 * r$cvm))
 
-cat("\nChoice (rule: smallest distance among those not rejected at 5%) and the largest-p-value rule.\n",
-    "ok1 / ok2: the true family, or one whose theta and A(1/4), A(1/2), A(3/4) are each within\n",
-    "1 / 2 sd of the truth, the sd being that of the true family's fit over the data sets. Goal >= 80% at n = 5000.\n", sep = "")
-cat(sprintf("%-9s %5s %6s %6s %6s %6s  %s\n", "design", "n", "true", "ok1", "ok2", "maxp", "chosen (log neglog extt alog smith)"))
+cat("\nChoice. rule: ev2choice's (the smallest distance among the one-parameter families not rejected\n",
+    "at 5%, then among the others); distance: the smallest among all not rejected; maxp: the largest p-value.\n",
+    "true: the true family chosen; ok1 / ok2: the true family, or one whose theta and A(1/4), A(1/2),\n",
+    "A(3/4) are each within 1 / 2 sd of the truth, the sd being that of the true family's fit over the\n",
+    "data sets. Goal >= 80% at n = 5000.\n", sep = "")
+cat(sprintf("%-9s %5s | %-19s | %-19s | %-19s | %s\n", "design", "n", "rule: true ok1 ok2",
+            "distance: true ok1 ok2", "maxp: true ok1 ok2", "rule chose (log neglog extt alog smith)"))
 for (o in out) {
   tm <- match(o$truth_model, models)
   E <- vapply(o$res, function(r) r$est[tm, 1:4], numeric(4))
   sdv <- apply(E, 1, sd)
-  ch <- vapply(o$res, `[[`, 0L, "chosen")
-  within <- function(r, c) all(abs(r$est[r$chosen, 1:4] - o$truth) <= c * sdv)
-  ok1 <- mean(vapply(o$res, function(r) r$chosen == tm || within(r, 1), NA))
-  ok2 <- mean(vapply(o$res, function(r) r$chosen == tm || within(r, 2), NA))
-  maxp <- mean(vapply(o$res, function(r) which.max(r$p - 1e-9 * r$cvm) == tm, NA))
-  cat(sprintf("%-9s %5d %5.1f%% %5.1f%% %5.1f%% %5.1f%%  %s\n", o$design, o$n, 100 * mean(ch == tm),
-              100 * ok1, 100 * ok2, 100 * maxp, paste(tabulate(ch, 5), collapse = " ")))
+  rates <- vapply(rules, function(rule) {
+    ch <- vapply(o$res, rule, 0L)
+    ok <- function(c) mean(vapply(seq_along(ch), function(i)
+      ch[i] == tm || all(abs(o$res[[i]]$est[ch[i], 1:4] - o$truth) <= c * sdv), NA))
+    100 * c(mean(ch == tm), ok(1), ok(2))
+  }, numeric(3))
+  ch <- vapply(o$res, rules$rule, 0L)
+  cat(sprintf("%-9s %5d | %s | %s | %s | %s\n", o$design, o$n,
+              sprintf("%5.0f%% %4.0f%% %4.0f%%", rates[1, 1], rates[2, 1], rates[3, 1]),
+              sprintf("%5.0f%% %4.0f%% %4.0f%%", rates[1, 2], rates[2, 2], rates[3, 2]),
+              sprintf("%5.0f%% %4.0f%% %4.0f%%", rates[1, 3], rates[2, 3], rates[3, 3]),
+              paste(tabulate(ch, 5), collapse = " ")))
 }
 
 cat("\nRejection rate at 5% of each family's gof (power against Smith on alog: goal >= 80% at n = 5000;\n",
@@ -146,13 +168,13 @@ for (o in out) {
   tm <- match(o$truth_model, models)
   th <- o$truth[1]
   cov_of <- function(j) vapply(o$res, function(r) {
-    jj <- if (is.null(j)) r$chosen else j
+    jj <- if (is.null(j)) rules$rule(r) else j
     se <- r$est[jj, 5]
     if (!is.finite(se)) NA else abs(r$est[jj, 1] - th) <= qnorm(0.975) * se
   }, NA)
   cc <- cov_of(NULL); ct <- cov_of(tm)
   cf <- mean(vapply(o$res, function(r) r$free[["lower"]] <= th && th <= r$free[["upper"]], NA))
-  thc <- vapply(o$res, function(r) r$est[r$chosen, 1], 0)
+  thc <- vapply(o$res, function(r) r$est[rules$rule(r), 1], 0)
   cat(sprintf("%-9s %5d %8.1f%% %8.1f%% %8.1f%% %10.2f %7.1f%%\n", o$design, o$n, 100 * mean(cc, na.rm = TRUE),
               100 * mean(ct, na.rm = TRUE), 100 * cf, (mean(thc) - th) / sd(thc), 100 * mean(is.na(cc))))
 }

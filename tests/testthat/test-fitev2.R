@@ -96,11 +96,16 @@ test_that("ev2choice tabulates the families at one k and marks the rule's choice
   expect_identical(tab$model, c("log", "smith", "alog"))
   expect_equal(tab$theta[1], unname(fitev2(z, k = 75, model = "log")$theta))
   expect_identical(sum(tab$chosen == "*"), 1L)
-  # The rule on a table of cases: (p-values, distances, chosen row).
-  rule <- list(list(c(0.5, 0.2, 0.01), c(3, 2, 1), 2), list(c(0.01, 0.02, 0.03), c(3, 2, 1), 3),
-               list(c(0.5, 0.5, 0.5), c(1, 2, 3), 1))
+  # The rule on a table of cases: (p-values, distances, numbers of
+  # parameters, chosen row).
+  rule <- list(list(c(0.5, 0.2, 0.01), c(3, 2, 1), c(1, 1, 1), 2),
+               list(c(0.01, 0.02, 0.03), c(3, 2, 1), c(1, 1, 1), 3),
+               list(c(0.5, 0.5, 0.5), c(1, 2, 3), c(1, 1, 1), 1),
+               list(c(0.5, 0.5, 0.5), c(3, 2, 1), c(1, 1, 3), 2),
+               list(c(0.01, 0.01, 0.5), c(3, 2, 1), c(1, 1, 3), 3),
+               list(c(0.5, 0.01, 0.01), c(3, 2, 1), c(3, 1, 1), 1))
   for (r in rule)
-    expect_identical(ns$choose_family(data.frame(p.value = r[[1]], cvm = r[[2]]), 0.05), as.integer(r[[3]]))
+    expect_identical(ns$choose_family(r[[1]], r[[2]], r[[3]], 0.05), as.integer(r[[4]]))
   expect_output(print(ch), "model-free theta")
   pdf(NULL); on.exit(dev.off())
   expect_identical(plot(ch), ch)
