@@ -31,11 +31,19 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
   bootstrap sample drawn from the fitted family and refitted at the same
   \eqn{k}); \code{pickands.gap}, the largest
   \eqn{|\hat A(t) - A(t)|}{|A_hat(t) - A(t)|}. The rule chooses the
-  smallest distance among the families not rejected at \code{alpha}, or
-  the smallest distance when all are rejected. Print adds the model-free
+  smallest distance among the one-parameter families not rejected at
+  \code{alpha}; when all of them are rejected, the smallest among the
+  others not rejected (the asymmetric logistic); when every family is
+  rejected, the smallest distance. Print adds the model-free
   \eqn{\hat\theta = \hat\ell(1, 1)}{theta_hat = lhat(1, 1)} with its interval.
-  The rule's rates of choice are measured in \file{bench/families.R}; the
-  README's section "Other families" has the table.
+  On 100 data sets per design at \eqn{n = 5000}, \eqn{k = n/20}
+  (\file{bench/families.R 100 100 7e8 1000 5000}), the rule chose the true
+  family, or one whose \eqn{\theta}{theta} and Pickands function at 1/4, 1/2,
+  3/4 were within 2 sd of the truth, in 91--100\% of the samples of five
+  max-stable designs and 47\% of those of a t copula, where the tail bias
+  at that \eqn{k} is 2.2 sd; the smallest distance alone, which often
+  takes the asymmetric logistic on symmetric data, in 80--100\% and 36\%.
+  The README's section "Other families" has the tables.
 }
 \value{An object of class \code{"ev2choice"}: \code{table}, \code{fits}
   (the \code{fitev2} fits), \code{k}, \code{free}.}
