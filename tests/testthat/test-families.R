@@ -39,6 +39,7 @@ test_that("the integral over the square matches closed forms and the Smith table
 })
 
 test_that("the integrals over rectangles match nested numerical integration", {
+  skip_in_reruns()
   ref <- function(fam, p, a, b) {
     integrate(function(x) vapply(x, function(xx)
       integrate(function(y) fam$ell(xx, y, p), 0, b, rel.tol = 1e-12)$value, 0),
@@ -52,6 +53,7 @@ test_that("the integrals over rectangles match nested numerical integration", {
 })
 
 test_that("the table of the integral is within 1e-10 between its nodes, and inverts", {
+  skip_in_reruns()
   for (fam in list(ns$fam_log, ns$fam_neglog, ns$fam_extt(4))) {
     s <- seq(fam$tab$range[1], fam$tab$range[2], length.out = ns$ev2_table_size)
     mid <- ((s[-1] + s[-length(s)]) / 2)[seq(3, length(s) - 1, by = 37)]
@@ -101,6 +103,7 @@ test_that("the grid statistic's lhat equals ellemp on continuous data", {
 })
 
 test_that("the Brownian-bridge variance of the integral matches the Smith model's", {
+  skip_in_reruns()
   # smith2_var integrates the same variance by another route.
   for (a in c(0.5, 1, 2))
     expect_equal(drop(ns$moment_cov(ns$fam_smith, a, 1, 1)), ns$smith2_var(a), tolerance = 0.02)

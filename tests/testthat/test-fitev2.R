@@ -60,6 +60,7 @@ test_that("a parameter at its bound gets no se, and the others keep theirs", {
 })
 
 test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
+  skip_in_reruns()
   set.seed(14)
   f <- fitev2(rev2(2000, "neglog", 1), k = 100, model = "neglog")
   ci <- confint(f, R = 30)
@@ -73,6 +74,7 @@ test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
 })
 
 test_that("gof tests every family with a bootstrap p-value", {
+  skip_in_reruns()
   set.seed(15)
   z <- rev2(1500, "log", 0.5)
   for (m in c("log", "alog")) {
@@ -89,6 +91,7 @@ test_that("gof tests every family with a bootstrap p-value", {
 })
 
 test_that("ev2choice tabulates the families at one k and marks the rule's choice", {
+  skip_in_reruns()
   set.seed(16)
   z <- rev2(1500, "log", 0.5)
   ch <- ev2choice(z, k = 75, models = c("log", "smith", "alog"), B = 9)
