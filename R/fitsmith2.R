@@ -180,6 +180,8 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
     cat(sprintf("k chosen by estimated mean squared error: k = %d, a = %.4g (se %.3g), theta = %.4g\n",
                 x$k.chosen, x$a[j], x$se[j], x$theta[j]))
   }
+  j <- match(pick_k(x), x$k)
+  cat(theta_line(theta_free(x$data, x$k[j], x$ties.method), x$theta[j]))
   print(fit_table(x), digits = digits, row.names = FALSE)
   if (any(x$ties > 0))
     cat("ties.x, ties.y: tied values among the k largest of each variable\n")

@@ -98,7 +98,6 @@ gof_tail <- function(n, a, k, ties) {
 }
 
 gof <- function(fit, which.k = NULL, R = 200L, B) {
-  if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
   name <- "R"
   if (!missing(B)) {
     warning("`B` is deprecated: the bootstrap size is `R`, as in every bootstrap of the ",
@@ -107,6 +106,8 @@ gof <- function(fit, which.k = NULL, R = 200L, B) {
     name <- "B"
   }
   R <- check_reps(R, name)
+  if (inherits(fit, "fitev2")) return(gof_ev2(fit, R))
+  if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2() or fitev2()")
   k <- gof_k(fit, which.k)
   a <- fit$a[fit$k == k]
   stat <- gof_statistic(fit$data, k, a, fit$ties.method)

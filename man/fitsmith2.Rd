@@ -184,7 +184,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{\link{taildep}} shows \eqn{\chi(u)}{chi(u)} and \eqn{\bar\chi(u)}{chibar(u)}.
 
   \code{print} shows, for each \eqn{k}{k}, the number of tied values among
-  the \eqn{k}{k} largest of each variable. \code{summary} adds the empirical
+  the \eqn{k}{k} largest of each variable, and at the chosen (or middle)
+  \eqn{k}{k} the model-free extremal coefficient
+  \eqn{\hat\ell(1, 1)}{lhat(1, 1)} with its asymptotic interval, warning when
+  the model's \eqn{\theta}{theta} lies outside it (see \code{\link{fitev2}}). \code{summary} adds the empirical
   integral and the largest distance between the empirical and the fitted
   Pickands functions over a grid of \eqn{t}{t}, a plain check of fit.
   \code{nobs} is \eqn{n}{n}. \code{fitted} and \code{residuals} are errors:

@@ -10,7 +10,9 @@
 gof(fit, which.k = NULL, R = 200L, B)
 }
 \arguments{
-  \item{fit}{a fit of \code{\link{fitsmith2}}.}
+  \item{fit}{a fit of \code{\link{fitsmith2}}, or of \code{\link{fitev2}}
+    (any family), which is tested at its own \eqn{k}{k}, by the same statistic
+    with the null law from samples of the fitted family.}
   \item{which.k}{the fitted \eqn{k}{k} to test at; by default the fitted
     \eqn{k}{k} nearest half the chosen one, or else the middle one.}
   \item{R}{the number of bootstrap samples, as in every bootstrap of the

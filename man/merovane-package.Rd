@@ -38,7 +38,13 @@
     \item{\code{\link{taildep}}:}{the coefficients \eqn{\chi(u)}{chi(u)} and
       \eqn{\bar\chi(u)}{chibar(u)} over thresholds, model-free.}
     \item{\code{\link{gof}}:}{a bootstrap goodness-of-fit test of the Smith
-      model.}
+      model, or of any family of \code{fitev2}.}
+    \item{\code{\link{fitev2}}, \code{\link{rev2}}, \code{\link{ev2choice}},
+      \code{\link{ev2par}}:}{other dependence families for a pair (logistic,
+      negative logistic, extremal-t, asymmetric logistic) by the same
+      method of moments, their exact simulation, a table that fits them all
+      at one \eqn{k}{k} and chooses, and the converter to the peers'
+      parametrisations.}
   }
   Fields and many variables:
   \describe{

@@ -137,7 +137,21 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(plot(fithr(zz, 20, graph = cbind(1:8, 2:9)), freq = 2)),
          "`freq` must be edgefreq() of this fit: 8 shares in [0, 1], not 2"),
     list(quote(plot(fithr(zz, 20, graph = cbind(1:8, 2:9)), against = cbind(1:3, 2:4))),
-         "`against` must be connected: its 3 edges leave 6 components")
+         "`against` must be connected: its 3 edges leave 6 components"),
+    list(quote(fitev2(z, k = 50, model = "gumbel")),
+         "`model` must be one of \"log\", \"neglog\", \"extt\", \"alog\", \"smith\", not character \"gumbel\""),
+    list(quote(fitev2(z, k = 50, model = "extt", nu = -1)), "`nu` must be a single positive number, not -1"),
+    list(quote(fitev2(z, k = 0, model = "log")),
+         "`k` must be a single whole number in 1..n (here n = 500), not 0"),
+    list(quote(rev2(10, "alog", c(0.3, 1))),
+         "`par` of the asymmetric logistic model must be 3 numbers (asy1 in [0, 1], asy2 in [0, 1], dep in [0.02, 1]), not 0.3, 1 (2 values)"),
+    list(quote(rev2(10, "log", 1.5)),
+         "`par` of the logistic (Gumbel) model must be 1 number (dep in [0, 1]), not 1.5"),
+    list(quote(ev2choice(z, k = 50, models = "t")),
+         "`models` must hold some of \"log\", \"neglog\", \"extt\", \"alog\", \"smith\", not character \"t\""),
+    list(quote(ev2par("log", dep = 0.5, theta = 1.4)),
+         "give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"log\"`"),
+    list(quote(ev2par("neglog", theta = 2.5)), "`theta` must lie in [1, 2]; found 2.5")
   )
   for (c in cases) {
     got <- tryCatch({

@@ -1,0 +1,424 @@
+# Moment fits of the bivariate dependence families at one k: the
+# one-parameter families solve M(p) = stdf, the integral of lhat over the
+# unit square, as fitsmith2 does; the asymmetric logistic fits its three
+# parameters to the integrals of lhat over the rectangles of ev2_rule() by
+# least squares (Einmahl, Kiriliouk, Krajina and Segers, 2016, with the
+# identity weight matrix).
+
+# The Smith model as a family: its table, solver and simulator are those
+# of fitsmith2 and rsmith2.
+fam_smith <- list(
+  name = "smith", key = "smith", title = "Smith (Huesler-Reiss)", par = "a",
+  lower = 0, upper = Inf, M0 = 2 / 3, M1 = 1, start = 1,
+  ell = function(x, y, p) ellsmith2(x, y, p[1L]),
+  M = function(p) smith2_integral(p), M_exact = function(p) smith2_integral_exact(p), solve = function(m, exact) smith2_solve(m, exact),
+  sim = function(n, p) rsmith2(n, p[1L]),
+  theta = function(p) theta_of(p[1L]),
+  tab = list(s = log, p = exp))
+
+ev2_models <- c("log", "neglog", "extt", "alog", "smith")
+
+ev2_family <- function(model, nu = 4) {
+  if (!is.character(model) || length(model) != 1L || !(model %in% ev2_models))
+    stop_arg("`model` must be one of ", paste0('"', ev2_models, '"', collapse = ", "),
+             ", not ", show_value(model))
+  if (model == "extt")
+    check_scalar(nu, "nu", 0, Inf, lo_open = TRUE, rule = "a single positive number")
+  switch(model, log = fam_log, neglog = fam_neglog, extt = fam_extt(nu), alog = fam_alog,
+         smith = fam_smith)
+}
+
+one_par <- function(fam) length(fam$par) == 1L
+fam_M <- function(fam, p) if (!is.null(fam$M)) fam$M(p) else ev2_M(fam, p)
+fam_M_exact <- function(fam, p) {
+  if (!is.null(fam$M_exact)) fam$M_exact(p) else ev2_M_exact(fam, p)
+}
+fam_solve <- function(fam, m, exact = TRUE) {
+  if (!is.null(fam$solve)) fam$solve(m, exact) else ev2_solve(fam, m, exact)
+}
+
+# n pairs with unit Frechet margins from a family at parameter p.
+fam_sim <- function(fam, n, p) {
+  if (!is.null(fam$sim)) return(fam$sim(n, p))
+  r <- function(m) fam$rw(m, p)
+  rdeo(n, r, r)                        # the one-parameter kinds are symmetric
+}
+
+rev2 <- function(n, model = "log", par, nu = 4) {
+  check_scalar(n, "n", 0, whole = TRUE)
+  fam <- ev2_family(model, nu)
+  par <- check_par(par, fam)
+  fam_sim(fam, n, par)
+}
+
+# The moments of a tail: the square's integral for one parameter, the
+# rectangles' for more; and the parameter they give.
+ev2_moments <- function(fam, tail, k) {
+  if (one_par(fam)) stdf_tail(tail, k) else rect_empirical(tail, k, ev2_rect_a, ev2_rect_b)
+}
+ev2_moments_weighted <- function(fam, d, k) {
+  if (one_par(fam)) stdf_weighted(d, k) else rect_empirical(d, k, ev2_rect_a, ev2_rect_b)
+}
+
+# Least squares over the box of the parameters: the best point of a coarse
+# grid, then L-BFGS-B from it.
+ev2_lsq_grid <- as.matrix(expand.grid(asy1 = c(0.1, 0.4, 0.7, 1), asy2 = c(0.1, 0.4, 0.7, 1),
+                                      dep = c(0.15, 0.35, 0.55, 0.8)))
+ev2_estimate <- function(fam, m, exact = TRUE) {
+  if (one_par(fam)) return(fam_solve(fam, m, exact))
+  # L-BFGS-B's difference quotients step just outside the box.
+  obj <- function(p) sum((m - rect_model(fam, pmin(pmax(p, fam$lower), fam$upper)))^2)
+  start <- ev2_lsq_grid[which.min(apply(ev2_lsq_grid, 1L, obj)), ]
+  o <- stats::optim(start, obj, method = "L-BFGS-B", lower = fam$lower, upper = fam$upper,
+                    control = list(factr = if (exact) 1e3 else 1e7, maxit = 500L))
+  stats::setNames(pmin(pmax(o$par, fam$lower), fam$upper), fam$par)
+}
+
+# The asymptotic covariance of the estimate by the delta method:
+# sqrt(k) (m_hat - m(p)) -> N(0, S) with S from moment_cov; one parameter,
+# Var p_hat = S / (k M'(p)^2); more, the sandwich G S G' / k with
+# G = (J'J)^-1 J', J the Jacobian of the model's moments in the parameters
+# inside their bounds.  A parameter at a bound is not asymptotically
+# normal: it gets NA, and the others are treated as if it were known.
+# Central differences (in the table's coordinate for one parameter).
+ev2_vcov <- function(fam, p, k) {
+  np <- length(p)
+  V <- matrix(NA_real_, np, np, dimnames = list(fam$par, fam$par))
+  inner <- is.finite(p) & p > fam$lower & p < fam$upper
+  if (!any(inner)) return(V)
+  h <- 1e-5
+  if (one_par(fam)) {
+    S <- moment_cov(fam, p, 1, 1)
+    s <- fam$tab$s(p)
+    dM <- (fam_M(fam, fam$tab$p(s + h)) - fam_M(fam, fam$tab$p(s - h))) / (2 * h)
+    dp <- (fam$tab$p(s + h) - fam$tab$p(s - h)) / (2 * h)
+    V[1L, 1L] <- S * (dp / dM)^2 / k
+    return(V)
+  }
+  S <- moment_cov(fam, p, ev2_rect_a, ev2_rect_b)
+  J <- vapply(which(inner), function(j) {
+    e <- replace(numeric(np), j, h)
+    (rect_model(fam, p + e) - rect_model(fam, p - e)) / (2 * h)
+  }, numeric(length(ev2_rect_a)))
+  G <- tryCatch(solve(crossprod(J), t(J)), error = function(e) NULL)
+  if (!is.null(G)) V[inner, inner] <- G %*% S %*% t(G) / k
+  V
+}
+
+# The gradient of theta(p), for its delta-method variance.
+theta_grad <- function(fam, p) {
+  h <- 1e-6
+  vapply(seq_along(p), function(j) {
+    e <- replace(numeric(length(p)), j, h)
+    (fam$theta(pmin(p + e, fam$upper)) - fam$theta(pmax(p - e, fam$lower))) /
+      (pmin(p + e, fam$upper)[j] - pmax(p - e, fam$lower)[j])
+  }, 0)
+}
+
+fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
+                   ties.method = "expected", na.rm = FALSE) {
+  p <- sample_pairs(x, if (!missing(y)) y, na.rm)
+  n <- length(p$x)
+  model <- if (missing(model)) "log" else model
+  fam <- ev2_family(model, nu)
+  ties <- check_ties(ties.method)
+  k <- if (missing(k)) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
+  ev2_fit(fam, p$x, p$y, k, ties, call = match.call())
+}
+
+ev2_fit <- function(fam, x, y, k, ties, call = NULL) {
+  n <- length(x)
+  tail <- rank_tail(x, y, k, ties)
+  m <- ev2_moments(fam, tail, k)
+  par <- stats::setNames(ev2_estimate(fam, m), fam$par)
+  V <- ev2_vcov(fam, par, k)
+  g <- theta_grad(fam, par)
+  g[!is.finite(diag(V))] <- 0           # a parameter at a bound counts as known
+  Vg <- V; Vg[is.na(Vg)] <- 0
+  data <- cbind(x = x, y = y)
+  structure(list(model = fam$name, title = fam$title, nu = fam$nu, par = par,
+                 se = sqrt(diag(V)), vcov = V, theta = fam$theta(unname(par)),
+                 theta.se = if (all(g == 0)) NA_real_ else sqrt(sum(g * (Vg %*% g))), k = k, n = n, moments = m,
+                 fitted.moments = if (one_par(fam)) fam_M_exact(fam, unname(par)) else rect_model(fam, par),
+                 free = theta_free(data, k, ties), data = data, ties.method = ties,
+                 call = call),
+            class = "fitev2")
+}
+
+fit_family <- function(fit) ev2_family(fit$model, if (is.null(fit$nu)) 4 else fit$nu)
+
+# Largest |A_hat(t) - A(t)| over a grid of t, A_hat(t) = lhat(t, 1 - t).
+ev2_pickands_gap <- function(fit) {
+  t <- seq(0, 1, length.out = 201L)
+  emp <- ellemp(t, 1 - t, fit$data, fit$k, ties.method = fit$ties.method)
+  max(abs(emp - fit_family(fit)$ell(t, 1 - t, fit$par)))
+}
+
+print.fitev2 <- function(x, digits = 4L, ...) {
+  cat("Bivariate ", x$title, " model, moment estimate from ", x$n, " pairs at k = ", x$k,
+      " (ties \"", x$ties.method, "\")\n", sep = "")
+  tab <- data.frame(estimate = x$par, se = x$se, row.names = names(x$par))
+  print(tab, digits = digits)
+  cat(sprintf("theta = l(1, 1) = %.4g (se %.3g)\n", x$theta, x$theta.se))
+  cat(theta_line(x$free, x$theta))
+  invisible(x)
+}
+
+summary.fitev2 <- function(object, ...) {
+  structure(list(fit = object, gap = ev2_pickands_gap(object)), class = "summary.fitev2")
+}
+
+print.summary.fitev2 <- function(x, digits = 4L, ...) {
+  f <- x$fit
+  cat("Call: ", paste(deparse(f$call), collapse = "\n"), "\n\n", sep = "")
+  print(f, digits = digits)
+  cat("\nMoments (integrals of l over ",
+      if (length(f$moments) == 1L) "the unit square" else "[0, a] x [0, b]", "):\n", sep = "")
+  mt <- data.frame(empirical = f$moments, model = f$fitted.moments)
+  if (length(f$moments) > 1L) {
+    mt <- cbind(a = ev2_rect_a, b = ev2_rect_b, mt)
+  }
+  print(mt, digits = 6L, row.names = FALSE)
+  cat(sprintf("Pickands gap: largest |A_hat(t) - A(t)| = %.4g\n", x$gap))
+  cat("se: delta method from the Brownian-bridge covariance of the moments\n")
+  invisible(x)
+}
+
+coef.fitev2 <- function(object, ...) object$par
+vcov.fitev2 <- function(object, ...) object$vcov
+nobs.fitev2 <- function(object, ...) object$n
+
+simulate.fitev2 <- function(object, nsim = 1, seed = NULL, ...) {
+  if (!is.null(seed)) set.seed(seed)
+  nsim <- check_scalar(nsim, "nsim", 1, whole = TRUE)
+  fam <- fit_family(object)
+  lapply(seq_len(nsim), function(i) fam_sim(fam, object$n, object$par))
+}
+
+# Replicates of the estimate (and theta) from the bootstrap over pairs of
+# inference.R: each replicate's tail, its moments, the estimate.
+ev2_boot <- function(fit, R) {
+  fam <- fit_family(fit)
+  bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], fit$k, fit$ties.method)
+  np <- length(fit$par)
+  t(vapply(seq_len(R), function(b) {
+    d <- boot_draw(bs)
+    if (is.null(d)) return(rep(NA_real_, np + 1L))
+    p <- ev2_estimate(fam, ev2_moments_weighted(fam, d, fit$k), exact = FALSE)
+    c(p, fam$theta(p))
+  }, numeric(np + 1L)))
+}
+
+# Percentile intervals from the bootstrap over pairs (the default) or
+# Wald intervals from the delta method, cut at the parameter bounds.
+confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level = 0.95,
+                           R = 200L, method = c("boot", "wald"), ...) {
+  method <- match.arg(method)
+  R <- check_boot(level, R)
+  fam <- fit_family(object)
+  rows <- c(names(object$par), "theta")
+  parm <- match.arg(parm, rows, several.ok = TRUE)
+  if (method == "wald") {
+    z <- stats::qnorm((1 + level) / 2)
+    est <- c(object$par, theta = object$theta)
+    se <- c(object$se, object$theta.se)
+    ci <- cbind(pmax(est - z * se, c(fam$lower, 1)), pmin(est + z * se, c(fam$upper, 2)))
+    dimnames(ci) <- list(rows, ci_names(level))
+    reps <- NULL
+  } else {
+    reps <- ev2_boot(object, R)
+    ci <- percentile_ci(reps, level, rows)
+  }
+  ci_result(ci[parm, , drop = FALSE], reps, level,
+            if (method == "wald") "Wald intervals" else "percentile intervals", k = object$k)
+}
+
+plot.fitev2 <- function(x, ...) {
+  ev2_pickands_plot(x$data, x$k, x$ties.method, list(x), ...)
+  invisible(x)
+}
+
+# The empirical Pickands function at k with the fits' overlaid.
+ev2_pickands_plot <- function(data, k, ties, fits, ...) {
+  t <- seq(0, 1, length.out = 201L)
+  emp <- ellemp(t, 1 - t, data, k, ties.method = ties)
+  graphics::plot(t, emp, type = "s", ylim = c(0.5, 1.12), xlab = "t", ylab = "A(t)",
+                 main = sprintf("Pickands function, k = %d", k), ...)
+  cols <- grDevices::hcl.colors(max(length(fits), 2L), "Dark 3")[seq_along(fits)]
+  for (j in seq_along(fits))
+    graphics::lines(t, fit_family(fits[[j]])$ell(t, 1 - t, fits[[j]]$par), col = cols[j], lwd = 2)
+  graphics::lines(t, pmax(t, 1 - t), lty = 3)
+  graphics::abline(h = 1, lty = 3)
+  graphics::legend("top", bty = "n", cex = 0.8, ncol = 3L,
+                   legend = c("empirical", vapply(fits, `[[`, "", "model")),
+                   col = c("black", cols), lty = 1, lwd = c(1, rep(2, length(fits))))
+}
+
+# ---- Goodness of fit of every family ----
+
+# lhat on the grid of gof_grid^2 cell centres from a tail with plain ranks,
+# in O(tail + grid): a pair counts at (t_j, t_l) when j > #{t <= u} or
+# l > #{t <= v}, so the counts are a cumulative table of those indices.
+cvm_lhat <- function(tail, k) {
+  m <- gof_grid
+  t <- (seq_len(m) - 0.5) / m
+  iu <- findInterval((tail$n + 0.5 - tail$r1) / k, t)
+  iv <- findInterval((tail$n + 0.5 - tail$r2) / k, t)
+  T <- matrix(tabulate(pmin(iu, m) + (m + 1L) * pmin(iv, m) + 1L, (m + 1L)^2), m + 1L)
+  both <- apply(apply(T, 2L, cumsum), 1L, cumsum)    # both[l, j]: iu < j, iv < l
+  cu <- cumsum(rowSums(T))[seq_len(m)]; cv <- cumsum(colSums(T))[seq_len(m)]
+  cnt <- outer(cu, cv, "+") - t(both[seq_len(m), seq_len(m)])
+  as.vector(cnt) / k                      # x varies fastest, as in expand.grid
+}
+
+ev2_cvm_model <- function(fam, p) {
+  t <- (seq_len(gof_grid) - 0.5) / gof_grid
+  g <- expand.grid(x = t, y = t)
+  fam$ell(g$x, g$y, p)
+}
+
+# The Cramer-von Mises test of gof.R for any family: the same statistic at
+# the fit's k, the null law from samples of the fitted model refitted at
+# that k.
+gof_ev2 <- function(fit, R = 200L) {
+  R <- check_boot(0.95, R)
+  fam <- fit_family(fit)
+  k <- fit$k
+  t <- (seq_len(gof_grid) - 0.5) / gof_grid
+  g <- expand.grid(x = t, y = t)
+  stat <- k * mean((ellemp(g$x, g$y, fit$data, k, ties.method = fit$ties.method) -
+                      ev2_cvm_model(fam, fit$par))^2)
+  null <- vapply(seq_len(R), function(b) {
+    z <- fam_sim(fam, fit$n, fit$par)
+    tail <- rank_tail(z[, 1L], z[, 2L], k, "first")
+    p <- ev2_estimate(fam, ev2_moments(fam, tail, k), exact = FALSE)
+    k * mean((cvm_lhat(tail, k) - ev2_cvm_model(fam, p))^2)
+  }, 0)
+  structure(list(statistic = c(CvM = stat), parameter = c(k = k, fit$par),
+                 p.value = (1 + sum(null >= stat)) / (R + 1),
+                 method = sprintf("Cramer-von Mises test of the %s model, parametric bootstrap (R = %d)",
+                                  fam$title, R),
+                 data.name = deparse(fit$call$x), null = null),
+            class = "htest")
+}
+
+# ---- Choosing a family ----
+
+# The families fitted at one k, each with its theta, Cramer-von Mises
+# distance and p-value and Pickands gap.  The rule prefers fewer
+# parameters: the smallest distance among the one-parameter families the
+# test does not reject at `alpha`; when it rejects them all, the smallest
+# among the others not rejected; when it rejects every family, the
+# smallest distance.  The asymmetric logistic holds the logistic, and its
+# distance is the smallest on most symmetric samples: choosing by distance
+# alone took it on 24-48% of the symmetric samples at n = 5000
+# (bench/families.R), with a worse theta than the family it displaced.
+# Without k, the k that gof() tests a Smith fit at: the fitted k nearest
+# half the k fitsmith2 chooses.
+ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
+                      R = 200L, alpha = 0.05, ties.method = "expected", na.rm = FALSE) {
+  p <- sample_pairs(x, if (!missing(y)) y, na.rm)
+  n <- length(p$x)
+  ties <- check_ties(ties.method)
+  if (!is.character(models) || !length(models) || !all(models %in% ev2_models))
+    stop_arg("`models` must hold some of ", paste0('"', ev2_models, '"', collapse = ", "),
+             ", not ", show_value(models))
+  models <- unique(models)
+  alpha <- check_scalar(alpha, "alpha", 0, 1, rule = "a single number in 0..1")
+  R <- check_boot(0.95, R)
+  k <- if (missing(k)) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
+  fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties))
+  names(fits) <- models
+  tests <- lapply(fits, gof_ev2, R = R)
+  tab <- data.frame(model = models,
+                    par = vapply(fits, function(f) paste(sprintf("%s = %.4g", names(f$par), f$par),
+                                                         collapse = ", "), ""),
+                    theta = vapply(fits, `[[`, 0, "theta"),
+                    theta.se = vapply(fits, `[[`, 0, "theta.se"),
+                    cvm = vapply(tests, function(g) unname(g$statistic), 0),
+                    p.value = vapply(tests, `[[`, 0, "p.value"),
+                    pickands.gap = vapply(fits, ev2_pickands_gap, 0),
+                    stringsAsFactors = FALSE, row.names = NULL)
+  tab$chosen <- ""
+  tab$chosen[choose_family(tab$p.value, tab$cvm, lengths(lapply(fits, `[[`, "par")), alpha)] <- "*"
+  structure(list(table = tab, fits = fits, k = k, n = n, R = R, alpha = alpha,
+                 free = fits[[1L]]$free, data = cbind(x = p$x, y = p$y), ties.method = ties),
+            class = "ev2choice")
+}
+
+choose_family <- function(p, cvm, npar, alpha) {
+  ok <- p > alpha
+  for (keep in list(ok & npar == 1L, ok, rep(TRUE, length(p))))
+    if (any(keep)) return(which(keep)[which.min(cvm[keep])])
+}
+
+print.ev2choice <- function(x, digits = 4L, ...) {
+  cat("Dependence families fitted at k = ", x$k, " to ", x$n, " pairs\n", sep = "")
+  print(x$table[names(x$table) != "par"], digits = digits, row.names = FALSE)
+  cat(sprintf("%-7s %s\n", x$table$model, x$table$par), sep = "")
+  cat("cvm: Cramer-von Mises distance, p.value by parametric bootstrap (R = ", x$R, ");\n",
+      "*: smallest distance among the one-parameter families not rejected at ", x$alpha,
+      " (then among the others)\n", sep = "")
+  f <- x$free
+  cat(sprintf("model-free theta = lhat(1, 1) = %.4g (se %.3g, %g%% interval %.4g to %.4g)\n",
+              f$theta, f$se, 100 * f$level, f$lower, f$upper))
+  invisible(x)
+}
+
+plot.ev2choice <- function(x, ...) {
+  ev2_pickands_plot(x$data, x$k, x$ties.method, x$fits, ...)
+  invisible(x)
+}
+
+# ---- Parameters in the peers' conventions ----
+
+# A one-parameter family's parameter in the conventions of evd (dep),
+# copula (the Gumbel and Galambos copulas' param; tevCopula's rho, with
+# df = nu) and the extremal coefficient theta and chi = 2 - theta, from any
+# one of them; for the asymmetric logistic, theta and chi from evd's asy
+# and dep.  The Smith model goes to smithpar().
+ev2par <- function(model, dep, param, theta, chi, rho, asy, nu = 4) {
+  fam <- ev2_family(model, nu)
+  if (model == "smith") stop_arg("for `model = \"smith\"` use smithpar()")
+  if (model == "alog") {
+    if (missing(asy) || missing(dep)) stop_arg("`model = \"alog\"` needs `asy` and `dep`")
+    p <- check_par(c(asy, dep), fam)
+    th <- fam$theta(p)
+    return(data.frame(asy1 = p[1L], asy2 = p[2L], dep = p[3L], theta = th, chi = 2 - th))
+  }
+  nm <- switch(model, log = c("dep", "param", "theta", "chi"),
+               neglog = c("dep", "param", "theta", "chi"), extt = c("rho", "theta", "chi"))
+  given <- c(dep = !missing(dep), param = !missing(param), theta = !missing(theta),
+             chi = !missing(chi), rho = !missing(rho))
+  if (sum(given) != 1L || !all(names(given)[given] %in% nm))
+    stop_arg("give exactly one of ", paste0("`", nm, "`", collapse = ", "), " for `model = \"",
+             model, "\"`")
+  what <- names(given)[given]
+  v <- as.double(check_numeric(get(what), what))
+  th_to_p <- function(th) vapply(th, function(t) {
+    if (is.na(t)) return(NA_real_)
+    if (t < 1 || t > 2) stop_arg("`theta` must lie in [1, 2]; found ", format(t))
+    switch(model, log = log2(t), neglog = if (t >= 2) 0 else if (t <= 1) Inf else -1 / log2(2 - t),
+           extt = { q <- stats::qt(t / 2, nu + 1)^2 / (nu + 1); (1 - q) / (1 + q) })
+  }, 0)
+  p <- switch(what, dep = v, rho = v, param = if (model == "log") 1 / v else v,
+              theta = th_to_p(v), chi = th_to_p(2 - v))
+  th <- vapply(p, function(pi) if (is.na(pi)) NA_real_ else fam$theta(pi), 0)
+  out <- switch(model, log = data.frame(dep = p, param = 1 / p),
+                neglog = data.frame(dep = p, param = p),
+                extt = data.frame(rho = p, nu = nu))
+  out$theta <- th
+  out$chi <- 2 - th
+  out
+}
+
+# A family's parameter vector: the right length, numeric, inside its bounds.
+check_par <- function(par, fam) {
+  np <- length(fam$par)
+  if (!is.numeric(par) || length(par) != np || anyNA(par) ||
+      any(par < fam$lower | par > fam$upper))
+    stop_arg("`par` of the ", fam$title, " model must be ", np, " number", if (np > 1L) "s",
+             " (", paste(sprintf("%s in [%g, %g]", fam$par, fam$lower, fam$upper), collapse = ", "),
+             "), not ", show_value(par))
+  as.double(par)
+}

@@ -1,0 +1,58 @@
+\name{ev2choice}
+\alias{ev2choice}
+\alias{print.ev2choice}
+\alias{plot.ev2choice}
+\title{Choosing a Bivariate Dependence Family}
+\description{
+  Fits every family of \code{\link{fitev2}} at one \eqn{k}{k} and tabulates
+  each one's extremal coefficient, goodness-of-fit distance and p-value and
+  Pickands gap, marking the family a rule chooses; the plot overlays their
+  Pickands functions on the empirical one.
+}
+\usage{
+ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
+          R = 200L, alpha = 0.05, ties.method = "expected", na.rm = FALSE)
+}
+\arguments{
+  \item{x, y, ties.method, na.rm}{the sample, as in \code{\link{fitev2}}.}
+  \item{k}{the number of upper order statistics; by default the fitted
+    \eqn{k}{k} nearest half the one \code{\link{fitsmith2}} chooses, where
+    \code{\link{gof}} tests a Smith fit.}
+  \item{models}{the families to fit.}
+  \item{nu}{the degrees of freedom of the extremal-t.}
+  \item{R}{the number of bootstrap samples of each test.}
+  \item{alpha}{the level below which a family is rejected.}
+}
+\details{
+  For each family: \code{theta} and its delta-method \code{theta.se};
+  \code{cvm}, the Cramér--von Mises distance
+  \eqn{k \int\!\!\int (\hat\ell - \ell)^2}{k int int (lhat - l)^2} over the unit square and
+  \code{p.value} from \code{\link{gof}}'s parametric bootstrap (each
+  bootstrap sample drawn from the fitted family and refitted at the same
+  \eqn{k}{k}); \code{pickands.gap}, the largest
+  \eqn{|\hat A(t) - A(t)|}{|A_hat(t) - A(t)|}. The rule chooses the
+  smallest distance among the one-parameter families not rejected at
+  \code{alpha}; when all of them are rejected, the smallest among the
+  others not rejected (the asymmetric logistic); when every family is
+  rejected, the smallest distance. Print adds the model-free
+  \eqn{\hat\theta = \hat\ell(1, 1)}{theta_hat = lhat(1, 1)} with its interval.
+  On 100 data sets per design at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20}
+  (\file{bench/families.R 100 100 7e8 1000 5000}), the rule chose the true
+  family, or one whose \eqn{\theta}{theta} and Pickands function at 1/4, 1/2,
+  3/4 were within 2 sd of the truth, in 91--100\% of the samples of five
+  max-stable designs and 47\% of those of a t copula, where the tail bias
+  at that \eqn{k}{k} is 2.2 sd; the smallest distance alone, which often
+  takes the asymmetric logistic on symmetric data, in 80--100\% and 36\%.
+  The README's section "Other families" has the tables.
+}
+\value{An object of class \code{"ev2choice"}: \code{table}, \code{fits}
+  (the \code{fitev2} fits), \code{k}, \code{free}.}
+\seealso{\code{\link{fitev2}}, \code{\link{gof}}}
+\examples{
+set.seed(2)
+z <- rev2(2000, "neglog", 0.8)
+ch <- ev2choice(z, k = 100, R = 19)
+ch
+plot(ch)
+}
+\keyword{multivariate}

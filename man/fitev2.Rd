@@ -1,0 +1,146 @@
+\name{fitev2}
+\alias{fitev2}
+\alias{rev2}
+\alias{print.fitev2}
+\alias{summary.fitev2}
+\alias{print.summary.fitev2}
+\alias{coef.fitev2}
+\alias{vcov.fitev2}
+\alias{nobs.fitev2}
+\alias{confint.fitev2}
+\alias{plot.fitev2}
+\alias{simulate.fitev2}
+\title{Moment Fits of Bivariate Dependence Families}
+\description{
+  Fits a bivariate extreme-value dependence family to the tail of a
+  sample by the method of moments on the empirical stable tail dependence
+  function at one \eqn{k}{k}: the logistic (Gumbel), the negative logistic
+  (Galambos), the extremal-t with \eqn{\nu}{nu} given, the asymmetric
+  logistic and the Smith (Huesler--Reiss) model. Prints the model's
+  extremal coefficient beside the model-free one. \code{rev2} simulates
+  the families exactly.
+}
+\usage{
+fitev2(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
+       ties.method = "expected", na.rm = FALSE)
+rev2(n, model = "log", par, nu = 4)
+\method{confint}{fitev2}(object, parm = c(names(object$par), "theta"),
+        level = 0.95, R = 200L, method = c("boot", "wald"), ...)
+\method{simulate}{fitev2}(object, nsim = 1, seed = NULL, ...)
+}
+\arguments{
+  \item{x, y}{the sample: two numeric vectors, or a two-column matrix or
+    data frame as \code{x} with \code{y} missing.}
+  \item{k}{the number of upper order statistics, one whole number; by
+    default the \eqn{k}{k} that \code{\link{fitsmith2}} chooses.}
+  \item{model}{the family, in the names of evd's \code{fbvevd}:
+    \code{"log"}, \code{"neglog"}, \code{"extt"}, \code{"alog"} or
+    \code{"smith"} (evd's \code{"hr"}).}
+  \item{nu}{the degrees of freedom of the extremal-t, held fixed.}
+  \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
+  \item{n}{the number of pairs to simulate.}
+  \item{par}{the family's parameters: \code{dep} (logistic, negative
+    logistic), \code{rho} (extremal-t), \code{c(asy1, asy2, dep)}
+    (asymmetric logistic) or \code{a} (Smith).}
+  \item{object}{a fit of \code{fitev2}.}
+  \item{parm}{the parameters to give intervals for.}
+  \item{level}{the confidence level.}
+  \item{R}{the number of bootstrap replicates.}
+  \item{method}{\code{"boot"}: percentile intervals from the bootstrap
+    over pairs (as \code{\link{confint.fitsmith2}}); \code{"wald"}: the
+    estimate plus or minus a normal quantile times the delta-method
+    standard error, cut at the parameter's bounds.}
+  \item{nsim, seed}{the number of samples to draw and an optional seed.}
+  \item{...}{unused.}
+}
+\details{
+  The families, as stable tail dependence functions \eqn{\ell(x, y)}{l(x, y)}:
+  \itemize{
+    \item logistic: \eqn{(x^{1/\alpha} + y^{1/\alpha})^\alpha}{(x^(1/alpha) + y^(1/alpha))^alpha},
+      \eqn{0 < \alpha \le 1}{0 < alpha <= 1} (\code{dep}), \eqn{\theta = 2^\alpha}{theta = 2^alpha};
+    \item negative logistic: \eqn{x + y - (x^{-r} + y^{-r})^{-1/r}}{x + y - (x^-r + y^-r)^(-1/r)},
+      \eqn{r > 0}{r > 0} (\code{dep}), \eqn{\theta = 2 - 2^{-1/r}}{theta = 2 - 2^(-1/r)};
+    \item extremal-t: \eqn{x T_{\nu+1}(b\{(x/y)^{1/\nu} - \rho\}) + y T_{\nu+1}(b\{(y/x)^{1/\nu} - \rho\})}{x T(b ((x/y)^(1/nu) - rho)) + y T(b ((y/x)^(1/nu) - rho))},
+      \eqn{T_{\nu+1}}{T} the Student distribution function with \eqn{\nu + 1}{nu + 1} degrees of
+      freedom, \eqn{b = \sqrt{(\nu + 1)/(1 - \rho^2)}}{b = sqrt((nu + 1)/(1 - rho^2))},
+      \eqn{-1 < \rho < 1}{-1 < rho < 1}: the limit of the t copula;
+    \item asymmetric logistic (evd's \code{asy = c(asy1, asy2)}, \code{dep}):
+      \eqn{(1 - t_1)x + (1 - t_2)y + ((t_1 x)^{1/\alpha} + (t_2 y)^{1/\alpha})^\alpha}{(1 - t1) x + (1 - t2) y + ((t1 x)^(1/alpha) + (t2 y)^(1/alpha))^alpha};
+    \item Smith: as \code{\link{ellsmith2}}.
+  }
+  A one-parameter family is fitted, as \code{\link{fitsmith2}} fits the
+  Smith model, by solving
+  \deqn{M(p) = \int_0^1\!\!\int_0^1 \ell_p(x, y)\,dx\,dy = \code{stdf}(x, y, k),}{M(p) = int int l_p(x, y) dx dy = stdf(x, y, k),}
+  with \eqn{M}{M} tabulated once per session (within \eqn{10^{-10}}{1e-10}) from
+  \eqn{M(p) = (2/3)\int_0^1 \ell_p(1, z)\,dz}{M(p) = (2/3) int_0^1 l_p(1, z) dz} and the
+  equation solved on the integral itself. The \code{"smith"} fit is
+  \code{fitsmith2}'s estimate at the same \eqn{k}{k}. The asymmetric logistic's three
+  parameters minimise the sum of squared differences between the
+  integrals of \eqn{\hat\ell}{lhat} and of \eqn{\ell}{l} over the rectangles
+  \eqn{[0, a] \times [0, b]}{[0, a] x [0, b]} with \eqn{(a, b)}{(a, b)} = (1, 1),
+  (1, 1/2), (1/2, 1), (1, 1/4), (1/4, 1) (Einmahl, Kiriliouk, Krajina and
+  Segers, 2016, with the identity weight). The model's integrals come from the
+  Pickands function \eqn{A(w) = \ell(1 - w, w)}{A(w) = l(1 - w, w)}:
+  \deqn{\int_0^a\!\!\int_0^b \ell = \frac13 \int_0^1 A(w) \min\{a/(1-w), b/w\}^3\,dw,}{int_0^a int_0^b l = (1/3) int_0^1 A(w) min(a/(1 - w), b/w)^3 dw,}
+  the empirical ones exactly from the ranks,
+  \eqn{(1/k)\sum_i \{ab - \min(a, u_i)\min(b, v_i)\}}{(1/k) sum_i (ab - min(a, u_i) min(b, v_i))} with
+  \eqn{u_i = (n + 1/2 - r_i)/k}{u_i = (n + 1/2 - r_i)/k}.
+
+  Standard errors are the delta method from the Brownian-bridge limit
+  \eqn{B(x, y) = W(x, y) - \partial_1\ell\,W(x, 0) - \partial_2\ell\,W(0, y)}{B(x, y) = W(x, y) - d1 l W(x, 0) - d2 l W(0, y)}
+  of \eqn{\sqrt{k}(\hat\ell - \ell)}{sqrt(k) (lhat - l)} (Einmahl, Krajina and Segers, 2008),
+  the covariance of its integrals computed on a 24 by 24 grid; for the
+  asymmetric logistic the sandwich \eqn{(J'J)^{-1}J'SJ(J'J)^{-1}/k}{(J'J)^-1 J' S J (J'J)^-1 / k}.
+  A parameter at a bound of its range (asy = 1, say) gets no standard
+  error and counts as known for the others.
+
+  Print shows the model-free extremal coefficient
+  \eqn{\hat\theta = \hat\ell(1, 1)}{theta_hat = lhat(1, 1)} at the same \eqn{k}{k} with the interval
+  \eqn{\hat\theta \pm z\,\sigma/\sqrt{k}}{theta_hat +- z sigma / sqrt(k)},
+  \eqn{\sigma^2 = \mathrm{Var}\,B(1, 1) = \theta + \ell_1^2 + \ell_2^2 - 2\ell_1 - 2\ell_2 + 2\ell_1\ell_2(2 - \theta)}{sigma^2 = Var B(1, 1) = theta + l1^2 + l2^2 - 2 l1 - 2 l2 + 2 l1 l2 (2 - theta)},
+  with \eqn{\ell_1 + \ell_2 = \theta}{l1 + l2 = theta} and \eqn{\ell_1 - \ell_2}{l1 - l2} the slope of
+  \eqn{\hat A}{A_hat} at 1/2 (a central difference of width 0.1 on each
+  side), and warns when the model's \eqn{\theta}{theta} lies outside it.
+  \code{print.fitsmith2} shows the same line at its chosen (or middle) \eqn{k}{k}.
+
+  \code{rev2} and \code{simulate} draw exactly, with unit Fréchet margins,
+  by the extremal functions of Dombry, Engelke and Oesting (2016); the
+  asymmetric logistic as the componentwise maximum of two single
+  variables and a logistic pair. \code{\link{gof}} tests a fit of any
+  family; \code{\link{ev2choice}} fits them all and chooses.
+}
+\value{
+  \code{fitev2}: an object of class \code{"fitev2"} with \code{par},
+  \code{se}, \code{vcov}, \code{theta}, \code{theta.se}, \code{k}, \code{n},
+  \code{moments} and \code{fitted.moments} (the empirical and the model's
+  integrals), \code{free} (the model-free \eqn{\theta}{theta} and its
+  interval) and \code{data}. \code{rev2}: an \eqn{n \times 2}{n x 2}
+  matrix. \code{simulate}: a list of \code{nsim} such matrices.
+}
+\references{
+  Dombry, C., Engelke, S. and Oesting, M. (2016). Exact simulation of
+  max-stable processes. \emph{Biometrika}, \bold{103}, 303--317.
+
+  Einmahl, J. H. J., Kiriliouk, A., Krajina, A. and Segers, J. (2016). An
+  M-estimator of spatial tail dependence. \emph{J. R. Stat. Soc. B},
+  \bold{78}, 275--298.
+
+  Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
+  estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
+
+  Opitz, T. (2013). Extremal t processes: elliptical domain of attraction
+  and a spectral representation. \emph{J. Multivariate Anal.}, \bold{122}, 409--413.
+
+  Tawn, J. A. (1988). Bivariate extreme value theory: models and
+  estimation. \emph{Biometrika}, \bold{75}, 397--415.
+}
+\seealso{\code{\link{ev2choice}}, \code{\link{ev2par}}, \code{\link{gof}}, \code{\link{fitsmith2}}}
+\examples{
+set.seed(1)
+z <- rev2(3000, "alog", c(0.3, 1, 0.5))
+fit <- fitev2(z, k = 150, model = "alog")
+fit
+confint(fit, method = "wald")
+fitev2(z, k = 150, model = "log")
+}
+\keyword{multivariate}

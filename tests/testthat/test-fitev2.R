@@ -1,0 +1,152 @@
+# fitev2: the moment fit of every family, its inference, the goodness of
+# fit of every family and the choice table.
+
+ns <- asNamespace("merovane")
+
+test_that("fitev2 solves the moment equations of each family", {
+  set.seed(11)
+  z <- rev2(3000, "alog", c(0.4, 0.8, 0.5))
+  k <- 150L
+  for (m in c("log", "neglog", "extt", "smith")) {
+    f <- fitev2(z, k = k, model = m)
+    # One parameter: the model's integral over the square is the empirical one.
+    expect_identical(f$moments, stdf(z, k = k), info = m)
+    expect_equal(unname(f$fitted.moments), f$moments, tolerance = 1e-10, info = m)
+    expect_equal(f$theta, ns$ev2_family(m)$theta(unname(f$par)), info = m)
+    expect_true(is.finite(f$se) && f$se > 0, info = m)
+  }
+  # The Smith family is fitsmith2's estimate at the same k, bit for bit.
+  expect_identical(unname(fitev2(z, k = k, model = "smith")$par), fitsmith2(z, k = k)$a)
+  # Three parameters: least squares on five rectangles; the residuals are
+  # small against the moments' sd (about 0.3 / sqrt(k)).
+  f <- fitev2(z[, 1], z[, 2], k = k, model = "alog")
+  expect_named(f$par, c("asy1", "asy2", "dep"))
+  expect_lt(max(abs(f$moments - f$fitted.moments)), 0.01)
+  expect_equal(f$moments[1], stdf(z, k = k), tolerance = 1e-14)
+  expect_equal(coef(f), f$par)
+  expect_identical(dim(vcov(f)), c(3L, 3L))
+  expect_identical(nobs(f), 3000L)
+})
+
+test_that("the estimates recover each family's parameter", {
+  skip_in_reruns()
+  set.seed(12)
+  # (model, parameter): over 20 exact samples of n = 1500 at k = 50, where
+  # the max-stable bias of order k/n is small against the sd, the mean
+  # estimate is within 4 of its standard errors (and a tenth of the sd) of
+  # the truth, and the delta-method se at the truth is within 40% of the
+  # spread.
+  cases <- list(list("log", 0.5), list("neglog", 1.2), list("extt", 0.7))
+  for (cs in cases) {
+    fam <- ns$ev2_family(cs[[1]])
+    est <- vapply(1:20, function(i) {
+      z <- rev2(1500, cs[[1]], cs[[2]])
+      ns$ev2_estimate(fam, stdf(z, k = 50))
+    }, 0)
+    expect_lt(abs(mean(est) - cs[[2]]), 4 * sd(est) / sqrt(20) + 0.1 * sd(est))
+    expect_equal(sqrt(drop(ns$ev2_vcov(fam, cs[[2]], 50))), sd(est), tolerance = 0.4,
+                 info = cs[[1]])
+  }
+})
+
+test_that("a parameter at its bound gets no se, and the others keep theirs", {
+  set.seed(13)
+  z <- rev2(3000, "alog", c(0.3, 1, 0.5))
+  f <- fitev2(z, k = 150, model = "alog")
+  V <- ns$ev2_vcov(ns$fam_alog, c(asy1 = 0.3, asy2 = 1, dep = 0.5), 150)
+  expect_true(all(is.na(V[2, ])) && all(is.na(V[, 2])))
+  expect_true(all(is.finite(V[c(1, 3), c(1, 3)])))
+  expect_true(all(is.na(ns$ev2_vcov(ns$fam_log, c(dep = 1), 150))))
+})
+
+test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
+  skip_in_reruns()
+  set.seed(14)
+  f <- fitev2(rev2(2000, "neglog", 1), k = 100, model = "neglog")
+  ci <- confint(f, R = 30)
+  expect_identical(dimnames(ci)[[1]], c("dep", "theta"))
+  expect_identical(dim(attr(ci, "replicates")), c(30L, 2L))
+  w <- confint(f, method = "wald", level = 0.9)
+  z <- qnorm(0.95)
+  expect_equal(unclass(w)[, 1], c(f$par, f$theta) - z * c(f$se, f$theta.se), ignore_attr = TRUE)
+  for (m in list(ci, w)) expect_true(all(m[, 1] <= c(f$par, f$theta) & c(f$par, f$theta) <= m[, 2]))
+  expect_identical(rownames(confint(f, "theta", R = 5)), "theta")
+})
+
+test_that("gof tests every family with a bootstrap p-value", {
+  skip_in_reruns()
+  set.seed(15)
+  z <- rev2(1500, "log", 0.5)
+  for (m in c("log", "alog")) {
+    f <- fitev2(z, k = 75, model = m)
+    g <- gof(f, R = 9)
+    expect_s3_class(g, "htest")
+    # The statistic is that of gof.R on the fitted model.
+    t <- (seq_len(20) - 0.5) / 20
+    gr <- expand.grid(x = t, y = t)
+    want <- 75 * mean((ellemp(gr$x, gr$y, z, 75) - ns$fit_family(f)$ell(gr$x, gr$y, f$par))^2)
+    expect_equal(unname(g$statistic), want)
+    expect_identical(g$p.value, (1 + sum(g$null >= g$statistic)) / 10)
+  }
+})
+
+test_that("ev2choice tabulates the families at one k and marks the rule's choice", {
+  skip_in_reruns()
+  set.seed(16)
+  z <- rev2(1500, "log", 0.5)
+  ch <- ev2choice(z, k = 75, models = c("log", "smith", "alog"), R = 9)
+  tab <- ch$table
+  expect_identical(tab$model, c("log", "smith", "alog"))
+  expect_equal(tab$theta[1], unname(fitev2(z, k = 75, model = "log")$theta))
+  expect_identical(sum(tab$chosen == "*"), 1L)
+  # The rule on a table of cases: (p-values, distances, numbers of
+  # parameters, chosen row).
+  rule <- list(list(c(0.5, 0.2, 0.01), c(3, 2, 1), c(1, 1, 1), 2),
+               list(c(0.01, 0.02, 0.03), c(3, 2, 1), c(1, 1, 1), 3),
+               list(c(0.5, 0.5, 0.5), c(1, 2, 3), c(1, 1, 1), 1),
+               list(c(0.5, 0.5, 0.5), c(3, 2, 1), c(1, 1, 3), 2),
+               list(c(0.01, 0.01, 0.5), c(3, 2, 1), c(1, 1, 3), 3),
+               list(c(0.5, 0.01, 0.01), c(3, 2, 1), c(3, 1, 1), 1))
+  for (r in rule)
+    expect_identical(ns$choose_family(r[[1]], r[[2]], r[[3]], 0.05), as.integer(r[[4]]))
+  expect_output(print(ch), "model-free theta")
+  pdf(NULL); on.exit(dev.off())
+  expect_identical(plot(ch), ch)
+  expect_identical(plot(ch$fits[[1]]), ch$fits[[1]])
+})
+
+test_that("print shows the model-free theta and warns when the model's lies outside", {
+  set.seed(17)
+  z <- rev2(2000, "alog", c(0.3, 1, 0.4))
+  f <- fitev2(z, k = 200, model = "log")
+  expect_output(print(f), "model-free theta = lhat\\(1, 1\\)")
+  expect_output(print(summary(f)), "Pickands gap")
+  f$theta <- 1.01
+  expect_warning(capture.output(print(f)), "lies outside")
+  fs <- fitsmith2(z, k = c(100, 200))
+  expect_output(print(fs), "model-free theta")
+})
+
+test_that("simulate draws from the fitted family", {
+  set.seed(18)
+  f <- fitev2(rev2(1000, "extt", 0.5), k = 50, model = "extt")
+  s <- simulate(f, nsim = 2, seed = 1)
+  expect_length(s, 2L)
+  expect_identical(dim(s[[1]]), c(1000L, 2L))
+  expect_identical(simulate(f, seed = 1)[[1]], s[[1]])
+})
+
+test_that("ev2par converts between the peers' conventions", {
+  # (call, expected columns, where they come from)
+  cases <- list(
+    list(ev2par("log", theta = 2^0.4), c(dep = 0.4, param = 2.5, theta = 2^0.4, chi = 2 - 2^0.4),
+         "theta = 2^dep, copula's Gumbel param = 1/dep"),
+    list(ev2par("log", param = 2.5), c(dep = 0.4, param = 2.5, theta = 2^0.4, chi = 2 - 2^0.4), "inverse"),
+    list(ev2par("neglog", chi = 2^-2), c(dep = 0.5, param = 0.5, theta = 2 - 0.25, chi = 0.25),
+         "chi = 2^(-1/dep)"),
+    list(ev2par("extt", theta = ns$fam_extt(4)$theta(0.5)), c(rho = 0.5, nu = 4,
+         theta = ns$fam_extt(4)$theta(0.5), chi = 2 - ns$fam_extt(4)$theta(0.5)), "round trip"),
+    list(ev2par("alog", asy = c(0.3, 1), dep = 0.5), c(asy1 = 0.3, asy2 = 1, dep = 0.5,
+         theta = 0.7 + sqrt(1.09), chi = 1.3 - sqrt(1.09)), "alog theta"))
+  for (c in cases) expect_equal(unlist(c[[1]]), c[[2]], tolerance = 1e-12, info = c[[3]])
+})
