@@ -116,9 +116,18 @@ gof <- function(fit, which.k = NULL, R = 200L, B) {
     ab <- solve_ends(stdf_tail(tail, k), k, exact = FALSE, warn = FALSE)
     gof_statistic_tail(tail, k, ab)
   }, 0)
-  structure(list(statistic = c(CvM = stat), parameter = c(k = k, a = a),
+  # k and R are whole numbers, a is not: print.htest formats the
+  # parameters together, so a goes with the estimate.
+  structure(list(statistic = c(CvM = stat), parameter = c(k = k, R = R), estimate = c(a = a),
                  p.value = (1 + sum(null >= stat)) / (R + 1),
-                 method = sprintf("Cramer-von Mises test of the Smith model, parametric bootstrap (R = %d)", R),
-                 data.name = deparse(fit$call$x), null = null),
+                 method = "Cramer-von Mises test of the Smith model, parametric bootstrap",
+                 data.name = gof_data_name(fit$call), null = null),
             class = "htest")
+}
+
+# What the fit was given: "x" for a two-column x, "x and y" for two vectors.
+gof_data_name <- function(call) {
+  nm <- paste(deparse(call$x), collapse = "")
+  if (!is.null(call$y)) nm <- paste(nm, "and", paste(deparse(call$y), collapse = ""))
+  nm
 }

@@ -55,8 +55,9 @@ gof(fit, which.k = NULL, R = 200L, B)
   such as the symmetric logistic, power is low (6.5\% and 18.5\%).
   % Size and power: Rscript bench/gof.R 200 400 3 (NEWS.md)
 }
-\value{An object of class \code{"htest"}, with the bootstrap statistics
-  as \code{null}.}
+\value{An object of class \code{"htest"}: the statistic \code{CvM}, the
+  parameters \code{k} and \code{R}, the estimate \code{a} at that
+  \eqn{k}{k}, the p-value, and the bootstrap statistics as \code{null}.}
 \references{
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.

@@ -19,7 +19,8 @@ test_that("gof returns an htest with a bootstrap p-value", {
   g <- gof(f, R = 19)
   expect_s3_class(g, "htest")
   expect_named(g$statistic, "CvM")
-  expect_identical(unname(g$parameter), c(50, f$a))
+  expect_identical(unname(g$parameter), c(50L, 19L))
+  expect_identical(unname(g$estimate), f$a)
   # With B = 19 the p-value is a multiple of 1/20.
   expect_equal(g$p.value * 20, round(g$p.value * 20))
   expect_true(g$p.value > 0 && g$p.value <= 1)
@@ -37,7 +38,7 @@ test_that("by default gof works at the fitted k nearest half the chosen k", {
   for (cs in cases) {
     f$k.chosen <- cs[[1]]
     g <- gof(f, which.k = cs[[2]], R = 9)
-    expect_identical(unname(g$parameter), c(cs[[3]], f$a[f$k == cs[[3]]]),
+    expect_identical(c(g$parameter[["k"]], g$estimate[["a"]]), c(cs[[3]], f$a[f$k == cs[[3]]]),
                      info = paste("k.chosen", format(cs[[1]]), "which.k", format(cs[[2]])))
   }
 })
@@ -48,8 +49,24 @@ test_that("the bootstrap's size is R; B still works, with a warning", {
   set.seed(1); g <- gof(f, R = 9)
   set.seed(1); expect_warning(gB <- gof(f, B = 9), "`B` is deprecated")
   expect_identical(gB, g)
-  expect_match(g$method, "(R = 9)", fixed = TRUE)
+  expect_identical(g$parameter[["R"]], 9L)
   expect_length(g$null, 9L)
+})
+
+test_that("gof prints its data, k and R as given", {
+  set.seed(97)
+  z <- rsmith2(500, 1)
+  u <- z[, 1]; v <- z[, 2]
+  # (fit, data line): two vectors are named both, a matrix by its name.
+  cases <- list(list(fitsmith2(u, v, k = 50), "data:  u and v"),
+                list(fitsmith2(z, k = 50), "data:  z"))
+  for (cs in cases) {
+    out <- capture.output(print(gof(cs[[1]], R = 9)))
+    expect_true(cs[[2]] %in% out, label = cs[[2]])
+    # One line for the method, and k, R as whole numbers beside the statistic.
+    expect_true("\tCramer-von Mises test of the Smith model, parametric bootstrap" %in% out)
+    expect_match(paste(out, collapse = "\n"), "k = 50, R = 9, p-value")
+  }
 })
 
 test_that("the simulated tail has the law of the tail of a full sample", {
