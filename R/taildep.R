@@ -70,7 +70,17 @@ taildep <- function(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm =
   structure(out, level = level, n = n, class = c("taildep", "data.frame"))
 }
 
-plot.taildep <- function(x, ...) {
+# The chi = 2 - theta that a bivariate fit implies (at its chosen, or
+# middle, k for fitsmith2), drawn across the chi(u) panel: the limit the
+# empirical chi(u) should approach as u -> 1 if the model holds.
+fitted_chi <- function(fit) {
+  if (inherits(fit, "fitsmith2")) return(2 - theta_of(fit$a[fit$k == pick_k(fit)]))
+  if (inherits(fit, "fitev2")) return(2 - fit$theta)
+  stop_arg("`fit` must be NULL or a fit of fitsmith2() or fitev2(), not ", show_value(fit))
+}
+
+plot.taildep <- function(x, fit = NULL, ...) {
+  chi_fit <- if (!is.null(fit)) fitted_chi(fit)
   op <- graphics::par(mfrow = c(1, 2))
   on.exit(graphics::par(op))
   d <- as.data.frame(unclass(x))
@@ -91,6 +101,11 @@ plot.taildep <- function(x, ...) {
   panel(d$chi, d$chi.lower, d$chi.upper, c(-0.1, 1), 0, expression(chi(u)),
         expression("Tail dependence " * chi(u)),
         "chi(u) undefined at every u:\nno observation lies above u")
+  if (!is.null(chi_fit)) {
+    graphics::abline(h = chi_fit, col = "firebrick", lwd = 2)
+    graphics::legend("bottomleft", sprintf("fitted chi = 2 - theta = %.3f", chi_fit),
+                     col = "firebrick", lwd = 2, bty = "n", cex = 0.8)
+  }
   panel(d$chibar, d$chibar.lower, d$chibar.upper, c(-1, 1), 1, expression(bar(chi)(u)),
         expression(bar(chi)(u) * ": 1 if dependent"),
         "chibar(u) undefined at every u:\nno pair exceeds u in both variables")

@@ -10,7 +10,7 @@
 }
 \usage{
 taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
-\method{plot}{taildep}(x, ...)
+\method{plot}{taildep}(x, fit = NULL, ...)
 }
 \arguments{
   \item{x, y}{the sample, as in \code{\link{stdf}}. In \code{plot},
@@ -19,6 +19,12 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
     margins' distribution functions.}
   \item{level}{the confidence level.}
   \item{na.rm}{as in \code{\link{stdf}}.}
+  \item{fit}{in \code{plot}, optionally a fit of \code{\link{fitsmith2}}
+    (at its chosen, or middle, \eqn{k}{k}) or \code{\link{fitev2}}: its
+    \eqn{\chi = 2 - \theta}{chi = 2 - theta} is drawn across the
+    \eqn{\chi(u)}{chi(u)} panel, the limit the empirical
+    \eqn{\chi(u)}{chi(u)} approaches as \eqn{u \to 1}{u -> 1} if the model
+    holds.}
   \item{\dots}{passed to \code{plot}.}
 }
 \details{

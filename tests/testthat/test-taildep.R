@@ -23,6 +23,13 @@ test_that("taildep gives chi and chibar from the empirical copula", {
   png(tmp <- tempfile(fileext = ".png")); plot(taildep(z)); dev.off()
   expect_gt(file.size(tmp), 1000)
   expect_error(taildep(z, u = 1), "`u` must hold thresholds strictly between 0 and 1")
+  # The fitted chi is 2 - theta of the fit at its middle k, theta = 2 Phi(a/2).
+  f <- fitsmith2(z, k = c(50, 100, 200))
+  ns <- asNamespace("merovane")
+  expect_identical(ns$fitted_chi(f), 2 - 2 * pnorm(f$a[2] / 2))
+  png(tmp <- tempfile(fileext = ".png")); expect_silent(plot(td, fit = f)); dev.off()
+  expect_error(plot(td, fit = 1), "`fit` must be NULL or a fit of fitsmith2() or fitev2(), not 1",
+               fixed = TRUE)
 })
 
 test_that("eta is Hill's estimator on the smaller of the two Pareto scores", {
