@@ -9,7 +9,8 @@
 #   the empirical variogram of Engelke and Volgushev (2022, eq. for
 #   Gamma-hat: the variance of log X_i - log X_j over the rows where X_m,
 #   in Pareto margins, exceeds n / k, averaged over m), written here from
-#   its formula, on the same data.
+#   its formula, on the same data, and beside the spanning tree of the
+#   pairwise Gamma of the censored likelihood (fithr(method = "likelihood")).
 #   Gamma on a known tree: d = 50, n = 1000, k = 100, RMSE over all
 #   entries of the upper triangle of the graph fit (given the tree) and of
 #   the learned-tree fit against the unconstrained fithr().
@@ -58,6 +59,13 @@ emp_vario <- function(x, k) {
   }
   G / d
 }
+# The same rule on the pairwise Gamma of the censored likelihood
+# (fithr(method = "likelihood"), before its projection).
+lik_tree <- function(x, k) {
+  G <- suppressMessages(fithr(x, k, method = "likelihood"))$Gamma.pairwise
+  g <- igraph::graph_from_adjacency_matrix(G, mode = "undirected", weighted = TRUE, diag = FALSE)
+  igraph::as_edgelist(igraph::mst(g), names = FALSE)
+}
 ev_tree <- function(x, k) {
   G <- emp_vario(x, k)
   g <- igraph::graph_from_adjacency_matrix(G, mode = "undirected", weighted = TRUE, diag = FALSE)
@@ -71,12 +79,14 @@ for (d in c(20L, 50L)) for (n in c(1000L, 10000L)) for (noise in c(FALSE, TRUE))
     e <- rtree(d); G <- tree_gamma(d, e, stats::runif(d - 1L, 0.2, 2))
     x <- rhr(n, G)
     if (noise) x <- x + abs(matrix(stats::rnorm(n * d, sd = 2), n))
-    c(ours = wrong(fithr(x, k, graph = "tree")$edges[, 1:2], e), ev = wrong(ev_tree(x, k), e))
+    c(ours = wrong(fithr(x, k, graph = "tree")$edges[, 1:2], e), ev = wrong(ev_tree(x, k), e),
+      lik = wrong(lik_tree(x, k), e))
   }, mc.cores = cores)
   m <- do.call(rbind, res)
-  cat(sprintf("d = %2d n = %5d %-5s  fithr tree %.3f (%.3f)   empirical variogram %.3f (%.3f)\n",
+  cat(sprintf(paste("d = %2d n = %5d %-5s  fithr tree %.3f (%.3f)   empirical variogram %.3f (%.3f)",
+                    "  likelihood Gamma %.3f (%.3f)\n"),
               d, n, if (noise) "noise" else "exact", mean(m[, 1]), stats::sd(m[, 1]),
-              mean(m[, 2]), stats::sd(m[, 2])))
+              mean(m[, 2]), stats::sd(m[, 2]), mean(m[, 3]), stats::sd(m[, 3])))
 }
 
 cat("\n== Gamma on a known tree: d = 50, n = 1000, k = 100,", Rm, "data sets ==\n")

@@ -138,19 +138,20 @@ graphtest(object, R = 200L, cl = NULL)
     \item share of wrong edges of the learned tree, \code{fithr} and, on
       the same data, the minimum spanning tree of the empirical variogram
       of Engelke and Volgushev (2022): \eqn{d = 20}{d = 20}, \eqn{n = 1000}{n = 1000},
-      \eqn{k = 100}{k = 100}: 0.016 and 0.005; \eqn{d = 50}{d = 50}: 0.013 and
-      0.003; at \eqn{n = 10^4}{n = 10^4}, \eqn{k = 500}{k = 500}, at most 0.001
-      for both;
+      \eqn{k = 100}{k = 100}: 0.012 and 0.002 (0.006 from the pairwise
+      \eqn{\Gamma}{Gamma} of \code{fithr(method = "likelihood")});
+      \eqn{d = 50}{d = 50}: 0.019 and 0.002 (0.009); at
+      \eqn{n = 10^4}{n = 10^4}, \eqn{k = 500}{k = 500}, none for all three;
     \item \eqn{\Gamma}{Gamma} on a known tree, \eqn{d = 50}{d = 50}, \eqn{n =
-      1000}{n = 1000}: RMSE over all entries 0.874 given the tree, 0.882 on the
-      learned tree, 1.476 for the unconstrained \code{fithr} (41\% lower; 30
+      1000}{n = 1000}: RMSE over all entries 0.834 given the tree, 0.838 on the
+      learned tree, 1.436 for the unconstrained \code{fithr} (42\% lower; 30
       data sets);
     \item \code{danube}: of the 30 edges of the tree learned at \eqn{k = 30, 50,
       85}{k = 30, 50, 85}, 20, 23 and 26 are river-network edges
       (\code{danube$flow}); over 200 bootstrap samples at \eqn{k = 50}{k = 50}
       mean 22.2, sd 1.6 (the empirical-variogram tree: 23, 23, 24; 22.7, sd 1.8);
-    \item a given tree with \eqn{d = 1000}{d = 1000}, \eqn{n = 1000}{n = 1000}: 0.41 s,
-      peak memory of the fit 54 MB (47 MB at \eqn{d = 250}{d = 250}, 80 MB at
+    \item a given tree with \eqn{d = 1000}{d = 1000}, \eqn{n = 1000}{n = 1000}: 0.16 s,
+      peak memory of the fit 17 MB (6 MB at \eqn{d = 250}{d = 250}, 99 MB at
       \eqn{d = 2000}{d = 2000}, where the dense \eqn{d \times d}{d x d} results take 31 MB
       each).
   }
