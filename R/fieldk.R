@@ -27,6 +27,17 @@
 # measured on different scales; k minimises the sum of their estimated
 # MSEs, each divided by the smallest variance on its path.
 
+# The weights of the variance and of the slope's variance in the MSE
+# that chooses k, as mse_var_factor and slope_var_factor in choose_k: the
+# variance is counted more than once because the knee fit, on one path,
+# often reads noise as bias.  Set from 1, 2, 4, 8, 16 and 0, 1, 4 on the
+# designs of bench/field-k.R with FIELDK_SEED=5e6 (80 and 32 data sets at
+# n = 1000 and 1e4), seeds apart from the bench's: 4 and 1 kept the worst
+# ratio to the best fixed k lowest with coverage near 95%.  The intervals
+# on the path use the MSE with weights 1.
+field_var_factor <- 4
+field_slope_factor <- 1
+
 # Groups of the jackknife: rows 1, G + 1, ... form the first.
 field_jack_groups <- 10L
 # Points of the path: fewer than fitsmith2's 40, as each one is a field fit.
@@ -37,7 +48,7 @@ field_k_points <- 12L
 field_k_grid <- function(n) {
   if (n < 50) stop_arg("choosing k needs at least 50 observations, not ", n, "; give `k` or `u`")
   lo <- max(k_min, ceiling(n / 1000)); hi <- max(lo + 1, floor(n / 5))
-  unique(round(exp(seq(log(lo), log(hi), length.out = field_k_points))))
+  as.integer(unique(round(exp(seq(log(lo), log(hi), length.out = field_k_points)))))
 }
 
 # The numerical Jacobian of the model's integrals m(psi) over the pairs,
@@ -96,19 +107,28 @@ field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
   path_summary(ks, est, se, nrow(data))
 }
 
-# The path with its pointwise normal intervals, the estimated MSE and the
-# chosen k.
+# The path with its pointwise intervals, the estimated MSE and the chosen
+# k.  The intervals are normal with the root of each estimate's estimated
+# MSE as its sd, so that they widen with the bias read from the path; an
+# estimate whose path is too short for a trend has its se instead.
 path_level <- 0.95
-path_summary <- function(ks, est, se, n) {
+path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
+                         slope_factor = field_slope_factor) {
   z <- stats::qnorm(1 - (1 - path_level) / 2)
-  mse <- path_mse(ks, est, se, n)
-  list(k = ks, estimate = est, se = se, lower = est - z * se, upper = est + z * se,
-       level = path_level, mse = mse,
-       k.chosen = if (all(!is.finite(mse))) ks[length(ks) %/% 2L + 1L] else ks[which.min(mse)])
+  bias2 <- vapply(seq_len(ncol(est)), function(j) path_bias2(ks, est[, j], se[, j], n, slope_factor),
+                  numeric(length(ks)))
+  bias2 <- matrix(bias2, length(ks), dimnames = dimnames(est))
+  mse <- bias2 + se^2
+  total <- path_mse(bias2 + var_factor * se^2, se)
+  half <- z * ifelse(is.finite(mse), sqrt(mse), se)
+  list(k = ks, estimate = est, se = se, rmse = sqrt(mse), lower = est - half,
+       upper = est + half, level = path_level, mse = total,
+       k.chosen = if (all(!is.finite(total))) ks[length(ks) %/% 2L + 1L] else ks[which.min(total)])
 }
 
-# The estimated MSE of one parameter's path psi (se its se) at each k.
-param_mse <- function(ks, psi, se, n) {
+# The estimated squared bias of one parameter's path psi (se its se) at
+# each k; Inf where the path is too short for a trend.
+path_bias2 <- function(ks, psi, se, n, slope_factor = field_slope_factor) {
   ok <- is.finite(psi) & is.finite(se) & se > 0
   out <- rep(Inf, length(ks))
   if (sum(ok) < knee_min_points) return(out)
@@ -124,18 +144,18 @@ param_mse <- function(ks, psi, se, n) {
   V <- outer(se[ok], se[ok]) * sqrt(outer(ko, ko, pmin) / outer(ko, ko, pmax))
   var_b <- sum(h * (V %*% h))
   beyond <- pmax(x - best$x0, 0)
-  out[ok] <- ((best$b^2 + var_b) * beyond^2)[ok] + se[ok]^2
+  out[ok] <- ((best$b^2 + slope_factor * var_b) * beyond^2)[ok]
   out
 }
 
 # The field's MSE: each parameter's divided by the smallest variance on
 # its path, summed.
-path_mse <- function(ks, est, se, n) {
-  m <- vapply(seq_len(ncol(est)), function(j) {
+path_mse <- function(mse, se) {
+  m <- vapply(seq_len(ncol(mse)), function(j) {
     s2 <- suppressWarnings(min(se[is.finite(se[, j]) & se[, j] > 0, j]^2))
-    param_mse(ks, est[, j], se[, j], n) / s2
-  }, numeric(length(ks)))
-  rowSums(matrix(m, length(ks)))
+    mse[, j] / s2
+  }, numeric(nrow(mse)))
+  rowSums(matrix(m, nrow(mse)))
 }
 
 # A fit chosen from its path, as the fit at the chosen k with the path.
