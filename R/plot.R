@@ -178,7 +178,8 @@ field_stability <- function(x, parm = NULL, ...) {
   if (!is.character(parm) || !length(parm) || !all(parm %in% nm))
     stop_arg("`parm` must name parameters of the path, such as \"", nm[1L], "\", not ",
              show_value(parm))
-  op <- graphics::par(mfrow = grDevices::n2mfrow(length(parm)))
+  m <- length(parm)
+  op <- graphics::par(mfrow = if (m <= 3L) c(1L, m) else grDevices::n2mfrow(m))
   on.exit(graphics::par(op))
   logk <- log_spaced(p$k)
   j <- match(x$k.chosen, p$k)
