@@ -21,7 +21,7 @@
 # and linear beyond, psi(k) ~ psi0 + b max(k/n - x0, 0), fitted by
 # weighted least squares (weights 1/se^2) with x0 profiled over 0 and the
 # path's k/n, leaving knee_min_points beyond it.  As there, the squared
-# bias is taken as (b^2 + Var(b)) max(k/n - x0, 0)^2, with Var(b) under
+# bias is taken as (b^2 + c Var(b)) max(k/n - x0, 0)^2, with Var(b) under
 # Cov(psi_i, psi_j) = se_i se_j sqrt(min(k_i, k_j) / max(k_i, k_j)) (nested
 # tails: variances proportional to 1/k).  The field parameters are
 # measured on different scales; k minimises the sum of their estimated
@@ -30,11 +30,8 @@
 # The weights of the variance and of the slope's variance in the MSE
 # that chooses k, as mse_var_factor and slope_var_factor in choose_k: the
 # variance is counted more than once because the knee fit, on one path,
-# often reads noise as bias.  Set from 1, 2, 4, 8, 16 and 0, 1, 4 on the
-# designs of bench/field-k.R with FIELDK_SEED=5e6 (80 and 32 data sets at
-# n = 1000 and 1e4), seeds apart from the bench's: 4 and 1 kept the worst
-# ratio to the best fixed k lowest with coverage near 95%.  The intervals
-# on the path use the MSE with weights 1.
+# often reads noise as bias (set in bench/field-k.R, on seeds apart from
+# its own).  The intervals on the path use the MSE with weights 1.
 field_var_factor <- 4
 field_slope_factor <- 1
 

@@ -4,12 +4,18 @@
 # the coverage of the path's pointwise 95% intervals at the chosen k
 # (goal 90-97%).
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/field-k.R [reps at n = 1000] [reps at n = 1e4]
+#   (FIELDK_MODEL=smith for fitsmith() on Smith fields)
 # Designs: a 4 x 4 grid of unit spacing, variogram (|h| / 3)^1, n = 1000
 # and 1e4;
 #   exact: rbr() samples (unit Frechet margins);
 #   noise: the same plus independent Exp(mean 2) noise at every site, a
 #          light tail that leaves the limit unchanged but biases the
 #          pairs' integrals more and more as k grows.
+# The weights of the choice (field_var_factor, field_slope_factor in
+# R/fieldk.R) were set from 1, 2, 4, 8, 16 and 0, 1, 4 on FIELDK_SEED=5e6
+# with 80 and 32 data sets: 4 and 1 kept the worst ratio lowest with
+# coverage near 95%.  one.k.ratio: the single k whose worst ratio is least,
+# in hindsight.
 # Every fixed k is a point of the path (field_k_grid(n)), so the best
 # fixed k is chosen with hindsight from the same fits.
 library(merovane)
@@ -23,13 +29,25 @@ seed0 <- as.numeric(Sys.getenv("FIELDK_SEED", "0"))
 keep <- Sys.getenv("FIELDK_KEEP")
 paths <- list()
 co <- as.matrix(expand.grid(1:4, 1:4))
-truth <- c(range = 3, smooth = 1)
+# FIELDK_MODEL=smith: the same designs for fitsmith() on rsmith() fields
+# with Sigma = [1.5 0.4; 0.4 0.8] (as bench/fitsmith.R).
+model <- Sys.getenv("FIELDK_MODEL", "br")
+if (model == "smith") {
+  Sigma <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
+  truth <- c(s11 = 1.5, s12 = 0.4, s22 = 0.8)
+  sim <- function(n) rsmith(n, co, Sigma)
+  fit <- fitsmith
+} else {
+  truth <- c(range = 3, smooth = 1)
+  sim <- function(n) rbr(n, co, range = 3, smooth = 1)
+  fit <- fitbr
+}
 designs <- list(
-  exact = function(n) rbr(n, co, range = 3, smooth = 1),
-  noise = function(n) rbr(n, co, range = 3, smooth = 1) + matrix(rexp(n * nrow(co), 1 / 2), n))
+  exact = function(n) sim(n),
+  noise = function(n) sim(n) + matrix(rexp(n * nrow(co), 1 / 2), n))
 one <- function(gen, n, seed) {
   set.seed(seed)
-  f <- suppressMessages(suppressWarnings(fitbr(gen(n), co)))
+  f <- suppressMessages(suppressWarnings(fit(gen(n), co)))
   p <- f$path
   j <- match(f$k.chosen, p$k)
   z <- stats::qnorm(0.975)
