@@ -4,7 +4,7 @@
 # the coverage of the path's pointwise 95% intervals at the chosen k
 # (goal 90-97%).
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/field-k.R [reps at n = 1000] [reps at n = 1e4]
-#   (FIELDK_MODEL=smith for fitsmith() on Smith fields)
+#   (FIELDK_MODEL=smith for fitsmith() on Smith fields, FIELDK_MODEL=hr for fithr())
 # Designs: a 4 x 4 grid of unit spacing, variogram (|h| / 3)^1, n = 1000
 # and 1e4;
 #   exact: rbr() samples (unit Frechet margins);
@@ -37,6 +37,14 @@ if (model == "smith") {
   truth <- c(s11 = 1.5, s12 = 0.4, s22 = 0.8)
   sim <- function(n) rsmith(n, co, Sigma)
   fit <- fitsmith
+} else if (model == "hr") {
+  # FIELDK_MODEL=hr: fithr() on 5 Huesler-Reiss variables, Gamma_ij = |i - j|.
+  G <- abs(outer(1:5, 1:5, "-"))
+  ij <- which(upper.tri(G), arr.ind = TRUE)
+  ij <- ij[order(ij[, 1L], ij[, 2L]), , drop = FALSE]
+  truth <- stats::setNames(G[ij], paste0("G[", ij[, 1L], ",", ij[, 2L], "]"))
+  sim <- function(n) rhr(n, G)
+  fit <- function(z, co) fithr(z)
 } else {
   truth <- c(range = 3, smooth = 1)
   sim <- function(n) rbr(n, co, range = 3, smooth = 1)
@@ -44,7 +52,7 @@ if (model == "smith") {
 }
 designs <- list(
   exact = function(n) sim(n),
-  noise = function(n) sim(n) + matrix(rexp(n * nrow(co), 1 / 2), n))
+  noise = function(n) { z <- sim(n); z + matrix(rexp(length(z), 1 / 2), n) })
 one <- function(gen, n, seed) {
   set.seed(seed)
   f <- suppressMessages(suppressWarnings(fit(gen(n), co)))
