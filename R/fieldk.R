@@ -20,7 +20,7 @@
 # part of it that departs from max-stability: zero up to a knee x0 in k/n
 # and linear beyond, psi(k) ~ psi0 + b max(k/n - x0, 0), fitted by
 # weighted least squares (weights 1/se^2) with x0 profiled over 0 and the
-# path's k/n, leaving knee_min_points beyond it.  As there, the squared
+# path's k/n from the second on, leaving knee_min_points beyond it.  As there, the squared
 # bias is taken as (b^2 + c Var(b)) max(k/n - x0, 0)^2, with Var(b) under
 # Cov(psi_i, psi_j) = se_i se_j sqrt(min(k_i, k_j) / max(k_i, k_j)) (nested
 # tails: variances proportional to 1/k).  The field parameters are
@@ -135,7 +135,9 @@ path_bias2 <- function(ks, psi, se, n, slope_factor = field_slope_factor) {
     beta <- solve(crossprod(X * w, X), crossprod(X * w, y))
     list(x0 = x0, b = beta[2L], X = X, rss = sum(w * (y - X %*% beta)^2))
   }
-  fits <- lapply(c(0, utils::head(xo, -knee_min_points)), fit_knee)
+  # A knee at the first point fits as a knee at 0 does (the same line);
+  # it is left out, so that the tie never turns on rounding.
+  fits <- lapply(c(0, utils::head(xo, -knee_min_points)[-1L]), fit_knee)
   best <- fits[[which.min(vapply(fits, `[[`, 0, "rss"))]]
   h <- solve(crossprod(best$X * w, best$X), t(best$X * w))[2L, ]
   V <- outer(se[ok], se[ok]) * sqrt(outer(ko, ko, pmin) / outer(ko, ko, pmax))

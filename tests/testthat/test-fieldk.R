@@ -13,9 +13,10 @@ test_that("the estimated MSE of a path and its k follow the knee fit written out
   se <- cbind(p = 1 / sqrt(ks), q = 0.5 / sqrt(ks))
   by_hand <- function(y, s) {
     w <- 1 / s^2
-    # Knees at 0 and at every k/n that leaves 4 points beyond: lm() with
+    # Knees at 0 and at every k/n after the first that leaves 4 points
+    # beyond (a knee at the first is the same line as at 0): lm() with
     # weights for each, the least RSS kept.
-    fits <- lapply(c(0, x[1:2]), function(x0) {
+    fits <- lapply(c(0, x[2]), function(x0) {
       h <- pmax(x - x0, 0)
       m <- stats::lm(y ~ h, weights = w)
       list(x0 = x0, b = unname(coef(m)[2]), rss = sum(w * residuals(m)^2), h = h)
