@@ -76,6 +76,22 @@ check_k <- function(k, n) {
   as.integer(k)
 }
 
+# k of a field fit, given as k or as the threshold's probability u: the
+# observations above the u quantile, k = n - floor(n u), as fitmargins
+# counts them.  NULL when neither is given: k is then chosen.
+check_k_u <- function(k, u, n) {
+  if (!is.null(k) && !is.null(u))
+    stop_arg("give the threshold as `k` or as `u`, not both: k = ", show_value(k), ", u = ",
+             show_value(u))
+  if (!is.null(u)) {
+    if (!is.numeric(u) || length(u) != 1L || is.na(u) || u <= 0 || u >= 1 || n - floor(n * u) < 1)
+      stop_arg("`u` must be a single probability strictly between 0 and 1 that leaves at ",
+               "least one of the n = ", n, " observations above it, not ", show_value(u))
+    return(as.integer(n - floor(n * u)))
+  }
+  if (!is.null(k)) check_k(k, n)
+}
+
 # k for an estimate: whole numbers in 1..n, sorted, without repeats.
 check_ks <- function(k, n) {
   if (!is.numeric(k) || !length(k) || anyNA(k) || any(!is.finite(k)) || any(k != trunc(k)) ||

@@ -42,14 +42,36 @@ fit_br_pairs <- function(emp, sp, k, nobs, smooth, starts = NULL) {
   fit_params(objective, starts, br_bounds(sp$dist, !is.null(smooth)))
 }
 
-fitbr <- function(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
+# The fit of (range, smooth) to the pairs kept at one k of the path, and
+# the model's integrals as a function of them.
+br_path_fit <- function(sp, smooth) {
+  function(pw, keep) {
+    s <- subset_pairs(sp, keep)
+    if (is.null(smooth) && length(unique(signif(s$dist, 10))) < 2L) return(NULL)
+    f <- fit_br_pairs(pw$emp, s, pw$k, pw$nobs, smooth)
+    model <- function(psi) smith2_integral(br_a(c(log(psi[1L]), psi[-1L]), s$dist, smooth))
+    list(psi = c(range = exp(f$par[1L]), if (is.null(smooth)) c(smooth = f$par[2L])),
+         model = model)
+  }
+}
+
+fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
                   ties.method = "expected", cores = 1L, cl = NULL,
-                  method = c("moment", "likelihood")) {
+                  method = c("moment", "likelihood"), u = NULL) {
   if (check_method(method) == "likelihood")
-    return(lik_refit(fitbr(data, coord, k, pairs, maxdist, smooth, ties.method, cores, cl),
-                     match.call()))
+    return(lik_refit(fitbr(data, coord, k, pairs, maxdist, smooth, ties.method, cores, cl,
+                           u = u), match.call()))
   if (!is.null(smooth))
     check_scalar(smooth, "smooth", 0, 2, lo_open = TRUE, rule = "NULL or a single number in (0, 2]")
+  k <- check_k_u(k, u, nrow(check_field_data(data)))
+  if (is.null(k)) {
+    fd <- field_data(data, coord, 1L, ties.method, cores, cl)
+    sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)
+    path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
+                       br_path_fit(sp, smooth))
+    fit <- fitbr(data, coord, path$k.chosen, pairs, maxdist, smooth, ties.method, cores, cl)
+    return(with_path(fit, path, match.call()))
+  }
   fd <- field_data(data, coord, k, ties.method, cores, cl)
   k <- fd$k
   sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)
@@ -84,6 +106,7 @@ print.fitbr <- function(x, digits = 4L, ...) {
   cat("residual sum of squares ", format(x$value, digits = digits), "; ", x$informative,
       " of ", nrow(x$pairs), " pairs clearly dependent\n", sep = "")
   pair_k_line(x)
+  chosen_k_line(x)
   invisible(x)
 }
 

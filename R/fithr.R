@@ -151,12 +151,36 @@ hr_gamma <- function(emp, i, j, d) {
   G
 }
 
-fithr <- function(data, k, ties.method = "expected", cores = 1L, cl = NULL,
+# The projected Gamma at one k of the path, with the asymptotic se of
+# each pairwise entry; NULL when some pair lacks the joint observations.
+hr_path_fit <- function(sp, d, projection) {
+  function(pw, keep) {
+    if (!all(keep)) return(NULL)
+    raw <- hr_gamma(pw$emp, sp$i, sp$j, d)
+    se <- hr_se(raw, sp, pw$k)
+    G <- project_gamma(raw, hr_weights(se, projection))
+    ij <- cbind(sp$i, sp$j)
+    list(psi = stats::setNames(G[ij], paste0("G[", sp$i, ",", sp$j, "]")), se = se[ij])
+  }
+}
+
+fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
                   projection = c("weighted", "frobenius"), method = c("moment", "likelihood"),
-                  graph = NULL) {
+                  graph = NULL, u = NULL) {
   if (check_method(method) == "likelihood")
-    return(lik_refit(fithr(data, k, ties.method, cores, cl, projection), match.call()))
+    return(lik_refit(fithr(data, k, ties.method, cores, cl, projection, u = u), match.call()))
   projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
+  k <- check_k_u(k, u, nrow(check_field_data(data)))
+  if (is.null(k)) {
+    fd <- field_data(data, NULL, 1L, ties.method, cores, cl)
+    if (ncol(fd$data) < 2L) stop_arg("`data` must have at least 2 columns (variables), not ",
+                                     ncol(fd$data))
+    sp <- all_pairs(ncol(fd$data))
+    path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
+                       hr_path_fit(sp, ncol(fd$data), projection), se_of = function(f, pw) f$se)
+    fit <- fithr(data, path$k.chosen, ties.method, cores, cl, projection, graph = graph)
+    return(with_path(fit, path, match.call()))
+  }
   fd <- field_data(data, NULL, k, ties.method, cores, cl)
   data <- fd$data; n <- fd$n; k <- fd$k; ties <- fd$ties
   d <- ncol(data)
@@ -201,6 +225,7 @@ print.fithr <- function(x, digits = 4L, ...) {
         format(max(m), digits = 2), " se\n", sep = "")
   }
   pair_k_line(x)
+  chosen_k_line(x)
   invisible(x)
 }
 

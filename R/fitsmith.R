@@ -106,11 +106,21 @@ fit_Q <- function(objective, starts, bounds) {
   c(list(Q = theta_to_Q(f$par), theta = f$par), f)
 }
 
-fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
+fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
                      ties.method = "expected", cores = 1L, cl = NULL,
-                     method = c("moment", "likelihood")) {
+                     method = c("moment", "likelihood"), u = NULL) {
   if (check_method(method) == "likelihood")
-    return(lik_refit(fitsmith(data, coord, k, pairs, maxdist, ties.method, cores, cl), match.call()))
+    return(lik_refit(fitsmith(data, coord, k, pairs, maxdist, ties.method, cores, cl, u = u),
+                     match.call()))
+  k <- check_k_u(k, u, nrow(check_field_data(data)))
+  if (is.null(k)) {
+    fd <- field_data(data, coord, 1L, ties.method, cores, cl)
+    sp <- site_pairs(pairs, fd$coord, maxdist)
+    path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
+                       smith_path_fit(sp))
+    fit <- fitsmith(data, coord, path$k.chosen, pairs, maxdist, ties.method, cores, cl)
+    return(with_path(fit, path, match.call()))
+  }
   fd <- field_data(data, coord, k, ties.method, cores, cl)
   k <- fd$k
   sp <- site_pairs(pairs, fd$coord, maxdist)
@@ -133,6 +143,21 @@ fitsmith <- function(data, coord, k, pairs = NULL, maxdist = Inf,
             class = "fitsmith")
 }
 
+# The fit of Sigma to the pairs kept at one k of the path, and the model's
+# integrals as a function of (s11, s12, s22).
+smith_path_fit <- function(sp) {
+  function(pw, keep) {
+    s <- subset_pairs(sp, keep)
+    if (qr(s$X / max(abs(s$X)))$rank < 3L) return(NULL)
+    S <- Q_inverse(fit_smith_pairs(pw$emp, pw$nobs, s, pw$k)$Q)
+    model <- function(psi) {
+      Q <- Q_inverse(matrix(psi[c(1L, 2L, 2L, 3L)], 2L))
+      smith2_integral(sqrt(pmax(drop(s$X %*% Q[c(1, 2, 4)]), 0)))
+    }
+    list(psi = c(s11 = S[1, 1], s12 = S[1, 2], s22 = S[2, 2]), model = model)
+  }
+}
+
 fit_smith_pairs <- function(emp, nobs, sp, k, starts = NULL) {
   if (is.null(starts))
     starts <- start_Qs(emp, sp$X, sp$dist, informative_pairs(emp, k, nobs))
@@ -146,6 +171,7 @@ print.fitsmith <- function(x, digits = 4L, ...) {
   cat("residual sum of squares ", format(x$value, digits = digits), " over ", nrow(x$pairs),
       " pairs, ", x$informative, " of them clearly dependent\n", sep = "")
   pair_k_line(x)
+  chosen_k_line(x)
   invisible(x)
 }
 

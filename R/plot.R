@@ -89,7 +89,10 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   graphics::mtext(expression(theta), side = 4, line = 2)
   invisible(x)
 }
-plot.fitsmith <- function(x, distance = c("mahalanobis", "euclidean"), ...) {
+plot.fitsmith <- function(x, distance = c("mahalanobis", "euclidean"),
+                          which = c("fit", "stability"), parm = NULL, ...) {
+  if (check_choice(which, "which", c("fit", "stability")) == "stability")
+    return(field_stability(x, parm, ...))
   distance <- match.arg(distance)
   p <- x$pairs
   op <- graphics::par(mfrow = c(1, 2))
@@ -134,7 +137,9 @@ plot.fitsmith <- function(x, distance = c("mahalanobis", "euclidean"), ...) {
 # in bins of distance with about the same number of pairs each: the median
 # theta of each bin, and a band over its pairs' 10-90% range; the pairs
 # themselves are drawn only when there are few.
-plot.fitbr <- function(x, ...) {
+plot.fitbr <- function(x, which = c("fit", "stability"), parm = NULL, ...) {
+  if (check_choice(which, "which", c("fit", "stability")) == "stability")
+    return(field_stability(x, parm, ...))
   p <- x$pairs[is.finite(x$pairs$theta), , drop = FALSE]
   graphics::plot(p$dist, p$theta, type = "n", ylim = c(1, 2), xlim = c(0, max(x$pairs$dist)),
                  xlab = distance_label(x$coord), ylab = expression(hat(theta)),
@@ -155,6 +160,46 @@ plot.fitbr <- function(x, ...) {
                    col = c("black", "grey85", if (show_pairs) "grey40", "red"),
                    pch = c(19, 15, if (show_pairs) 20, NA), pt.cex = c(1, 2, if (show_pairs) 0.6, 1),
                    lty = c(1, NA, if (show_pairs) NA, 1), lwd = c(1, NA, if (show_pairs) NA, 2))
+  invisible(x)
+}
+
+# The stability of a field fit that chose k: each parameter against k, on
+# a log k axis when the path is spaced in log k, with the path's pointwise
+# intervals and the chosen k marked, one panel per parameter (by default
+# the first field_plot_max).
+field_plot_max <- 4L
+field_stability <- function(x, parm = NULL, ...) {
+  p <- x$path
+  if (is.null(p))
+    stop_arg("`which` = \"stability\" needs a fit that chose k (called without `k` and `u`); ",
+             "this one was fitted at k = ", x$k)
+  nm <- colnames(p$estimate)
+  if (is.null(parm)) parm <- utils::head(nm, field_plot_max)
+  if (!is.character(parm) || !length(parm) || !all(parm %in% nm))
+    stop_arg("`parm` must name parameters of the path, such as \"", nm[1L], "\", not ",
+             show_value(parm))
+  m <- length(parm)
+  op <- graphics::par(mfrow = if (m <= 3L) c(1L, m) else grDevices::n2mfrow(m))
+  on.exit(graphics::par(op))
+  logk <- log_spaced(p$k)
+  j <- match(x$k.chosen, p$k)
+  for (q in parm) {
+    est <- p$estimate[, q]
+    leg <- list(legend = c("estimate", sprintf("%g%% pointwise interval", 100 * p$level),
+                           sprintf("k = %d, chosen", x$k.chosen)),
+                col = c("black", "blue", "red"), pch = c(20, NA, 1), lty = c(1, 2, NA))
+    yl <- range(c(est, p$lower[, q], p$upper[, q]), finite = TRUE)
+    if (!all(is.finite(yl))) yl <- c(0, 1)
+    if (diff(yl) == 0) yl <- yl + c(-0.5, 0.5) * max(abs(yl[1L]), 0.1)
+    room <- legend_room(leg$legend, yl[1L], yl[2L], ncol = 1L)
+    graphics::plot(p$k, est, type = "b", pch = 20, ylim = c(yl[1L], room$top), xlab = "k",
+                   ylab = q, main = paste(q, "against k"), log = if (logk) "x" else "", ...)
+    graphics::lines(p$k, p$lower[, q], lty = 2, col = "blue")
+    graphics::lines(p$k, p$upper[, q], lty = 2, col = "blue")
+    graphics::abline(v = x$k.chosen, col = "grey50", lty = 3)
+    graphics::points(x$k.chosen, est[j], pch = 1, cex = 1.8, col = "red")
+    do.call(graphics::legend, c(list("topright", bty = "n", cex = room$cex), leg))
+  }
   invisible(x)
 }
 
@@ -186,7 +231,9 @@ distance_bins <- function(dist, theta) {
 # The Huesler-Reiss fit: the matrices of the pairwise empirical extremal
 # coefficients and of the fitted ones, theta_ij = 2 Phi(sqrt(Gamma_ij)/2),
 # with a colour key, the variables named by the data's columns.
-plot.fithr <- function(x, ...) {
+plot.fithr <- function(x, which = c("fit", "stability"), parm = NULL, ...) {
+  if (check_choice(which, "which", c("fit", "stability")) == "stability")
+    return(field_stability(x, parm, ...))
   d <- ncol(x$data)
   p <- x$pairs
   emp <- matrix(1, d, d)

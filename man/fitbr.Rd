@@ -17,9 +17,9 @@
   stable tail dependence function with the model's.
 }
 \usage{
-fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
+fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
       ties.method = "expected", cores = 1L, cl = NULL,
-      method = c("moment", "likelihood"))
+      method = c("moment", "likelihood"), u = NULL)
 
 \method{print}{fitbr}(x, digits = 4L, ...)
 \method{coef}{fitbr}(object, ...)
@@ -27,21 +27,24 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
         type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
 \method{vcov}{fitbr}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{summary}{fitbr}(object, R = 200L, cl = NULL, boot = NULL, ...)
-\method{plot}{fitbr}(x, ...)
+\method{plot}{fitbr}(x, which = c("fit", "stability"), parm = NULL, ...)
 \method{nobs}{fitbr}(object, ...)
 \method{fitted}{fitbr}(object, ...)
 \method{residuals}{fitbr}(object, ...)
 }
 \arguments{
-  \item{data, coord, k, pairs, maxdist, ties.method, cores, cl}{as in
+  \item{data, coord, k, pairs, maxdist, ties.method, cores, cl, u}{as in
     \code{\link{fitsmith}}; gaps in the records are allowed, each pair at
-    its own \eqn{k}{k}.}
+    its own \eqn{k}{k}.  Without \code{k} and \code{u}, \eqn{k}{k} is chosen
+    as there.}
   \item{smooth}{\code{NULL} to estimate it, or a number in \eqn{(0, 2]}{(0, 2]} to
     fix it.}
   \item{x, object}{a fit, of class \code{"fitbr"}.}
   \item{digits}{significant digits to print.}
   \item{parm, level, R, type, boot}{as in \code{\link{confint.fitsmith}};
     with \code{smooth} fixed, \code{parm = "smooth"} is an error.}
+  \item{which}{\code{"fit"} or \code{"stability"}, as in
+    \code{\link{plot.fitsmith}}.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
   \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
     censored pairwise likelihood of the pairs, started from the moment
@@ -78,7 +81,9 @@ fitbr(data, coord, k, pairs = NULL, maxdist = Inf, smooth = NULL,
   the pair's \eqn{k}{k}, fitted \eqn{a}{a}, the empirical and model integrals, their residual and the
   empirical extremal coefficient), \code{k}, \code{n}, \code{coord},
   \code{data}, \code{value}, \code{convergence}, \code{restarts},
-  \code{informative}, \code{boundary}, \code{ties.method} and \code{call}.}
+  \code{informative}, \code{boundary}, \code{ties.method} and \code{call};
+  when \eqn{k}{k} was chosen, also \code{k.chosen} and \code{path}, as in
+  \code{\link{fitsmith}}.}
 \references{
   Einmahl, J. H. J., Kiriliouk, A., Krajina, A. and Segers, J. (2016). An
   M-estimator of spatial tail dependence. \emph{Journal of the Royal

@@ -15,16 +15,16 @@
   rivers, several assets) from the pairs' moment estimates.
 }
 \usage{
-fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
+fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
       projection = c("weighted", "frobenius"), method = c("moment", "likelihood"),
-      graph = NULL)
+      graph = NULL, u = NULL)
 
 \method{print}{fithr}(x, digits = 4L, ...)
 \method{coef}{fithr}(object, ...)
 \method{confint}{fithr}(object, parm = NULL, level = 0.95, R = 200L,
         type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
 \method{vcov}{fithr}(object, R = 200L, cl = NULL, boot = NULL, ...)
-\method{plot}{fithr}(x, ...)
+\method{plot}{fithr}(x, which = c("fit", "stability"), parm = NULL, ...)
 \method{nobs}{fithr}(object, ...)
 \method{fitted}{fithr}(object, ...)
 \method{residuals}{fithr}(object, ...)
@@ -32,7 +32,12 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
 \arguments{
   \item{data}{a numeric matrix, \eqn{n}{n} observations of \eqn{d}{d} variables
     (columns); gaps are allowed, as in \code{\link{fitsmith}}.}
-  \item{k, ties.method, cores, cl}{as in \code{\link{fitsmith}}.}
+  \item{k, ties.method, cores, cl, u}{as in \code{\link{fitsmith}}; without
+    \code{k} and \code{u}, \eqn{k}{k} is chosen as there, each entry's
+    variance along the path from its asymptotic formula.}
+  \item{which}{\code{"fit"} or \code{"stability"}, as in
+    \code{\link{plot.fitsmith}}; the stability plot shows the entries
+    named by \code{parm} (by default the first four).}
   \item{projection}{the norm in which the pairwise matrix is projected
     onto the valid variograms: \code{"weighted"} (each entry by its
     precision, the default) or \code{"frobenius"} (all entries alike, as
@@ -43,7 +48,7 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
   \item{x, object}{a fit, of class \code{"fithr"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{names of entries of \code{coef(fit)}, such as
-    \code{"G[1,2]"}; by default all.}
+    \code{"G[1,2]"}; by default all (in \code{confint}).}
   \item{level, R, type, boot}{as in \code{\link{confint.fitsmith}}.}
   \item{\dots}{further arguments, passed to \code{image} in the plot method.}
   \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
@@ -89,7 +94,9 @@ fithr(data, k, ties.method = "expected", cores = 1L, cl = NULL,
   \code{empirical}, \code{model}, \code{residual}, \code{theta}, the
   standard error \code{se} of the pairwise entry and the projection's
   shift \code{moved.se} in those units), \code{k}, \code{n}, \code{data},
-  \code{informative}, \code{ties.method} and \code{call}.
+  \code{informative}, \code{ties.method} and \code{call}; when \eqn{k}{k}
+  was chosen, also \code{k.chosen} and \code{path}, as in
+  \code{\link{fitsmith}}, with the projected entries along the path.
   \code{coef} gives the upper triangle of \eqn{\Gamma}{Gamma}, named
   \code{G[i,j]}.}
 \references{

@@ -18,8 +18,8 @@
   model's.
 }
 \usage{
-fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
-         cores = 1L, cl = NULL, method = c("moment", "likelihood"))
+fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expected",
+         cores = 1L, cl = NULL, method = c("moment", "likelihood"), u = NULL)
 
 \method{print}{fitsmith}(x, digits = 4L, ...)
 \method{coef}{fitsmith}(object, ...)
@@ -27,7 +27,8 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
         R = 200L, type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
 \method{vcov}{fitsmith}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{summary}{fitsmith}(object, R = 200L, cl = NULL, boot = NULL, ...)
-\method{plot}{fitsmith}(x, distance = c("mahalanobis", "euclidean"), ...)
+\method{plot}{fitsmith}(x, distance = c("mahalanobis", "euclidean"),
+     which = c("fit", "stability"), parm = NULL, ...)
 \method{nobs}{fitsmith}(object, ...)
 \method{fitted}{fitsmith}(object, ...)
 \method{residuals}{fitsmith}(object, ...)
@@ -41,7 +42,12 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
     sites, all distinct.}
   \item{k}{a single whole number in \eqn{1, \dots, n}{1, ..., n}, as in
     \code{\link{stdf}}. With gaps, each pair takes the same fraction
-    \eqn{k/n}{k/n} of its own joint rows.}
+    \eqn{k/n}{k/n} of its own joint rows.  \code{NULL} (the default,
+    with \code{u} also \code{NULL}): \eqn{k}{k} is chosen (see Details).}
+  \item{u}{the threshold as a probability instead of \code{k}:
+    \eqn{k = n - \lfloor n u \rfloor}{k = n - floor(n u)}, the observations above the
+    \eqn{u}{u} quantile, as \code{\link{fitmargins}} counts them. Give
+    \code{k} or \code{u}, not both.}
   \item{pairs}{\code{NULL} for all pairs of sites, or a two-column matrix
     of site indices.}
   \item{maxdist}{only pairs of sites at most this far apart are used.}
@@ -58,7 +64,8 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
     \code{"perc"} (percentile), \code{"basic"} or \code{"norm"}.}
   \item{x, object}{a fit, of class \code{"fitsmith"}.}
   \item{digits}{significant digits to print.}
-  \item{parm}{which entries of \eqn{\Sigma}{Sigma}.}
+  \item{parm}{which entries of \eqn{\Sigma}{Sigma} (in the stability plot:
+    names of columns of \code{path$estimate}; by default the first four).}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates.}
   \item{boot}{\code{NULL} to resample, or the result of an earlier
@@ -68,6 +75,8 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
     "basic")} give what they would from that run, without resampling
     again.}
   \item{distance}{the horizontal axis of the extremal-coefficient plot.}
+  \item{which}{\code{"fit"} for the plot of the fit, \code{"stability"} for
+    the parameters against \eqn{k}{k} of a fit that chose \eqn{k}{k}.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
   \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
     censored pairwise likelihood of the pairs, started from the moment
@@ -151,6 +160,30 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   against the Euclidean distance, with the model's \eqn{\theta}{theta} of each
   pair), and the sites with the ellipses \eqn{h^\top \hat\Sigma^{-1} h = 1}{h' Sigma^-1 h = 1}
   and \eqn{4}{4}.
+
+  Without \code{k} and \code{u}, \eqn{k}{k} is chosen from the path of the
+  estimates over 12 values of \eqn{k}{k} spaced evenly in \eqn{\log k}{log k}
+  from \eqn{\max(10, n/1000)}{max(10, n/1000)} to \eqn{n/5}{n/5}; the pairs'
+  integrals are computed once at each.  The standard error of each
+  parameter at each \eqn{k}{k} is the linearised fit
+  \eqn{H = (J^\top J)^{-1} J^\top}{H = (J'J)^-1 J'} (\eqn{J}{J} the
+  Jacobian of the model's integrals) applied to the covariance of the
+  pairs' integrals, estimated by the delete-a-group jackknife (10 groups
+  of rows, \eqn{k}{k} scaled to the rows kept), which keeps the
+  correlation of pairs that share a site; for \code{\link{fithr}} it is
+  each entry's asymptotic \eqn{2 a \sigma(a) / \sqrt{k}}{2 a sigma(a) / sqrt(k)}.
+  The bias is read from the path as in \code{\link{fitsmith2}}: zero up to
+  a knee in \eqn{k/n}{k/n} and linear beyond it, fitted by weighted least
+  squares with the knee profiled; each parameter's estimated MSE is its
+  squared bias, with the variance of the fitted slope, plus its
+  variance, and \eqn{k}{k} minimises their sum, each divided by the
+  smallest variance on its path.  The fit at the chosen \eqn{k}{k} is the
+  one \code{k = k.chosen} gives, bit for bit; the print names the chosen
+  \eqn{k}{k}, and \code{plot(fit, which = "stability")} shows each
+  parameter against \eqn{k}{k} with the path's pointwise 95\% intervals
+  (normal, with the root of the estimated MSE as their sd, so that they
+  widen with the bias) and the chosen \eqn{k}{k} marked.  Their accuracy
+  on Brown-Resnick fields: \code{bench/field-k.R} (NEWS.md).
 }
 \value{
   \code{fitsmith} returns an object of class \code{"fitsmith"}, a list
@@ -163,7 +196,12 @@ fitsmith(data, coord, k, pairs = NULL, maxdist = Inf, ties.method = "expected",
   residual sum of squares), \code{convergence}, \code{restarts},
   \code{informative} (the number of informative pairs), \code{boundary},
   \code{ties.method} and
-  \code{call}.  \code{confint} returns a matrix of intervals that prints
+  \code{call}; when \eqn{k}{k} was chosen, also \code{k.chosen} and
+  \code{path}, a list with the path's \code{k}, the matrices
+  \code{estimate}, \code{se}, \code{rmse} (the root of the estimated MSE),
+  \code{lower} and \code{upper} (a row per \eqn{k}{k}, a column per
+  parameter), \code{level}, the criterion \code{mse} and
+  \code{k.chosen}.  \code{confint} returns a matrix of intervals that prints
   without its replicates (attribute \code{"replicates"}).  \code{nobs} is
   \eqn{n}{n}; \code{fitted} the model integrals \eqn{M(a_{st})}{M(a_st)} of the pairs
   and \code{residuals} the empirical integrals minus them.

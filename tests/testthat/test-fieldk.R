@@ -1,0 +1,104 @@
+# The field fits without k: the path over k, the estimated MSE read from
+# it, the chosen k and the fit at it; k given as the threshold's
+# probability u.
+
+test_that("the estimated MSE of a path and its k follow the knee fit written out", {
+  # Two parameters on a path of 6 k at n = 1000.  The first is flat up to
+  # k/n = 0.02 and rises with slope 5 beyond (a bias that sets in); the
+  # second is flat.  Both carry a small fixed wiggle, so that the knee
+  # with the least weighted RSS is unique.
+  ks <- c(10, 20, 40, 80, 160, 320); n <- 1000; x <- ks / n
+  wig <- c(0.004, -0.003, 0.002, -0.004, 0.003, -0.001)
+  est <- cbind(p = 1 + 5 * pmax(x - 0.02, 0) + wig, q = 2 + wig)
+  se <- cbind(p = 1 / sqrt(ks), q = 0.5 / sqrt(ks))
+  by_hand <- function(y, s) {
+    w <- 1 / s^2
+    # Knees at 0 and at every k/n after the first that leaves 4 points
+    # beyond (a knee at the first is the same line as at 0): lm() with
+    # weights for each, the least RSS kept.
+    fits <- lapply(c(0, x[2]), function(x0) {
+      h <- pmax(x - x0, 0)
+      m <- stats::lm(y ~ h, weights = w)
+      list(x0 = x0, b = unname(coef(m)[2]), rss = sum(w * residuals(m)^2), h = h)
+    })
+    f <- fits[[which.min(sapply(fits, `[[`, "rss"))]]
+    # Var(b) = c' V c, with c the row of (X'WX)^-1 X'W for b and V the
+    # covariance of nested tails, s_i s_j sqrt(min(k) / max(k)).
+    X <- cbind(1, f$h)
+    cvec <- (solve(t(X) %*% diag(w) %*% X) %*% t(X) %*% diag(w))[2, ]
+    vb <- 0
+    for (i in 1:6) for (j in 1:6)
+      vb <- vb + cvec[i] * cvec[j] * s[i] * s[j] * sqrt(min(ks[i], ks[j]) / max(ks[i], ks[j]))
+    (f$b^2 + cs * vb) * pmax(x - f$x0, 0)^2
+  }
+  cv <- merovane:::field_var_factor; cs <- merovane:::field_slope_factor
+  bias2 <- cbind(p = by_hand(est[, "p"], se[, "p"]), q = by_hand(est[, "q"], se[, "q"]))
+  mse <- bias2 + se^2
+  total <- (bias2[, "p"] + cv * se[, "p"]^2) / min(se[, "p"]^2) +
+    (bias2[, "q"] + cv * se[, "q"]^2) / min(se[, "q"]^2)
+  path <- merovane:::path_summary(ks, est, se, n)
+  expect_equal(path$rmse, sqrt(mse), tolerance = 1e-10)
+  expect_equal(path$mse, total, tolerance = 1e-10)
+  expect_identical(path$k.chosen, ks[which.min(total)])
+  # The knee at k/n = 0.02 is found: no bias up to it, the bias 5 (k/n -
+  # 0.02) beyond, to within the wiggle.
+  expect_identical(path$rmse[1:2, "p"], se[1:2, "p"])
+  expect_equal(path$rmse[3:6, "p"], sqrt(25 * (x[3:6] - 0.02)^2 + se[3:6, "p"]^2),
+               tolerance = 0.05)
+  z <- qnorm(0.975)
+  expect_equal(path$upper - path$lower, 2 * z * sqrt(mse), tolerance = 1e-10)
+})
+
+test_that("a field fit without k is the fit at the chosen k, with the path that chose it", {
+  skip_in_reruns()     # 12 field fits and their jackknife per fit
+  set.seed(23)
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  z <- rbr(400, co, range = 2, smooth = 1)
+  fits <- list(
+    fitbr = function(k = NULL, u = NULL) fitbr(z, co, k, u = u),
+    fitsmith = function(k = NULL, u = NULL) fitsmith(z, co, k, u = u),
+    fithr = function(k = NULL, u = NULL) fithr(z[, 1:4], k, u = u))
+  for (nm in names(fits)) {
+    f <- suppressMessages(fits[[nm]]())
+    p <- f$path
+    expect_identical(p$k, merovane:::field_k_grid(400), label = nm)
+    expect_true(f$k.chosen %in% p$k, label = nm)
+    expect_identical(f$k, f$k.chosen, label = nm)
+    fk <- suppressMessages(fits[[nm]](k = f$k.chosen))
+    expect_identical(coef(f), coef(fk), label = nm)
+    expect_identical(f$pairs, fk$pairs, label = nm)
+    j <- match(f$k.chosen, p$k)
+    expect_identical(unname(p$estimate[j, ]), unname(coef(f)), label = nm)
+    expect_true(all(p$lower <= p$estimate & p$estimate <= p$upper, na.rm = TRUE), label = nm)
+    expect_output(print(f), paste0("k = ", f$k.chosen, " chosen by the estimated MSE over 12"),
+                  fixed = TRUE)
+  }
+})
+
+test_that("the threshold as a probability u is k = n - floor(n u), as in fitmargins", {
+  set.seed(5)
+  co <- as.matrix(expand.grid(1:3, 1:2))
+  z <- rbr(400, co, range = 2, smooth = 1)
+  # (u, k): 400 - floor(400 u) by hand.
+  cases <- rbind(c(0.9, 40), c(0.9137, 35), c(0.95, 20))
+  for (r in seq_len(nrow(cases))) {
+    u <- cases[r, 1]; k <- cases[r, 2]
+    expect_identical(coef(fitbr(z, co, u = u)), coef(fitbr(z, co, k)), label = paste("u =", u))
+    expect_identical(fitsmith(z, co, u = u)$k, as.integer(k))
+    expect_identical(suppressMessages(fithr(z, u = u))$Gamma, suppressMessages(fithr(z, k))$Gamma)
+  }
+})
+
+test_that("the stability plot draws every parameter of a chosen fit", {
+  skip_in_reruns()
+  set.seed(23)
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  f <- fitbr(rbr(400, co, range = 2, smooth = 1), co)
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_identical(plot(f, which = "stability"), f)
+  expect_identical(graphics::par("mfrow"), c(1L, 1L))     # restored
+  expect_error(plot(f, which = "stability", parm = "sill"),
+               "`parm` must name parameters of the path, such as \"range\", not character \"sill\"",
+               fixed = TRUE)
+})
