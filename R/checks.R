@@ -324,3 +324,54 @@ check_method <- function(method, choices = c("moment", "likelihood")) {
 check_reps <- function(R, name = "R") {
   as.integer(check_scalar(R, name, 2, 1e7, whole = TRUE, rule = "a single whole number >= 2"))
 }
+
+# The graph argument (named `name` in messages) as an edge matrix (i < j,
+# rows sorted), for d variables named nm (or NULL).  "tree" stays "tree".
+check_graph <- function(graph, d, nm, name = "graph") {
+  arg <- paste0("`", name, "`")
+  if (is.data.frame(graph) && ncol(graph) == 2L) graph <- as.matrix(graph)
+  if (is.character(graph) && length(graph) == 1L && identical(graph, "tree")) return("tree")
+  if (inherits(graph, "igraph")) {
+    if (igraph::vcount(graph) != d)
+      stop_arg(arg, " must have one vertex per column of `data` (", d, "), not ",
+               igraph::vcount(graph))
+    vn <- igraph::V(graph)$name
+    e <- igraph::as_edgelist(graph, names = FALSE)
+    if (!is.null(vn) && !is.null(nm)) {
+      if (!setequal(vn, nm))
+        stop_arg(arg, " has vertex names that are not the column names of `data`: ",
+                 show_value(setdiff(vn, nm)))
+      e <- matrix(match(vn[e], nm), ncol = 2L)
+    }
+  } else if (is.matrix(graph) && ncol(graph) == 2L && nrow(graph) >= 1L &&
+             (is.numeric(graph) || is.character(graph))) {
+    e <- graph
+    if (is.character(e)) {
+      if (is.null(nm) || !all(e %in% nm))
+        stop_arg(arg, " names vertices that are not column names of `data`: ",
+                 show_value(if (is.null(nm)) e else setdiff(e, nm)))
+      e <- matrix(match(e, nm), ncol = 2L)
+    } else {
+      bad <- is.na(e) | e != trunc(e) | e < 1 | e > d
+      if (any(bad))
+        stop_arg(arg, " edges must be whole numbers in 1..", d, " (columns of `data`), not ",
+                 show_value(e[bad]))
+    }
+  } else {
+    stop_arg(arg, " must be \"tree\", an igraph object or a two-column matrix of edges, not ",
+             show_value(graph))
+  }
+  storage.mode(e) <- "integer"
+  if (any(e[, 1L] == e[, 2L]))
+    stop_arg(arg, " must have no loops: edge ", which(e[, 1L] == e[, 2L])[1L], " joins ",
+             e[e[, 1L] == e[, 2L], 1L][1L], " to itself")
+  e <- cbind(pmin(e[, 1L], e[, 2L]), pmax(e[, 1L], e[, 2L]))
+  dup <- which(duplicated(e))
+  if (length(dup))
+    stop_arg(arg, " has repeated edges: edge ", dup[1L], " repeats ", e[dup[1L], 1L], "-",
+             e[dup[1L], 2L])
+  if (!igraph::is_connected(edge_graph(e, d)))
+    stop_arg(arg, " must be connected: its ", nrow(e), " edges leave ",
+             igraph::components(edge_graph(e, d))$no, " components")
+  e[order(e[, 1L], e[, 2L]), , drop = FALSE]
+}

@@ -37,13 +37,13 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
   rejected, the smallest distance. Print adds the model-free
   \eqn{\hat\theta = \hat\ell(1, 1)}{theta_hat = lhat(1, 1)} with its interval.
   On 100 data sets per design at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20}
-  (\file{bench/families.R 100 100 7e8 1000 5000}), the rule chose the true
+  % Rscript bench/families.R 100 100 7e8 1000 5000 (NEWS.md)
+  the rule chose the true
   family, or one whose \eqn{\theta}{theta} and Pickands function at 1/4, 1/2,
   3/4 were within 2 sd of the truth, in 91--100\% of the samples of five
   max-stable designs and 47\% of those of a t copula, where the tail bias
   at that \eqn{k}{k} is 2.2 sd; the smallest distance alone, which often
   takes the asymmetric logistic on symmetric data, in 80--100\% and 36\%.
-  The README's section "Other families" has the tables.
 }
 \value{An object of class \code{"ev2choice"}: \code{table}, \code{fits}
   (the \code{fitev2} fits), \code{k}, \code{free}.}

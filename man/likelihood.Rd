@@ -76,12 +76,14 @@
   the fields, 200 for pairs): against mvPot's censored pairwise
   likelihood (its pnorm line corrected), the ratio of RMSEs peer /
   likelihood is 1.01--1.18 for the entries of \eqn{\Sigma}{Sigma} and
-  0.98--1.01 for most entries of \code{fitbr} and \code{fithr}, and the
+  the same for \code{fitbr}'s range and smooth but for one 0.99, and
+  0.98--1.01 for \code{fithr}'s \eqn{\Gamma}{Gamma}, and the
   likelihood fit is 96--751 times faster than mvPot.  The moment
   estimator stays the default: it is the more accurate one for the
   fields at \eqn{n = 1000}{n = 1000}, \eqn{k = 20}{k = 20}, and near
   independence (\eqn{a = 4}{a = 4}) by up to 3 times; the likelihood is
-  ahead for \code{fithr} (moment / likelihood RMSE 1.10--1.32) and for
+  ahead for \code{fithr} in five of six designs (moment / likelihood
+  RMSE 1.10--1.25; 0.80 at 49 variables, \eqn{n = 1000}{n = 1000}) and for
   \code{fitsmith2} with \eqn{a \le 2}{a <= 2} (1.01--1.37).  In
   \code{fitsmith}'s coverage design the sandwich intervals covered 96\%
   on exact samples and 91--92\% with light-tailed noise.
