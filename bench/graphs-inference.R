@@ -15,7 +15,7 @@ suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 args <- commandArgs(trailingOnly = TRUE)
 S <- if (length(args) > 0) as.integer(args[1]) else 100L
 R <- if (length(args) > 1) as.integer(args[2]) else 100L
-cores <- 4L
+cores <- 2L
 RNGkind("L'Ecuyer-CMRG")
 set.seed(20222)
 
