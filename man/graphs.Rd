@@ -182,9 +182,11 @@ rhrtree(n, tree, Gamma)
       (\code{danube$flow}); over 200 bootstrap samples at \eqn{k = 50}{k = 50}
       mean 22.2, sd 1.6 (the empirical-variogram tree: 23, 23, 24; 22.7, sd 1.8);
     \item a given tree with \eqn{d = 1000}{d = 1000}, \eqn{n = 1000}{n = 1000}: 0.16 s,
-      peak memory of the fit 17 MB (6 MB at \eqn{d = 250}{d = 250}, 99 MB at
-      \eqn{d = 2000}{d = 2000}, where the dense \eqn{d \times d}{d x d} results take 31 MB
-      each).
+      and a live peak of R's vector heap during the fit of 9.8 MB (2.2, 5.2
+      and 19.0 MB at \eqn{d = 250, 500, 2000}{d = 250, 500, 2000}: linear in
+      \eqn{d}{d}); with \code{fit$Gamma} and \code{fit$Theta} formed, 22.2 MB
+      at \eqn{d = 1000}{d = 1000} and 91.2 MB at \eqn{d = 2000}{d = 2000}
+      (\code{Rscript bench/graphs-scale.R}).
   }
   % Rscript bench/graphs-inference.R 100 100
   On 100 data sets (
