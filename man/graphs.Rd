@@ -65,7 +65,8 @@ rhrtree(n, tree, Gamma)
     so \eqn{d}{d} is one more than the number of rows), or an \pkg{igraph}
     object.}
   \item{Gamma}{the edges' \eqn{\Gamma_e \ge 0}{Gamma_e >= 0}, one per edge of
-    \code{tree} in its order (of its rows, or of \code{igraph::E(tree)}).}
+    \code{tree} in its order (of its rows, or of \code{igraph::E(tree)});
+    for a tree fit, \code{rhrtree(n, fit$graph, coef(fit))}.}
 }
 \details{
   The argument \code{graph} of \code{\link{fithr}} is \code{"tree"}, an
@@ -223,8 +224,9 @@ round(fit$Gamma, 2)
 # On a 4-cycle the precision is zero across the cycle.
 cyc <- fithr(x, k = 100, graph = rbind(c(1, 2), c(2, 3), c(3, 4), c(1, 4)))
 round(cyc$Theta, 3)
-# The same tree drawn along its edges.
+# The same tree drawn along its edges, and new data from the fitted tree.
 y <- rhrtree(1000, rbind(c(1, 2), c(2, 3), c(2, 4)), c(0.5, 1, 2))
+y2 <- rhrtree(1000, fit$graph, coef(fit))
 \donttest{
 graphtest(fit, R = 50)
 fq <- edgefreq(fit, R = 50)
