@@ -375,3 +375,43 @@ check_graph <- function(graph, d, nm, name = "graph") {
              igraph::components(edge_graph(e, d))$no, " components")
   e[order(e[, 1L], e[, 2L]), , drop = FALSE]
 }
+
+# The tree of rhrtree(): an igraph object or a two-column numeric matrix
+# of d - 1 edges joining the vertices 1..d, connected (so a tree), and its
+# edges' Gamma, one each in the order of the edges.
+check_tree <- function(tree, Gamma) {
+  if (is.data.frame(tree) && ncol(tree) == 2L) tree <- as.matrix(tree)
+  if (inherits(tree, "igraph")) {
+    d <- igraph::vcount(tree)
+    e <- igraph::as_edgelist(tree, names = FALSE)
+  } else if (is.matrix(tree) && is.numeric(tree) && ncol(tree) == 2L && nrow(tree) >= 1L) {
+    e <- tree
+    d <- nrow(e) + 1L
+    bad <- is.na(e) | e != trunc(e) | e < 1 | e > d
+    if (any(bad))
+      stop_arg("`tree` edges must be whole numbers in 1..", d, " (d - 1 edges join d ",
+               "vertices), not ", show_value(e[bad]))
+  } else {
+    stop_arg("`tree` must be an igraph object or a two-column numeric matrix of edges, not ",
+             show_value(tree))
+  }
+  if (nrow(e) != d - 1L)
+    stop_arg("`tree` must have d - 1 = ", d - 1L, " edges for its ", d, " vertices, not ",
+             nrow(e))
+  check_graph(e, d, NULL, "tree")
+  if (!is.numeric(Gamma) || length(Gamma) != nrow(e) || anyNA(Gamma) ||
+      any(!is.finite(Gamma) | Gamma < 0))
+    stop_arg("`Gamma` must be ", nrow(e), " finite non-negative numbers, one per edge of ",
+             "`tree`, not ", show_value(Gamma))
+  storage.mode(e) <- "integer"
+  list(d = d, e = e, g = as.numeric(Gamma))
+}
+
+# The parm argument of confint(): names of entries of coef(fit), all by
+# default.
+check_parm <- function(parm, est) {
+  if (is.null(parm)) return(names(est))
+  if (!all(parm %in% names(est)))
+    stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
+  parm
+}

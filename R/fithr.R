@@ -256,9 +256,7 @@ boot_fithr <- function(object, R, cl = NULL) {
 confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,
                           type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...) {
   est <- coef(object)
-  if (is.null(parm)) parm <- names(est)
-  if (!all(parm %in% names(est)))
-    stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
+  parm <- check_parm(parm, est)
   type <- check_choice(type, "type", boot_types)
   field_confint(object, boot, level, R, cl, boot_fithr, parm, type)
 }

@@ -56,6 +56,10 @@ theta_to_gamma <- function(Theta) {
 # the vertices reached before it, so Gamma_vu = Gamma_vp + Gamma_e for each
 # of them: O(d^2) additions, the same bits whatever the igraph version.
 complete_tree <- function(d, i, j, g) {
+  list(Gamma = path_sums(d, i, j, g), Theta = laplacian(d, i, j, 1 / g), iterations = 0L)
+}
+
+path_sums <- function(d, i, j, g) {
   nb <- split(c(j, i), factor(c(i, j), levels = seq_len(d)))
   wt <- split(c(g, g), factor(c(i, j), levels = seq_len(d)))
   G <- matrix(0, d, d)
@@ -71,7 +75,7 @@ complete_tree <- function(d, i, j, g) {
     }
     head <- head + 1L
   }
-  list(Gamma = G, Theta = laplacian(d, i, j, 1 / g), iterations = 0L)
+  G
 }
 
 complete_graph <- function(d, i, j, g) {
@@ -129,7 +133,8 @@ graph_pairs <- function(data, i, j, k, ties, cores = 1L, cl = NULL) {
   if (anyNA(pw$emp))
     stop_arg("every pair of variables needs more joint observations than its k (k/n of ",
              "them, at least ", min(k, k_min), "); ", sum(is.na(pw$emp)), " pairs have fewer")
-  pw$Gamma <- hr_gamma(pw$emp, i, j, max(i, j))[cbind(i, j)]
+  # a^2 of each pair as hr_gamma() gives it, without its d x d matrix.
+  pw$Gamma <- pmin(smith2_solve(pw$emp, exact = FALSE), hr_a_max)^2
   pw
 }
 
@@ -173,15 +178,33 @@ fithr_graph <- function(data, k, graph, ties, cores, cl, call) {
   # The warnings of the full fit, for the pairs this fit rests on.
   diagnose_fit(k, nrow(data), f$pw$k, f$pw$nobs,
                informative_pairs(f$pw$emp, f$pw$k, f$pw$nobs), FALSE, "Gamma")
-  cm <- complete_edges(d, e, f$pw$Gamma)
-  if (!is.null(nm)) dimnames(cm$Gamma) <- dimnames(cm$Theta) <- list(nm, nm)
+  tree <- nrow(e) == d - 1L
+  # On a tree Gamma and Theta follow from the edges: they are formed when
+  # asked for (fit$Gamma), so that the fit stays linear in d.
+  cm <- if (tree) list(iterations = 0L) else complete_edges(d, e, f$pw$Gamma)
+  if (!tree && !is.null(nm)) dimnames(cm$Gamma) <- dimnames(cm$Theta) <- list(nm, nm)
   edges <- data.frame(i = e[, 1L], j = e[, 2L], nobs = f$pw$nobs, Gamma = f$pw$Gamma,
                       theta = f$pw$theta)
   structure(list(Gamma = cm$Gamma, Theta = cm$Theta, edges = edges,
                  graph = edge_graph(e, d, f$pw$Gamma), learned = identical(e0, "tree"),
-                 tree = nrow(e) == d - 1L, pairs = f$all, iterations = cm$iterations,
+                 tree = tree, pairs = f$all, iterations = cm$iterations,
                  k = k, n = nrow(data), data = data, ties.method = ties, call = call),
             class = "fithr_graph")
+}
+
+`$.fithr_graph` <- function(x, name) x[[name]]
+
+`[[.fithr_graph` <- function(x, i, ...) {
+  if (is.character(i) && length(i) == 1L && i %in% c("Gamma", "Theta") &&
+      is.null(.subset2(x, i)) && isTRUE(.subset2(x, "tree"))) {
+    e <- .subset2(x, "edges")
+    nm <- colnames(.subset2(x, "data"))
+    d <- ncol(.subset2(x, "data"))
+    m <- if (i == "Gamma") path_sums(d, e$i, e$j, e$Gamma) else laplacian(d, e$i, e$j, 1 / e$Gamma)
+    if (!is.null(nm)) dimnames(m) <- list(nm, nm)
+    return(m)
+  }
+  .subset2(x, i, ...)
 }
 
 print.fithr_graph <- function(x, digits = 4L, ...) {
@@ -253,9 +276,7 @@ boot_graph <- function(object, R, cl, learn = object$learned, check = FALSE) {
 confint.fithr_graph <- function(object, parm = NULL, level = 0.95, R = 200L,
                                 type = c("perc", "basic", "norm"), cl = NULL, ...) {
   est <- coef(object)
-  if (is.null(parm)) parm <- names(est)
-  if (!all(parm %in% names(est)))
-    stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
+  parm <- check_parm(parm, est)
   b <- boot_graph(object, check_boot(level, R), cl)
   b$t <- b$t[, seq_along(est), drop = FALSE]
   b$t0 <- b$t0[seq_along(est)]
@@ -382,4 +403,60 @@ plot.fithr_graph <- function(x, coord = NULL, freq = NULL, labels = TRUE, agains
   graphics::axis(4, las = 1)
   graphics::mtext(if (is.null(freq)) "Gamma" else "frequency", side = 3, line = 0.5)
   invisible(x)
+}
+
+# Exact simulation of the Huesler-Reiss tree by extremal functions, as
+# rhr(), with the Gaussian vector W - W_j of site j drawn along the tree:
+# W is a random walk from vertex 1 with independent N(0, Gamma_e)
+# increments on the edges, so Var(W_a - W_b) is the sum of Gamma_e along
+# the path from a to b, the tree's Gamma_ab, whatever the root; and
+# W - W_j is centred Gaussian with that variogram and zero at j, the law
+# rhr() draws from Sigma_j.  A draw costs O(d) instead of rhr()'s
+# decomposition of Sigma_j for every site.
+rhrtree <- function(n, tree, Gamma) {
+  check_n(n)
+  t <- check_tree(tree, Gamma)
+  d <- t$d
+  w <- tree_walk(d, t$e[, 1L], t$e[, 2L], t$g)
+  extremal_functions(n, d, function(j) {
+    gj <- tree_column(w, j)
+    function(m) {
+      W <- matrix(0, m, d)
+      for (v in w$levels)
+        W[, v] <- W[, w$parent[v], drop = FALSE] +
+          matrix(stats::rnorm(m * length(v)), m) * rep(sqrt(w$g[v]), each = m)
+      W - W[, j] - rep(gj / 2, each = m)
+    }
+  })
+}
+
+# The tree rooted at vertex 1, by depth: each vertex's parent, the Gamma
+# of the edge to its parent, the vertices at each depth (root excluded),
+# and D_v = Gamma_1v, the sum along the path from the root.
+tree_walk <- function(d, i, j, g) {
+  a <- c(i, j); b <- c(j, i); ga <- c(g, g)
+  parent <- integer(d); gv <- numeric(d); depth <- rep(NA_integer_, d)
+  depth[1L] <- 0L
+  front <- 1L
+  while (length(front)) {
+    s <- a %in% front & is.na(depth[b])
+    new <- b[s]
+    parent[new] <- a[s]; gv[new] <- ga[s]; depth[new] <- depth[a[s]] + 1L
+    front <- new
+  }
+  levels <- unname(split(seq_len(d)[-1L], depth[-1L]))
+  D <- numeric(d)
+  for (v in levels) D[v] <- D[parent[v]] + gv[v]
+  list(parent = parent, g = gv, levels = levels, D = D)
+}
+
+# Column j of the tree's Gamma: Gamma_ij = D_i + D_j - 2 D_c, c the last
+# common vertex of the paths from the root to i and to j.
+tree_column <- function(w, j) {
+  on <- logical(length(w$D))
+  v <- j
+  while (v > 0L) { on[v] <- TRUE; v <- w$parent[v] }
+  Dc <- numeric(length(w$D))
+  for (v in w$levels) Dc[v] <- ifelse(on[v], w$D[v], Dc[w$parent[v]])
+  w$D + w$D[j] - 2 * Dc
 }

@@ -11,11 +11,12 @@
 #   Danube: graphtest() of the tree learned at k = 50 and of the river
 #   network danube$flow.
 #   Rscript bench/graphs-inference.R [data sets] [bootstrap R]
+#   (0 data sets: the Danube only)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 args <- commandArgs(trailingOnly = TRUE)
 S <- if (length(args) > 0) as.integer(args[1]) else 100L
 R <- if (length(args) > 1) as.integer(args[2]) else 100L
-cores <- 4L
+cores <- 2L
 RNGkind("L'Ecuyer-CMRG")
 set.seed(20222)
 
@@ -38,6 +39,7 @@ run <- function(G, graph, noise = FALSE) {
   sprintf("rejects %.3f at 5%%, %.3f at 10%% (%d data sets, R = %d; %d without a completion)",
           mean(p <= 0.05, na.rm = TRUE), mean(p <= 0.1, na.rm = TRUE), S, R, sum(is.na(p)))
 }
+if (S > 0) {
 cat("== graphtest ==\n")
 cat("size, tree, exact:          ", run(tree, "tree"), "\n")
 cat("size, tree, noise:          ", run(tree, "tree", TRUE), "\n")
@@ -53,6 +55,7 @@ cov <- do.call(rbind, parallel::mclapply(seq_len(S), function(s) {
 cat(sprintf("coverage per edge: %s (%d data sets, R = %d; binomial sd %.3f)\n",
             paste(sprintf("%.2f", colMeans(cov)), collapse = ", "), S, R,
             sqrt(0.95 * 0.05 / S)))
+}
 
 cat("\n== Danube, k = 50: is the tree enough? ==\n")
 x <- danube$discharge

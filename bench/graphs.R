@@ -17,19 +17,14 @@
 #   Danube: learned edges (k = 30, 50, 85) that are river-network edges
 #   (danube$flow), and their bootstrap spread (R samples of the rows,
 #   k = 50), for both rules.
-#   Scale: d = 250, 500, 1000 on a tree with the edges given (only the
-#   d - 1 neighbour pairs are estimated), n = 1000, k = 100; data from the
-#   spectral construction X = P exp(W - var(W) / 2), P standard Pareto and
-#   W a Gaussian random walk along the tree (in the domain of attraction
-#   of the Huesler-Reiss tree), as rhr() at d = 1000 takes minutes.  Time
-#   and peak memory of the fit (gc "max used").
 #   Rscript bench/graphs.R [recovery replicates] [rmse replicates] [danube R]
+#   (0 replicates skip a section; the scale of the fit is bench/graphs-scale.R)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 args <- commandArgs(trailingOnly = TRUE)
 Rr <- if (length(args) > 0) as.integer(args[1]) else 20L
 Rm <- if (length(args) > 1) as.integer(args[2]) else 20L
 Rd <- if (length(args) > 2) as.integer(args[3]) else 200L
-cores <- 4L
+cores <- 2L
 RNGkind("L'Ecuyer-CMRG")
 set.seed(20221)
 
@@ -72,8 +67,8 @@ ev_tree <- function(x, k) {
   igraph::as_edgelist(igraph::mst(g), names = FALSE)
 }
 
-cat("== Tree recovery: share of wrong edges (mean, sd over", Rr, "trees) ==\n")
-for (d in c(20L, 50L)) for (n in c(1000L, 10000L)) for (noise in c(FALSE, TRUE)) {
+if (Rr > 0) cat("== Tree recovery: share of wrong edges (mean, sd over", Rr, "trees) ==\n")
+if (Rr > 0) for (d in c(20L, 50L)) for (n in c(1000L, 10000L)) for (noise in c(FALSE, TRUE)) {
   k <- if (n == 1000L) 100L else 500L
   res <- parallel::mclapply(seq_len(Rr), function(r) {
     e <- rtree(d); G <- tree_gamma(d, e, stats::runif(d - 1L, 0.2, 2))
@@ -89,6 +84,7 @@ for (d in c(20L, 50L)) for (n in c(1000L, 10000L)) for (noise in c(FALSE, TRUE))
               mean(m[, 2]), stats::sd(m[, 2]), mean(m[, 3]), stats::sd(m[, 3])))
 }
 
+if (Rm > 0) {
 cat("\n== Gamma on a known tree: d = 50, n = 1000, k = 100,", Rm, "data sets ==\n")
 res <- parallel::mclapply(seq_len(Rm), function(r) {
   d <- 50L; e <- rtree(d); G <- tree_gamma(d, e, stats::runif(d - 1L, 0.2, 2))
@@ -104,6 +100,7 @@ cat(sprintf("RMSE over all entries: given tree %.3f, learned tree %.3f, unconstr
             r[1], r[2], r[3]))
 cat(sprintf("given tree vs unconstrained: %.0f%% lower (goal >= 30%%); learned tree: %.0f%% lower\n",
             100 * (1 - r[1] / r[3]), 100 * (1 - r[2] / r[3])))
+}
 
 cat("\n== Danube: learned edges that are river-network edges (of 30) ==\n")
 x <- danube$discharge
@@ -133,37 +130,3 @@ fq <- edgefreq(f, R = min(Rd, 100L))
 cat(sprintf("edgefreq (R = %d): %d of 30 edges learned in >= 90%% of samples; lowest %.2f\n",
             min(Rd, 100L), sum(fq >= 0.9), min(fq)))
 
-cat("\n== Scale: a given tree, n = 1000, k = 100 ==\n")
-# Each d in a fresh R process, whose peak resident memory (VmHWM) is read
-# after the fit and compared with the same process without the fit (both
-# load igraph and the moment tables by a fit on three variables first).
-scale_run <- function(d, fit) {
-  code <- sprintf('
-    suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
-    set.seed(%d); d <- %d
-    par <- vapply(2:d, function(v) sample.int(v - 1L, 1L), 1L)
-    e <- cbind(pmin(par, 2:d), pmax(par, 2:d)); g <- stats::runif(d - 1L, 0.2, 2)
-    W <- matrix(0, 1000L, d); v <- numeric(d)
-    for (r in seq_len(d - 1L)) {
-      p <- e[r, 1L]; c <- e[r, 2L]
-      W[, c] <- W[, p] + stats::rnorm(1000L, sd = sqrt(g[r])); v[c] <- v[p] + g[r]
-    }
-    X <- (1 / stats::runif(1000L)) * exp(t(t(W) - v / 2)); rm(W)
-    invisible(fithr(X[, 1:3], 100L, graph = rbind(1:2, 2:3))); invisible(gc())
-    tm <- if (%s) system.time(f <- fithr(X, 100L, graph = e))[["elapsed"]] else NA
-    rmse <- if (%s) sqrt(mean((f$edges$Gamma - g[order(e[, 1L], e[, 2L])])^2)) else NA
-    hwm <- grep("VmHWM", readLines("/proc/self/status"), value = TRUE)
-    cat(tm, rmse, as.numeric(gsub("[^0-9]", "", hwm)) / 1024, "\n")', d, d, fit, fit)
-  suppressWarnings(as.numeric(strsplit(system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)),
-                              stdout = TRUE), " ")[[1]]))
-}
-for (d in c(250L, 500L, 1000L, 2000L)) {
-  a <- scale_run(d, TRUE); b <- scale_run(d, FALSE)
-  cat(sprintf(paste("d = %4d: %.2f s (goal < 30 s at d = 1000), peak memory of the fit %.0f MB",
-                    "(data %.0f MB, one d x d matrix %.0f MB); edge Gamma RMSE %.3f\n"),
-              d, a[1], a[3] - b[3], 8 * 1000 * d / 2^20, 8 * d^2 / 2^20, a[2]))
-}
-# The same fit on exact rhr() samples, for the accuracy of the edges.
-e <- rtree(250L); g <- stats::runif(249L, 0.2, 2)
-f <- fithr(rhr(1000L, tree_gamma(250L, e, g)), 100L, graph = e)
-cat(sprintf("d =  250, exact rhr() sample: edge Gamma RMSE %.3f\n", sqrt(mean((f$edges$Gamma - g[order(e[, 1L], e[, 2L])])^2))))

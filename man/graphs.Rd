@@ -8,6 +8,9 @@
 \alias{edgefreq}
 \alias{graphtest}
 \alias{print.graphtest}
+\alias{rhrtree}
+\alias{$.fithr_graph}
+\alias{[[.fithr_graph}
 \title{Huesler-Reiss Graphical Models: Extremal Trees and Given Graphs}
 \description{
   \code{fithr(data, k, graph = )} fits the Hüsler–Reiss model whose
@@ -16,6 +19,10 @@
   connected graph.  \code{edgefreq} gives the bootstrap frequency of each
   edge of a learned tree, \code{graphtest} tells whether the graph is
   enough, and \code{confint} bootstraps the edges' parameters.
+  \code{rhrtree} simulates the Hüsler–Reiss model of a tree exactly, from
+  the tree and its edges' \eqn{\Gamma}{Gamma}, in time of order
+  \eqn{n d^2}{n d^2} (\code{rhr}: \eqn{d^4 + n d^3}{d^4 + n d^3}) and memory
+  linear in \eqn{d}{d}.
 }
 \usage{
 \method{print}{fithr_graph}(x, digits = 4L, ...)
@@ -24,15 +31,20 @@
         type = c("perc", "basic", "norm"), cl = NULL, ...)
 \method{plot}{fithr_graph}(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL, ...)
 \method{nobs}{fithr_graph}(object, ...)
+\method{$}{fithr_graph}(x, name)
+\method{[[}{fithr_graph}(x, i, ...)
 edgefreq(object, R = 200L, cl = NULL)
 graphtest(object, R = 200L, cl = NULL)
 \method{print}{graphtest}(x, digits = 4L, ...)
+rhrtree(n, tree, Gamma)
 }
 \arguments{
   \item{x, object}{a fit of \code{fithr(graph = )}, of class
     \code{"fithr_graph"}; for \code{print.graphtest}, a result of
     \code{graphtest}.}
   \item{digits}{significant digits to print.}
+  \item{name, i}{an element of the fit, as for a list; \code{"Gamma"} and
+    \code{"Theta"} of a tree are formed from its edges.}
   \item{parm}{names of entries of \code{coef(fit)}, such as \code{"G[1,2]"};
     by default all.}
   \item{cl}{a cluster for the bootstrap refits, as in \code{\link{fitsmith}}.}
@@ -47,6 +59,14 @@ graphtest(object, R = 200L, cl = NULL)
   \item{against}{a graph to compare with, in any form \code{graph} takes but
     \code{"tree"} (as \code{danube$flow}), drawn beneath in dashed grey.}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
+  \item{n}{the number of observations to draw.}
+  \item{tree}{a tree on the vertices \eqn{1, \ldots, d}{1, ..., d}: a
+    two-column matrix of its \eqn{d - 1}{d - 1} edges (by vertex number,
+    so \eqn{d}{d} is one more than the number of rows), or an \pkg{igraph}
+    object.}
+  \item{Gamma}{the edges' \eqn{\Gamma_e \ge 0}{Gamma_e >= 0}, one per edge of
+    \code{tree} in its order (of its rows, or of \code{igraph::E(tree)});
+    for a tree fit, \code{rhrtree(n, fit$graph, coef(fit))}.}
 }
 \details{
   The argument \code{graph} of \code{\link{fithr}} is \code{"tree"}, an
@@ -87,12 +107,21 @@ graphtest(object, R = 200L, cl = NULL)
   tree with weights \eqn{\hat\Gamma_{ij}}{Gammahat_ij} (Engelke and Volgushev,
   2022), so it needs all \eqn{d(d-1)/2}{d(d-1)/2} pairs; a given tree needs only
   its \eqn{d - 1}{d - 1} neighbour pairs, which is how the fit scales to a thousand
-  variables and more.  The completed \eqn{\Gamma}{Gamma} and \eqn{\Theta}{Theta}
-  are dense \eqn{d \times d}{d x d} matrices.
+  variables and more.  On a tree (learned or given) the fit keeps the edges
+  only, and \code{fit$Gamma} and \code{fit$Theta}, dense \eqn{d \times d}{d x d}
+  matrices, are formed from them each time they are asked for, so that the
+  fit itself grows linearly in \eqn{d}{d}; on a general graph they are the
+  result of Newton's method and are kept.
 
   Since the completed \eqn{\Gamma}{Gamma} is a variogram, \code{\link{rhr}}
   simulates the tree or graph model exactly, by the same algorithm as any
-  other \eqn{\Gamma}{Gamma}.
+  other \eqn{\Gamma}{Gamma}.  \code{rhrtree} draws the same law for a tree without
+  \eqn{\Gamma}{Gamma}: by the extremal functions of \code{rhr}, where the
+  Gaussian vector \eqn{W - W_j}{W - W_j} of site \eqn{j}{j} comes from a
+  random walk \eqn{W}{W} from vertex 1 with independent
+  \eqn{N(0, \Gamma_e)}{N(0, Gamma_e)} increments along the edges (whose
+  variogram is the tree's path sums, whatever the root), instead of a
+  decomposition of a \eqn{d \times d}{d x d} covariance for every site.
 
   \code{confint} resamples the observations and refits the edges'
   \eqn{\Gamma}{Gamma} on the fitted graph (a learned tree held fixed).
@@ -121,8 +150,11 @@ graphtest(object, R = 200L, cl = NULL)
   \eqn{\Gamma}{Gamma} as weights, \code{learned}, \code{tree}, \code{pairs}
   (all pairs' estimates for a learned tree, else \code{NULL}),
   \code{iterations} (Newton steps), \code{k}, \code{n}, \code{data},
-  \code{ties.method} and \code{call}.  \code{coef} gives the edges'
-  \eqn{\Gamma}{Gamma}, named \code{G[i,j]}.
+  \code{ties.method} and \code{call}; on a tree \code{Gamma} and \code{Theta}
+  are stored as \code{NULL} and formed by \code{fit$Gamma},
+  \code{fit[["Gamma"]]} (and the same for \code{Theta}).  \code{coef} gives the edges'
+  \eqn{\Gamma}{Gamma}, named \code{G[i,j]}.  \code{rhrtree} returns an
+  \eqn{n \times d}{n x d} matrix with unit Fréchet margins.
 
   \code{edgefreq} returns the frequencies named by the edges.
   \code{graphtest} returns a list of class \code{"graphtest"}: \code{table}
@@ -151,9 +183,11 @@ graphtest(object, R = 200L, cl = NULL)
       (\code{danube$flow}); over 200 bootstrap samples at \eqn{k = 50}{k = 50}
       mean 22.2, sd 1.6 (the empirical-variogram tree: 23, 23, 24; 22.7, sd 1.8);
     \item a given tree with \eqn{d = 1000}{d = 1000}, \eqn{n = 1000}{n = 1000}: 0.16 s,
-      peak memory of the fit 17 MB (6 MB at \eqn{d = 250}{d = 250}, 99 MB at
-      \eqn{d = 2000}{d = 2000}, where the dense \eqn{d \times d}{d x d} results take 31 MB
-      each).
+      and a live peak of R's vector heap during the fit of 9.8 MB (2.2, 5.2
+      and 19.0 MB at \eqn{d = 250, 500, 2000}{d = 250, 500, 2000}: linear in
+      \eqn{d}{d}); with \code{fit$Gamma} and \code{fit$Theta} formed, 22.2 MB
+      at \eqn{d = 1000}{d = 1000} and 91.2 MB at \eqn{d = 2000}{d = 2000}
+      (\code{Rscript bench/graphs-scale.R}).
   }
   % Rscript bench/graphs-inference.R 100 100
   On 100 data sets (
@@ -190,6 +224,9 @@ round(fit$Gamma, 2)
 # On a 4-cycle the precision is zero across the cycle.
 cyc <- fithr(x, k = 100, graph = rbind(c(1, 2), c(2, 3), c(3, 4), c(1, 4)))
 round(cyc$Theta, 3)
+# The same tree drawn along its edges, and new data from the fitted tree.
+y <- rhrtree(1000, rbind(c(1, 2), c(2, 3), c(2, 4)), c(0.5, 1, 2))
+y2 <- rhrtree(1000, fit$graph, coef(fit))
 \donttest{
 graphtest(fit, R = 50)
 fq <- edgefreq(fit, R = 50)

@@ -61,7 +61,8 @@
       minimum spanning tree of the pairwise \eqn{\Gamma}{Gamma}, or a given
       graph with \eqn{\Gamma}{Gamma} completed so that the precision is zero
       off the edges; the bootstrap frequency of the tree's edges and a
-      test of whether the graph is enough.}
+      test of whether the graph is enough; \code{\link{rhrtree}} simulates a
+      tree model along its edges.}
   }
   Answers in the data's units:
   \describe{

@@ -30,6 +30,11 @@ test_that("completions known by hand: a 4-variable tree and a 4-cycle", {
     expect_equal(m$Gamma, c$Gamma, tolerance = 1e-10)
     expect_equal(m$Theta, c$Theta, tolerance = 1e-10)
     expect_equal(precision(m$Gamma), c$Theta, tolerance = 1e-8)
+    # The columns rhrtree() draws with, from the depths below vertex 1.
+    if (nrow(c$e) == 3L) {
+      w <- ns$tree_walk(4L, c$e[, 1], c$e[, 2], c$g)
+      expect_equal(sapply(1:4, function(j) ns$tree_column(w, j)), c$Gamma, tolerance = 1e-12)
+    }
     # Newton's completion on a tree is the path sums too.
     expect_equal(ns$complete_graph(4L, c$e[, 1], c$e[, 2], c$g)$Gamma, c$Gamma, tolerance = 1e-10)
   }
@@ -83,6 +88,45 @@ test_that("fithr(graph = ) goes through the pairwise step of fithr", {
   expect_output(print(f), "given graph \\(5 edges\\)")
   # A tail that is most of the sample warns as fithr does.
   expect_warning(fithr(z, k = 1495, graph = e), "k = 1495 exceeds n/2 = 750")
+})
+
+test_that("a fit on a given tree holds no d x d matrix and forms Gamma and Theta when asked", {
+  set.seed(256)
+  d <- 150L
+  e <- cbind(vapply(2:d, function(v) sample.int(v - 1L, 1L), 1L), 2:d)
+  z <- rhrtree(100, e, runif(d - 1L, 0.2, 2))
+  colnames(z) <- paste0("s", seq_len(d))
+  f <- fithr(z, k = 10, graph = e)
+  # The data (n x d) and the edges; one d x d matrix would be 8 d^2 bytes.
+  expect_lt(as.numeric(object.size(unclass(f))), 8 * d^2)
+  ref <- igraph::distances(igraph::graph_from_edgelist(as.matrix(f$edges[, 1:2]), directed = FALSE),
+                           weights = f$edges$Gamma)
+  expect_equal(f$Gamma, ref, tolerance = 1e-12, ignore_attr = TRUE)
+  expect_identical(dimnames(f[["Theta"]]), list(colnames(z), colnames(z)))
+  expect_equal(f$Theta, precision(f$Gamma), tolerance = 1e-8, ignore_attr = TRUE)
+})
+
+test_that("rhrtree draws the law rhr() draws for the completed tree", {
+  skip_in_reruns()
+  ns <- asNamespace("merovane")
+  # Vertex 1 a leaf, vertex 3 the hub: the walk is rooted away from the centre.
+  e <- rbind(c(1, 2), c(2, 3), c(3, 4), c(3, 5))
+  g <- c(0.5, 1.5, 0.3, 2)
+  G <- ns$complete_tree(5L, e[, 1], e[, 2], g)$Gamma
+  n <- 2e4
+  set.seed(257); a <- rhrtree(n, e, g)
+  set.seed(258); b <- rhr(n, G)
+  ap <- ns$all_pairs(5L)
+  # Pairs against the exact P(Z_i <= 1, Z_j <= 1) = exp(-2 Phi(sqrt(Gamma_ij) / 2)),
+  # within 4 binomial sd; then events of all five, rhrtree() against rhr().
+  p2 <- exp(-2 * pnorm(sqrt(G[cbind(ap$i, ap$j)]) / 2))
+  emp2 <- mapply(function(i, j) mean(a[, i] <= 1 & a[, j] <= 1), ap$i, ap$j)
+  expect_lt(max(abs(emp2 - p2) / sqrt(p2 * (1 - p2) / n)), 4)
+  expect_lt(max(abs(colMeans(a <= 1) - exp(-1))) / sqrt(exp(-1) * (1 - exp(-1)) / n), 4)
+  for (u in c(1, 3)) {
+    pa <- mean(apply(a <= u, 1, all)); pb <- mean(apply(b <= u, 1, all))
+    expect_lt(abs(pa - pb) / sqrt((pa * (1 - pa) + pb * (1 - pb)) / n), 4)
+  }
 })
 
 test_that("rhr on a tree Gamma has the extremal coefficients of the tree", {
