@@ -198,25 +198,26 @@ simulate.fitev2 <- function(object, nsim = 1, seed = NULL, ...) {
 
 # Replicates of the estimate (and theta) from the bootstrap over pairs of
 # inference.R: each replicate's tail, its moments, the estimate.
-ev2_boot <- function(fit, R) {
-  fam <- fit_family(fit)
+ev2_boot <- function(fit, R, cl = NULL) {
   bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], fit$k, fit$ties.method)
-  np <- length(fit$par)
-  t(vapply(seq_len(R), function(b) {
-    d <- boot_draw(bs)
-    if (is.null(d)) return(rep(NA_real_, np + 1L))
-    p <- ev2_estimate(fam, ev2_moments_weighted(fam, d, fit$k), exact = FALSE)
-    c(p, fam$theta(p))
-  }, numeric(np + 1L)))
+  boot_map(bs, R, ev2_replicate, cl, fam = fit_family(fit), k = fit$k)
+}
+
+ev2_replicate <- function(d, fam, k, ties) {
+  if (is.null(d)) return(rep(NA_real_, length(fam$par) + 1L))
+  p <- ev2_estimate(fam, ev2_moments_weighted(fam, d, k), exact = FALSE)
+  c(p, fam$theta(p))
 }
 
 # Intervals from the bootstrap over pairs (percentile, the default, basic
 # or normal) or Wald intervals from the delta method, cut at the
 # parameter bounds.
 confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level = 0.95,
-                           R = 200L, type = c("perc", "basic", "norm", "wald"), method, ...) {
+                           R = 200L, type = c("perc", "basic", "norm", "wald"), cl = NULL,
+                           method, ...) {
   type <- check_ci_type(type, if (!missing(method)) method)
   R <- check_boot(level, R)
+  check_cluster(cl)
   fam <- fit_family(object)
   rows <- c(names(object$par), "theta")
   parm <- match.arg(parm, rows, several.ok = TRUE)
@@ -228,7 +229,7 @@ confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level =
     dimnames(ci) <- list(rows, ci_names(level))
     reps <- NULL
   } else {
-    reps <- ev2_boot(object, R)
+    reps <- ev2_boot(object, R, cl)
     ci <- replicate_ci(reps, est, level, type, rows)
     ci[, 1L] <- pmax(ci[, 1L], c(fam$lower, 1)); ci[, 2L] <- pmin(ci[, 2L], c(fam$upper, 2))
   }

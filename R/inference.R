@@ -186,16 +186,33 @@ stdf_weighted_ks <- function(d, ks, ties) {
 bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(ks),
                             cl = NULL) {
   bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth), object$ties.method)
+  boot_map(bs, R, boot_replicate, cl, ks = ks, extra = extra)
+}
+
+# One replicate's estimates from its tail d.
+boot_replicate <- function(d, ks, extra, ties) {
+  row <- if (is.null(d)) rep(NA_real_, length(ks))
+         else solve_ends(stdf_weighted_ks(d, ks, ties), ks, exact = FALSE, warn = FALSE)
+  if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
+  row
+}
+
+# The rows f(d, ...) of R replicates, d each replicate's tail (NULL when
+# it has none), as a matrix.  With a cluster of two or more workers the
+# draws are made here, in the order of a serial run, and the workers turn
+# them into tails and rows: the result is the serial one.  f gets the
+# ties method as `ties`.
+boot_map <- function(bs, R, f, cl = NULL, ...) {
   if (!is.null(cl) && length(cl) > 1L) {
     draws <- lapply(seq_len(R), function(b) boot_resample(bs))
-    rows <- parallel::parLapply(cl, draws, boot_replicate, bs = bs, ks = ks, extra = extra)
+    rows <- parallel::parLapply(cl, draws, boot_apply, bs = bs, stat = f, ties = bs$ties, ...)
     return(do.call(rbind, rows))
   }
   pb <- progress_bar(R)
   on.exit(if (!is.null(pb)) close(pb))
   reps <- NULL
   for (b in seq_len(R)) {
-    row <- boot_replicate(boot_resample(bs), bs, ks, extra)
+    row <- f(boot_tail(bs, boot_resample(bs)), ties = bs$ties, ...)
     if (is.null(reps)) reps <- matrix(NA_real_, R, length(row))
     reps[b, ] <- row
     if (!is.null(pb)) utils::setTxtProgressBar(pb, b)
@@ -203,14 +220,9 @@ bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(
   reps
 }
 
-# One replicate's estimates from its draw s.
-boot_replicate <- function(s, bs, ks, extra) {
-  d <- boot_tail(bs, s)
-  row <- if (is.null(d)) rep(NA_real_, length(ks))
-         else solve_ends(stdf_weighted_ks(d, ks, bs$ties), ks, exact = FALSE, warn = FALSE)
-  if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
-  row
-}
+# On a worker: a draw's row.  A function of the namespace, so that only
+# its arguments travel (named stat: parLapply() would take f for its fun).
+boot_apply <- function(s, bs, stat, ...) stat(boot_tail(bs, s), ...)
 
 # A matrix of intervals that prints as one: the replicates stay available
 # as attribute "replicates" without filling the screen.

@@ -26,7 +26,7 @@ fitev2(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
 rev2(n, model = "log", par, nu = 4)
 \method{confint}{fitev2}(object, parm = c(names(object$par), "theta"),
         level = 0.95, R = 200L, type = c("perc", "basic", "norm", "wald"),
-        method, ...)
+        cl = NULL, method, ...)
 \method{simulate}{fitev2}(object, nsim = 1, seed = NULL, ...)
 }
 \arguments{
@@ -52,6 +52,8 @@ rev2(n, model = "log", par, nu = 4)
     from the bootstrap over pairs (as \code{\link{confint.fitsmith2}});
     \code{"wald"}: the estimate plus or minus a normal quantile times the
     delta-method standard error; all cut at the parameter's bounds.}
+  \item{cl}{a cluster for the bootstrap's replicates, as in
+    \code{\link{confint.fitsmith2}}: the same result with or without it.}
   \item{method}{deprecated: \code{"boot"} is \code{type = "perc"},
     \code{"wald"} is \code{type = "wald"}, with a warning.}
   \item{u}{the threshold as a probability instead of \code{k}: \eqn{k = n -

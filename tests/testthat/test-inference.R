@@ -118,4 +118,7 @@ test_that("a cluster computes the replicates drawn here: the same result", {
     set.seed(89); b <- confint(f, R = 8, which.k = wk, cl = cl)
     expect_identical(b, a, label = paste("which.k", format(wk)))
   }
+  g <- fitev2(rev2(2000, "log", 0.6), k = 100)
+  set.seed(90); a <- confint(g, R = 6)
+  set.seed(90); expect_identical(confint(g, R = 6, cl = cl), a)
 })
