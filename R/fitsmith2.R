@@ -201,13 +201,15 @@ print_call <- function(call) cat("Call: ", paste(deparse(call), collapse = "\n")
 
 print.fitsmith2 <- function(x, digits = 4L, ...) {
   print_call(x$call)
-  cat("Smith model, moment estimate of a from ", x$n, " pairs (ties \"", x$ties.method,
+  lik <- inherits(x, "likfit2")
+  cat("Smith model, ", if (lik) "censored likelihood" else "moment", " estimate of a from ",
+      x$n, " pairs (ties \"", x$ties.method,
       "\")", if (!is.null(x$k.chosen))
         paste0(", k chosen by estimated mean squared error from ", length(x$k), " k"),
       "\n", sep = "")
   tab <- estimate_table(x)
   print(tab, digits = digits, row.names = FALSE)
-  cat("se: asymptotic; interval: Wald, a +- 1.96 se cut at 0",
+  cat("se: ", if (lik) "sandwich" else "asymptotic", "; interval: Wald, a +- 1.96 se cut at 0",
       if (length(x$k) > 1L) "; the path over k: summary()", "\n", sep = "")
   j <- match(pick_k(x), x$k)
   if (any(x$ties[, j] > 0))
