@@ -153,6 +153,14 @@ test_that("the field fits and the families give their estimates as data frames",
   out <- capture.output(print(s))
   expect_identical(out[1], "Call: fithr(data = x, k = 100)")
   expect_match(out[3], "Huesler-Reiss model at 4 variables, 6 pairs, n = 1500, k = 100", fixed = TRUE)
+  # The path of a fit that chose k, a row per k and entry, read back
+  # into the path's matrices.
+  hc <- suppressWarnings(suppressMessages(fithr(x[1:600, ])))
+  p <- as.data.frame(hc, what = "path")
+  for (col in c("estimate", "lower", "upper"))
+    expect_identical(unname(matrix(p[[col]], ncol = 6L)), unname(hc$path[[col]]), label = col)
+  expect_identical(unique(p$k[p$chosen]), hc$k.chosen)
+  expect_identical(unique(p$term), colnames(hc$path$estimate))
   f2 <- fitev2(rev2(1000, "log", 0.5), k = 80)
   d2 <- as.data.frame(f2)
   expect_identical(d2$term, c("dep", "theta"))
