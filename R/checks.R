@@ -385,8 +385,9 @@ check_graph <- function(graph, d, nm, name = "graph") {
 ci_types <- c("perc", "basic", "norm", "wald")
 check_ci_type <- function(type, method = NULL, choices = ci_types, warn = TRUE) {
   if (!is.null(method)) {
-    if (warn) warning("`method` is deprecated: the kind of interval is `type`, as in every confint() ",
-            "of the package (\"boot\" is type = \"perc\")", call. = FALSE)
+    if (warn)
+      warning("`method` is deprecated: the kind of interval is `type`, as in every confint() ",
+              "of the package (\"boot\" is type = \"perc\")", call. = FALSE)
     if (!is.character(method) || length(method) != 1L || !(method %in% c("boot", "wald")))
       stop_arg("`method` must be \"boot\" or \"wald\", not ", show_value(method))
     return(if (method == "boot") "perc" else "wald")
