@@ -203,14 +203,14 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
   print_call(x$call)
   lik <- inherits(x, "likfit2")
   cat("Smith model, ", if (lik) "censored likelihood" else "moment", " estimate of a from ",
-      x$n, " pairs (ties \"", x$ties.method,
-      "\")", if (!is.null(x$k.chosen))
-        paste0(", k chosen by estimated mean squared error from ", length(x$k), " k"),
-      "\n", sep = "")
+      x$n, " pairs (ties \"", x$ties.method, "\")\n",
+      if (!is.null(x$k.chosen))
+        paste0("k chosen by estimated mean squared error among ", length(x$k), " on a path\n"),
+      sep = "")
   tab <- estimate_table(x)
   print(tab, digits = digits, row.names = FALSE)
-  cat("se: ", if (lik) "sandwich" else "asymptotic", "; interval: Wald, a +- 1.96 se cut at 0",
-      if (length(x$k) > 1L) "; the path over k: summary()", "\n", sep = "")
+  cat("se ", if (lik) "sandwich" else "asymptotic", ", interval Wald (a +- 1.96 se, cut at 0)",
+      if (length(x$k) > 1L) "; the path: summary()", "\n", sep = "")
   j <- match(pick_k(x), x$k)
   if (any(x$ties[, j] > 0))
     cat("ties at k = ", x$k[j], ": ", x$ties["x", j], " and ", x$ties["y", j],

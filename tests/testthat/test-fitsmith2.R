@@ -277,7 +277,7 @@ test_that("without k, fitsmith2 chooses one and reports it everywhere", {
   expect_true(f$k.chosen %in% f$k)
   expect_identical(f$k, merovane:::k_grid(3000))
   expect_identical(coef(f), c(a = f$a[f$k == f$k.chosen]))
-  expect_output(print(f), sprintf("k chosen by estimated mean squared error from %d k\n +k +a .*\n +%d ",
+  expect_output(print(f), sprintf("k chosen by estimated mean squared error among %d on a path\n +k +a .*\n +%d ",
                                    length(f$k), f$k.chosen))
   expect_output(print(summary(f)), "chosen by estimated mean squared error")
   # Standard errors: sigma(a)/sqrt(k), vcov at the chosen k, Wald intervals.
