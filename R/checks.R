@@ -414,4 +414,44 @@ check_parm <- function(parm, est) {
   if (!all(parm %in% names(est)))
     stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
   parm
+# The kind of a confidence interval, `type`, the same name and values in
+# every confint() method: the bootstrap's "perc", "basic" or "norm", or
+# "wald" from an asymptotic standard error where a fit has one.  The old
+# `method` of the bivariate fits ("boot" or "wald") still works, with a
+# warning (warn = FALSE: a caller that still documents `method` passes it
+# on).  choices: the kinds this fit offers, the first the default.
+ci_types <- c("perc", "basic", "norm", "wald")
+check_ci_type <- function(type, method = NULL, choices = ci_types, warn = TRUE) {
+  if (!is.null(method)) {
+    if (warn)
+      warning("`method` is deprecated: the kind of interval is `type`, as in every confint() ",
+              "of the package (\"boot\" is type = \"perc\")", call. = FALSE)
+    if (!is.character(method) || length(method) != 1L || !(method %in% c("boot", "wald")))
+      stop_arg("`method` must be \"boot\" or \"wald\", not ", show_value(method))
+    return(if (method == "boot") "perc" else "wald")
+  }
+  if (identical(type, ci_types) || identical(type, choices)) return(choices[1L])
+  if (identical(type, "wald") && !("wald" %in% choices))
+    stop_arg("`type` = \"wald\" needs an asymptotic standard error, which this fit does not ",
+             "have; use one of ", paste0('"', choices, '"', collapse = ", "))
+  check_choice(type, "type", choices)
+}
+
+# u, the threshold as a probability, beside k in the bivariate calls:
+# k = n - floor(n u), the observations above the u quantile.  NULL: k as
+# given (missing when neither is).
+check_k_or_u <- function(k, u, n) {
+  if (is.null(u)) return(k)
+  if (!is.null(k))
+    stop_arg("give the threshold as `k` or as `u`, not both: k = ", show_value(k), ", u = ",
+             show_value(u))
+  check_k_u(NULL, u, n)
+}
+
+# The k of a call that needs one: k, or k from u.
+k_of <- function(k, u, n) {
+  k <- check_k_or_u(k, u, n)
+  if (is.null(k)) stop_arg("give the threshold as `k` (the number of upper order statistics) ",
+                           "or as `u` (a probability)")
+  k
 }

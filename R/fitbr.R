@@ -136,7 +136,7 @@ confint.fitbr <- function(object, parm = c("range", "smooth"), level = 0.95, R =
                           type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...) {
   given <- !missing(parm)
   parm <- match.arg(parm, several.ok = TRUE)
-  type <- check_choice(type, "type", boot_types)
+  type <- check_ci_type(type, choices = boot_types)
   if (object$smooth.fixed) {
     if (given && !("range" %in% parm))
       stop_arg("`parm` must name an estimated parameter: smooth is fixed at ",

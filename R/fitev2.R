@@ -116,9 +116,10 @@ theta_grad <- function(fam, p) {
 }
 
 fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
-                   ties.method = "expected", na.rm = FALSE) {
+                   ties.method = "expected", na.rm = FALSE, u = NULL) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
+  if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
   model <- if (missing(model)) "log" else model
   fam <- ev2_family(model, nu)
   ties <- check_ties(ties.method)
@@ -197,40 +198,42 @@ simulate.fitev2 <- function(object, nsim = 1, seed = NULL, ...) {
 
 # Replicates of the estimate (and theta) from the bootstrap over pairs of
 # inference.R: each replicate's tail, its moments, the estimate.
-ev2_boot <- function(fit, R) {
-  fam <- fit_family(fit)
+ev2_boot <- function(fit, R, cl = NULL) {
   bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], fit$k, fit$ties.method)
-  np <- length(fit$par)
-  t(vapply(seq_len(R), function(b) {
-    d <- boot_draw(bs)
-    if (is.null(d)) return(rep(NA_real_, np + 1L))
-    p <- ev2_estimate(fam, ev2_moments_weighted(fam, d, fit$k), exact = FALSE)
-    c(p, fam$theta(p))
-  }, numeric(np + 1L)))
+  boot_map(bs, R, ev2_replicate, cl, fam = fit_family(fit), k = fit$k)
 }
 
-# Percentile intervals from the bootstrap over pairs (the default) or
-# Wald intervals from the delta method, cut at the parameter bounds.
+ev2_replicate <- function(d, fam, k, ties) {
+  if (is.null(d)) return(rep(NA_real_, length(fam$par) + 1L))
+  p <- ev2_estimate(fam, ev2_moments_weighted(fam, d, k), exact = FALSE)
+  c(p, fam$theta(p))
+}
+
+# Intervals from the bootstrap over pairs (percentile, the default, basic
+# or normal) or Wald intervals from the delta method, cut at the
+# parameter bounds.
 confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level = 0.95,
-                           R = 200L, method = c("boot", "wald"), ...) {
-  method <- match.arg(method)
+                           R = 200L, type = c("perc", "basic", "norm", "wald"), cl = NULL,
+                           method, ...) {
+  type <- check_ci_type(type, if (!missing(method)) method)
   R <- check_boot(level, R)
+  check_cluster(cl)
   fam <- fit_family(object)
   rows <- c(names(object$par), "theta")
   parm <- match.arg(parm, rows, several.ok = TRUE)
-  if (method == "wald") {
+  est <- c(object$par, theta = object$theta)
+  if (type == "wald") {
     z <- stats::qnorm((1 + level) / 2)
-    est <- c(object$par, theta = object$theta)
     se <- c(object$se, object$theta.se)
     ci <- cbind(pmax(est - z * se, c(fam$lower, 1)), pmin(est + z * se, c(fam$upper, 2)))
     dimnames(ci) <- list(rows, ci_names(level))
     reps <- NULL
   } else {
-    reps <- ev2_boot(object, R)
-    ci <- percentile_ci(reps, level, rows)
+    reps <- ev2_boot(object, R, cl)
+    ci <- replicate_ci(reps, est, level, type, rows)
+    ci[, 1L] <- pmax(ci[, 1L], c(fam$lower, 1)); ci[, 2L] <- pmin(ci[, 2L], c(fam$upper, 2))
   }
-  ci_result(ci[parm, , drop = FALSE], reps, level,
-            if (method == "wald") "Wald intervals" else "percentile intervals", k = object$k)
+  ci_result(ci[parm, , drop = FALSE], reps, level, ci_label(type), k = object$k)
 }
 
 plot.fitev2 <- function(x, ...) {

@@ -257,9 +257,12 @@ confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,
                           type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...) {
   est <- coef(object)
   parm <- check_parm(parm, est)
-  type <- check_choice(type, "type", boot_types)
+  type <- check_ci_type(type, choices = boot_types)
   field_confint(object, boot, level, R, cl, boot_fithr, parm, type)
 }
 
 vcov.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
   field_vcov(object, R, cl, boot, boot_fithr)
+
+summary.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
+  field_summary(object, R, cl, boot, boot_fithr, "Huesler-Reiss model")

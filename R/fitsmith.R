@@ -199,7 +199,7 @@ confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95
                              type = c("perc", "basic", "norm"), cl = NULL, boot = NULL,
                              ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  type <- check_choice(type, "type", boot_types)
+  type <- check_ci_type(type, choices = boot_types)
   field_confint(object, boot, level, R, cl, boot_fitsmith, parm, type)
 }
 

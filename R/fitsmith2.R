@@ -20,11 +20,12 @@ solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
 theta_of <- function(a) 2 * stats::pnorm(a / 2)
 
 fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
-                      method = c("moment", "likelihood")) {
+                      method = c("moment", "likelihood"), u = NULL) {
   if (check_method(method) == "likelihood")
-    return(lik_refit(fitsmith2(x, y, k, ties.method, na.rm), match.call()))
+    return(lik_refit(fitsmith2(x, y, k, ties.method, na.rm, u = u), match.call()))
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
+  if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
   choose <- missing(k)
   ks <- if (choose) k_grid(n) else check_ks(k, n)
   ties <- check_ties(ties.method)
@@ -151,6 +152,18 @@ pick_k <- function(object, which.k = NULL) {
   as.integer(which.k)
 }
 
+# The k a method reports on: which.k, one of the fitted k or "all"; by
+# default the chosen k, or every fitted k when k was given (the rows of
+# coef()).
+fit_ks <- function(object, which.k = NULL) {
+  if (identical(which.k, "all") || is.null(which.k) && is.null(object$k.chosen)) return(object$k)
+  if (!is.null(which.k) && !(is.numeric(which.k) && length(which.k) == 1L && !is.na(which.k) &&
+                             which.k %in% object$k))
+    stop_arg("`which.k` must be one of the fitted k (", show_value(object$k), ") or \"all\", ",
+             "not ", show_value(which.k))
+  pick_k(object, which.k)
+}
+
 # Largest distance between the empirical Pickands function
 # A(t) = lhat(t, 1 - t) and the fitted model's, over a grid of t.
 pickands_gap <- function(object, k, a) {
@@ -172,36 +185,74 @@ fit_table <- function(object, detail = FALSE) {
   tab
 }
 
+# The estimate with its asymptotic se and Wald interval at the chosen k
+# (at each fitted k when k was given), theta beside it.
+estimate_table <- function(object, level = 0.95) {
+  ks <- fit_ks(object)
+  j <- match(ks, object$k)
+  z <- stats::qnorm((1 + level) / 2)
+  tab <- data.frame(k = ks, a = object$a[j], se = object$se[j],
+                    lower = pmax(object$a[j] - z * object$se[j], 0),
+                    upper = object$a[j] + z * object$se[j], theta = object$theta[j])
+  names(tab)[4:5] <- ci_names(level)
+  tab
+}
+
+print_call <- function(call) cat("Call: ", paste(deparse(call), collapse = "\n"), "\n", sep = "")
+
 print.fitsmith2 <- function(x, digits = 4L, ...) {
-  cat("Smith model, moment estimate of a from ", x$n, " pairs (ties \"",
-      x$ties.method, "\")\n", sep = "")
-  if (!is.null(x$k.chosen)) {
-    j <- match(x$k.chosen, x$k)
-    cat(sprintf("k chosen by estimated mean squared error: k = %d, a = %.4g (se %.3g), theta = %.4g\n",
-                x$k.chosen, x$a[j], x$se[j], x$theta[j]))
-  }
+  print_call(x$call)
+  lik <- inherits(x, "likfit2")
+  cat("Smith model, ", if (lik) "censored likelihood" else "moment", " estimate of a from ",
+      x$n, " pairs (ties \"", x$ties.method, "\")\n",
+      if (!is.null(x$k.chosen))
+        paste0("k chosen by estimated mean squared error among ", length(x$k), " on a path\n"),
+      sep = "")
+  tab <- estimate_table(x)
+  print(tab, digits = digits, row.names = FALSE)
+  cat("se ", if (lik) "sandwich" else "asymptotic", ", interval Wald (a +- 1.96 se, cut at 0)",
+      if (length(x$k) > 1L) "; the path: summary()", "\n", sep = "")
   j <- match(pick_k(x), x$k)
+  if (any(x$ties[, j] > 0))
+    cat("ties at k = ", x$k[j], ": ", x$ties["x", j], " and ", x$ties["y", j],
+        " tied values among the k largest of x and y\n", sep = "")
   cat(theta_line(theta_free(x$data, x$k[j], x$ties.method), x$theta[j]))
-  print(fit_table(x), digits = digits, row.names = FALSE)
-  if (any(x$ties > 0))
-    cat("ties.x, ties.y: tied values among the k largest of each variable\n")
   cat(eta_message(x$eta), "\n", sep = "")
   invisible(x)
 }
 
-summary.fitsmith2 <- function(object, ...) {
+# The fit's estimate with bootstrap intervals (R replicates, percentile;
+# R = 0 gives the Wald intervals of print) and the path over k with the
+# Pickands gap at each k.
+summary.fitsmith2 <- function(object, R = 200L, level = 0.95, cl = NULL, ...) {
+  est <- estimate_table(object, level)
+  R <- if (identical(R, 0) || identical(R, 0L)) 0L else check_boot(level, R)
+  if (R > 0L) {
+    ci <- confint(object, "a", level = level, R = R, cl = cl)
+    reps <- attr(ci, "replicates")
+    est$boot.se <- apply(reps, 2L, function(v) stats::sd(v[is.finite(v)]))
+    est[4:5] <- unclass(ci)[, 1:2]
+  }
   structure(list(call = object$call, n = object$n, ties.method = object$ties.method,
+                 estimate = est, R = R, level = level,
                  table = fit_table(object, detail = TRUE), eta = object$eta,
                  k.chosen = object$k.chosen),
             class = "summary.fitsmith2")
 }
 
 print.summary.fitsmith2 <- function(x, digits = 6L, ...) {
-  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
-  cat("Moment estimator of the Smith model: M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt\n",
+  print_call(x$call)
+  cat("\nMoment estimator of the Smith model: M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt\n",
       "set equal to stdf, the integral of the empirical stable tail dependence function.\n",
-      "n = ", x$n, " pairs, ties \"", x$ties.method, "\"; theta = 2 pnorm(a/2).\n", sep = "")
-  cat("se: asymptotic standard error sigma(a)/sqrt(k) (Einmahl, Krajina and Segers, 2008);\n",
+      "n = ", x$n, " pairs, ties \"", x$ties.method, "\"; theta = 2 pnorm(a/2).\n\n", sep = "")
+  cat("Estimate", if (!is.null(x$k.chosen)) " at the k chosen by estimated mean squared error",
+      " with its asymptotic se and ",
+      if (x$R > 0L) paste0(100 * x$level, "% percentile intervals from ", x$R,
+                           " bootstrap replicates over pairs (boot.se: their sd):")
+      else paste0(100 * x$level, "% Wald intervals:"), "\n", sep = "")
+  print(x$estimate, digits = 4L, row.names = FALSE)
+  cat("\nPath over k. se: asymptotic standard error sigma(a)/sqrt(k) (Einmahl, Krajina and ",
+      "Segers, 2008);\n",
       "pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
       "Pickands function; ties.x, ties.y: tied values among the k largest.\n", sep = "")
   if (!is.null(x$k.chosen))

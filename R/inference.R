@@ -66,25 +66,38 @@ weighted_ranks <- function(sd, w, n, K, ties) {
 }
 
 # One replicate's tail: ranks r1, r2 of distinct pairs with multiplicities w.
-boot_draw <- function(bs) {
+boot_draw <- function(bs) boot_tail(bs, boot_resample(bs))
+
+# A replicate's random part, drawn in this session: the multiplicities w
+# of the candidates, or the indices i of a full resample when the
+# candidates hold fewer than K draws on a side (or ties need positions).
+# boot_tail() turns it into the replicate's tail without drawing, so that
+# a cluster computes the tails of the draws made here.
+boot_resample <- function(bs) {
   n <- bs$n
   if (bs$fast) {
     s <- length(bs$cand)
     T <- stats::rbinom(1L, n, s / n)
     w <- tabulate(sample.int(s, T, replace = TRUE), s)
+    if (sum(w[bs$sx$o]) >= bs$K && sum(w[bs$sy$o]) >= bs$K) return(list(w = w))
+  }
+  list(i = sample.int(n, n, replace = TRUE))
+}
+
+boot_tail <- function(bs, s) {
+  n <- bs$n
+  if (!is.null(s$w)) {
+    w <- s$w
     r1 <- weighted_ranks(bs$sx, w, n, bs$K, bs$ties)
     r2 <- weighted_ranks(bs$sy, w, n, bs$K, bs$ties)
-    if (!is.null(r1) && !is.null(r2)) {
-      keep <- w > 0
-      # o1, o2: the drawn pairs of each side in decreasing order of value.
-      at <- cumsum(keep)
-      side <- function(o) at[o[keep[o]]]
-      return(list(r1 = r1$r[keep], r2 = r2$r[keep], h1 = r1$h[keep], h2 = r2$h[keep],
-                  w = w[keep], n = n, o1 = side(bs$sx$o), o2 = side(bs$sy$o)))
-    }
+    keep <- w > 0
+    # o1, o2: the drawn pairs of each side in decreasing order of value.
+    at <- cumsum(keep)
+    side <- function(o) at[o[keep[o]]]
+    return(list(r1 = r1$r[keep], r2 = r2$r[keep], h1 = r1$h[keep], h2 = r2$h[keep],
+                w = w[keep], n = n, o1 = side(bs$sx$o), o2 = side(bs$sy$o)))
   }
-  i <- sample.int(n, n, replace = TRUE)
-  x <- bs$x[i]; y <- bs$y[i]
+  x <- bs$x[s$i]; y <- bs$y[s$i]
   # A resample constant in a column (only for tiny n) has no tail.
   if (x[1L] == max(x) && x[1L] == min(x) || y[1L] == max(y) && y[1L] == min(y)) return(NULL)
   tail <- rank_tail(x, y, bs$K, bs$ties)
@@ -165,22 +178,51 @@ stdf_weighted_ks <- function(d, ks, ties) {
   }, 0)
 }
 
-bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(ks)) {
+# R replicates of a at each of ks (and of extra(tail) after them), a row
+# per replicate.  The tails are drawn to the depth the largest k needs, so
+# that a bootstrap at one k draws only that k's tail.  With a cluster of
+# two or more workers the draws are made here, in the same order, and the
+# workers turn them into estimates: the result is the serial one.
+bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(ks),
+                            cl = NULL) {
   bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth), object$ties.method)
+  boot_map(bs, R, boot_replicate, cl, ks = ks, extra = extra)
+}
+
+# One replicate's estimates from its tail d.
+boot_replicate <- function(d, ks, extra, ties) {
+  row <- if (is.null(d)) rep(NA_real_, length(ks))
+         else solve_ends(stdf_weighted_ks(d, ks, ties), ks, exact = FALSE, warn = FALSE)
+  if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
+  row
+}
+
+# The rows f(d, ...) of R replicates, d each replicate's tail (NULL when
+# it has none), as a matrix.  With a cluster of two or more workers the
+# draws are made here, in the order of a serial run, and the workers turn
+# them into tails and rows: the result is the serial one.  f gets the
+# ties method as `ties`.
+boot_map <- function(bs, R, f, cl = NULL, ...) {
+  if (!is.null(cl) && length(cl) > 1L) {
+    draws <- lapply(seq_len(R), function(b) boot_resample(bs))
+    rows <- parallel::parLapply(cl, draws, boot_apply, bs = bs, stat = f, ties = bs$ties, ...)
+    return(do.call(rbind, rows))
+  }
   pb <- progress_bar(R)
   on.exit(if (!is.null(pb)) close(pb))
   reps <- NULL
   for (b in seq_len(R)) {
-    d <- boot_draw(bs)
-    row <- if (is.null(d)) rep(NA_real_, length(ks))
-           else solve_ends(stdf_weighted_ks(d, ks, bs$ties), ks, exact = FALSE, warn = FALSE)
-    if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
+    row <- f(boot_tail(bs, boot_resample(bs)), ties = bs$ties, ...)
     if (is.null(reps)) reps <- matrix(NA_real_, R, length(row))
     reps[b, ] <- row
     if (!is.null(pb)) utils::setTxtProgressBar(pb, b)
   }
   reps
 }
+
+# On a worker: a draw's row.  A function of the namespace, so that only
+# its arguments travel (named stat: parLapply() would take f for its fun).
+boot_apply <- function(s, bs, stat, ...) stat(boot_tail(bs, s), ...)
 
 # A matrix of intervals that prints as one: the replicates stay available
 # as attribute "replicates" without filling the screen.
@@ -198,30 +240,68 @@ print.merovane_ci <- function(x, digits = 4L, ...) {
   invisible(x)
 }
 
-# The bootstrap's percentile intervals (the default), or Wald intervals
+# Intervals for a at the chosen k (by default; every fitted k when k was
+# given, the rows of coef(), or which.k = "all"): from the bootstrap over
+# pairs, percentile (the default), basic or normal, or Wald intervals
 # a +- z sigma(a)/sqrt(k) from the asymptotic normality of the estimator
-# (Einmahl, Krajina and Segers, 2008), cut at a = 0.
+# (Einmahl, Krajina and Segers, 2008); all cut at a = 0.
 confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 200L,
-                              method = c("boot", "wald"), ...) {
+                              type = c("perc", "basic", "norm", "wald"), which.k = NULL,
+                              cl = NULL, method, ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  method <- match.arg(method)
+  # The likelihood fit's confint() takes `method` and hands "wald" on here.
+  type <- check_ci_type(type, if (!missing(method)) method, warn = !inherits(object, "likfit2"))
   R <- check_boot(level, R)
-  tag <- function(p) if (length(object$k) == 1L) p else paste0(p, "[k=", object$k, "]")
-  if (method == "wald") {
+  check_cluster(cl)
+  ks <- fit_ks(object, which.k)
+  j <- match(ks, object$k)
+  tag <- function(p) if (length(ks) == 1L) p else paste0(p, "[k=", ks, "]")
+  if (type == "wald") {
     z <- stats::qnorm((1 + level) / 2)
-    ci <- cbind(pmax(object$a - z * object$se, 0), object$a + z * object$se)
+    ci <- cbind(pmax(object$a[j] - z * object$se[j], 0), object$a[j] + z * object$se[j])
     dimnames(ci) <- list(tag("a"), ci_names(level))
     reps <- NULL
   } else {
-    reps <- bootstrap_pairs(object, R)
-    ci <- percentile_ci(reps, level, tag("a"))
+    reps <- bootstrap_pairs(object, R, ks, cl = cl)
+    ci <- replicate_ci(reps, object$a[j], level, type, tag("a"), lower = 0)
   }
   # theta = 2 Phi(a/2) is increasing, so its intervals are those of a mapped.
   th <- theta_of(ci)
   rownames(th) <- tag("theta")
   ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
-  ci_result(ci, reps, level, if (method == "wald") "Wald intervals" else "percentile intervals",
-            k = object$k)
+  ci_result(ci, reps, level, ci_label(type), k = ks)
+}
+
+ci_label <- function(type) {
+  switch(type, perc = "percentile intervals", basic = "basic intervals",
+         norm = "normal intervals", wald = "Wald intervals")
+}
+
+# Bootstrap intervals of each column of the replicates around the
+# estimates est, as boot.ci() forms them: percentile; basic, 2 est minus
+# the quantiles; normal, est minus the bootstrap bias +- z sd.  Missing
+# replicates are left out; an infinite one makes the normal interval
+# unbounded above.  Lower ends are cut at `lower`.
+replicate_ci <- function(reps, est, level, type, rows, lower = -Inf) {
+  if (type == "perc") {
+    ci <- percentile_ci(reps, level, rows)
+  } else if (type == "basic") {
+    q <- percentile_ci(reps, level, rows)
+    ci <- cbind(2 * est - q[, 2L], 2 * est - q[, 1L])
+    ci[!is.finite(est), ] <- NA_real_
+  } else {
+    z <- stats::qnorm((1 + level) / 2)
+    ci <- t(vapply(seq_along(est), function(c) {
+      v <- reps[!is.na(reps[, c]), c]
+      if (!length(v) || !is.finite(est[c])) return(c(NA_real_, NA_real_))
+      if (any(!is.finite(v))) return(c(lower, Inf))
+      m <- 2 * est[c] - mean(v)
+      m + c(-1, 1) * z * stats::sd(v)
+    }, numeric(2)))
+  }
+  ci[, 1L] <- pmax(ci[, 1L], lower)
+  dimnames(ci) <- list(rows, ci_names(level))
+  ci
 }
 
 # The bootstrap of the fields' fits: boot::boot() resamples the rows of
@@ -324,24 +404,39 @@ summary_boot <- function(object, b, title) {
   tab <- data.frame(estimate = est, se = apply(b$t, 2L, stats::sd, na.rm = TRUE),
                     lower = apply(b$t, 2L, stats::quantile, 0.025, na.rm = TRUE),
                     upper = apply(b$t, 2L, stats::quantile, 0.975, na.rm = TRUE))
+  # The Huesler-Reiss fit has variables, not sites, and no restarts.
   structure(list(title = title, call = object$call, table = tab, R = b$R, n = object$n,
-                 sites = nrow(object$coord), pairs = nrow(object$pairs), k = object$k,
+                 sites = if (!is.null(object$coord)) nrow(object$coord) else ncol(object$data),
+                 units = if (is.null(object$coord)) "variables" else "sites",
+                 pairs = nrow(object$pairs), k = object$k,
                  informative = object$informative, value = object$value,
                  restarts = object$restarts, convergence = object$convergence,
-                 boundary = object$boundary),
+                 boundary = isTRUE(object$boundary), moved = object$moved),
             class = "summary_field")
 }
 
+# Rows of a summary's table printed; the rest stay in $table.
+summary_rows <- 30L
+
 print.summary_field <- function(x, digits = 4L, ...) {
-  cat("Call: ", paste(deparse(x$call), collapse = "\n"), "\n\n", sep = "")
-  cat(x$title, " at ", x$sites, " sites, ", x$pairs, " pairs, n = ", x$n, ", k = ", x$k,
-      "\n", sep = "")
+  print_call(x$call)
+  cat("\n", x$title, " at ", x$sites, " ", if (is.null(x$units)) "sites" else x$units, ", ",
+      x$pairs, " pairs, n = ", x$n, ", k = ", x$k, "\n", sep = "")
   cat("Estimates with bootstrap standard errors and 95% percentile intervals (R = ",
       x$R, "):\n", sep = "")
-  print(x$table, digits = digits)
-  cat("\nresidual sum of squares ", format(x$value, digits = digits), "; from the ",
-      length(x$restarts), " starts: ", paste(format(x$restarts, digits = 4), collapse = ", "),
-      "\n", x$informative, " of ", x$pairs, " pairs clearly dependent; optim convergence ",
-      x$convergence, if (x$boundary) "; ON THE BOUNDARY", "\n", sep = "")
+  print(utils::head(x$table, summary_rows), digits = digits)
+  if (nrow(x$table) > summary_rows)
+    cat("... the first ", summary_rows, " of ", nrow(x$table), " rows; all in $table\n", sep = "")
+  cat("\n")
+  if (!is.null(x$value))
+    cat("residual sum of squares ", format(x$value, digits = digits), "; from the ",
+        length(x$restarts), " starts: ", paste(format(x$restarts, digits = 4), collapse = ", "),
+        "\n", sep = "")
+  if (!is.null(x$moved) && x$moved > 1e-8)
+    cat("the pairwise estimate was projected onto valid variograms (largest relative move ",
+        format(x$moved, digits = 2), ")\n", sep = "")
+  cat(x$informative, " of ", x$pairs, " pairs clearly dependent",
+      if (!is.null(x$convergence)) paste0("; optim convergence ", x$convergence),
+      if (x$boundary) "; ON THE BOUNDARY", "\n", sep = "")
   invisible(x)
 }

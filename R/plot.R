@@ -8,10 +8,15 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   j <- match(which.k, x$k)
   ci_ok <- is.null(ci) || isTRUE(ci) || isFALSE(ci) ||
     is.matrix(ci) && is.numeric(ci) && ncol(ci) == 2L && !is.null(rownames(ci))
-  if (isTRUE(ci)) ci <- confint(x, parm = "a")
+  if (isTRUE(ci)) ci <- confint(x, parm = "a", which.k = "all")
   band <- if (ci_ok && is.matrix(ci)) ci[grepl("^a", rownames(ci)), , drop = FALSE]
-  if (!ci_ok || !is.null(band) && nrow(band) != length(x$k))
-    stop_arg("`ci` must be TRUE, NULL or confint() of this fit, not ", show_value(ci))
+  # An interval at one k (confint() at the chosen k) bands the Pickands
+  # panel only; one at every k bands both.
+  single <- !is.null(band) && nrow(band) == 1L && identical(attr(ci, "k"), which.k)
+  if (!ci_ok || !is.null(band) && nrow(band) != length(x$k) && !single)
+    stop_arg("`ci` must be TRUE, NULL or confint() of this fit (at every k, or at the k ",
+             "shown), not ", show_value(ci))
+  jb <- if (single) 1L else j
   if (stability) {
     op <- graphics::par(mfrow = c(1, 2), mar = c(5, 4, 4, 4) + 0.1)
     on.exit(graphics::par(op))
@@ -21,7 +26,7 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   # four; the axis is raised just enough for them at this device's size.
   t <- seq(0, 1, length.out = 201L)
   emp <- ellemp(t, 1 - t, x$data, which.k, ties.method = x$ties.method)
-  has_band <- !is.null(band) && all(is.finite(band[j, ]) | band[j, ] == Inf)
+  has_band <- !is.null(band) && all(is.finite(band[jb, ]) | band[jb, ] == Inf)
   leg <- list(legend = c("empirical", sprintf("Smith, a = %.3g", x$a[j]), "bounds",
                          if (has_band) "interval"),
               col = c("black", "red", "black", if (has_band) "mistyrose"),
@@ -33,7 +38,7 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
                  main = sprintf("Pickands function, k = %d", which.k), yaxt = "n", ...)
   graphics::axis(2, at = seq(0.5, 1, by = 0.1))
   if (has_band) {
-    lo <- ellsmith2(t, 1 - t, band[j, 1L]); hi <- ellsmith2(t, 1 - t, band[j, 2L])
+    lo <- ellsmith2(t, 1 - t, band[jb, 1L]); hi <- ellsmith2(t, 1 - t, band[jb, 2L])
     graphics::polygon(c(t, rev(t)), c(lo, rev(hi)), col = "mistyrose", border = NA)
   }
   graphics::lines(t, emp, type = "s")
@@ -46,6 +51,7 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   # Stability of the estimate over k, with bootstrap bands if asked for,
   # on a log k axis when the grid is spaced in log k (as the chosen-k path).
   level <- if (is.null(attr(ci, "level"))) 0.95 else attr(ci, "level")
+  if (single) band <- NULL
   logk <- log_spaced(x$k)
   finite <- is.finite(x$a)
   yl <- c(x$a[finite], band[is.finite(band)])

@@ -234,19 +234,19 @@ check_tail <- function(tail, ks, ties) {
   }
 }
 
-stdf <- function(x, y, k, ties.method = "expected", na.rm = FALSE) {
+stdf <- function(x, y, k, ties.method = "expected", na.rm = FALSE, u = NULL) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
-  k <- check_k(k, n)
+  k <- check_k(k_of(if (!missing(k)) k, u, n), n)
   stdf_ks(p$x, p$y, k, check_ties(ties.method))
 }
 
-ellemp <- function(x, y, data, k, ties.method = "expected", na.rm = FALSE) {
+ellemp <- function(x, y, data, k, ties.method = "expected", na.rm = FALSE, u = NULL) {
   v <- check_recycle(list(x = check_nonneg(x, "x"), y = check_nonneg(y, "y")))
   x <- v[[1L]]; y <- v[[2L]]
   p <- sample_pairs(data, NULL, na.rm, xname = "data")
   n <- length(p$x)
-  k <- check_k(k, n)
+  k <- check_k(k_of(if (!missing(k)) k, u, n), n)
   ties <- check_ties(ties.method)
   # Pair i counts at (x, y) when r1_i > n + 1/2 - k x or r2_i > n + 1/2 - k y.
   # Only ranks above n + 1/2 - k max(x, y) over the finite points can

@@ -25,7 +25,7 @@ for (noise in c(FALSE, TRUE)) for (a in c(0.5, 1, 2, 4)) {
     if (noise) z <- z + matrix(rexp(2 * n, 1 / 2), n)
     f <- suppressWarnings(fitsmith2(z, k = ks))
     b <- confint(f, "a", R = 200)
-    w <- confint(f, "a", method = "wald")
+    w <- confint(f, "a", type = "wald")
     peer <- if (has_evd && i <= Rp) tryCatch({
       th <- apply(z, 2, quantile, 1 - 100 / n)
       p <- evd::fbvpot(z, th, model = "hr", std.err = TRUE)

@@ -6,7 +6,7 @@
   evaluated at given points.
 }
 \usage{
-ellemp(x, y, data, k, ties.method = "expected", na.rm = FALSE)
+ellemp(x, y, data, k, ties.method = "expected", na.rm = FALSE, u = NULL)
 }
 \arguments{
   \item{x, y}{non-negative numeric vectors: the points \code{(x[j], y[j])};
@@ -14,6 +14,10 @@ ellemp(x, y, data, k, ties.method = "expected", na.rm = FALSE)
   \item{data}{a numeric two-column matrix or data frame: the sample of
     \eqn{n}{n} pairs.}
   \item{k}{a single whole number in \eqn{1, \dots, n}{1, ..., n}.}
+  \item{u}{the threshold as a probability instead of \code{k}: \eqn{k = n -
+    \lfloor n u\rfloor}{k = n - floor(n u)}, the observations above the
+    \code{u} quantile of each variable, as in \code{\link{fitmargins}}.
+    Give \code{k} or \code{u}, not both.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
 }
 \details{

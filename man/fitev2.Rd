@@ -22,10 +22,11 @@
 }
 \usage{
 fitev2(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
-       ties.method = "expected", na.rm = FALSE)
+       ties.method = "expected", na.rm = FALSE, u = NULL)
 rev2(n, model = "log", par, nu = 4)
 \method{confint}{fitev2}(object, parm = c(names(object$par), "theta"),
-        level = 0.95, R = 200L, method = c("boot", "wald"), ...)
+        level = 0.95, R = 200L, type = c("perc", "basic", "norm", "wald"),
+        cl = NULL, method, ...)
 \method{simulate}{fitev2}(object, nsim = 1, seed = NULL, ...)
 }
 \arguments{
@@ -46,10 +47,20 @@ rev2(n, model = "log", par, nu = 4)
   \item{parm}{the parameters to give intervals for.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates.}
-  \item{method}{\code{"boot"}: percentile intervals from the bootstrap
-    over pairs (as \code{\link{confint.fitsmith2}}); \code{"wald"}: the
-    estimate plus or minus a normal quantile times the delta-method
-    standard error, cut at the parameter's bounds.}
+  \item{type}{the kind of interval, as in every \code{confint} of the
+    package: \code{"perc"} (the default), \code{"basic"} or \code{"norm"}
+    from the bootstrap over pairs (as \code{\link{confint.fitsmith2}});
+    \code{"wald"}: the estimate plus or minus a normal quantile times the
+    delta-method standard error; all cut at the parameter's bounds.}
+  \item{cl}{a cluster for the bootstrap's replicates, as in
+    \code{\link{confint.fitsmith2}}: the same result with or without it.}
+  \item{method}{deprecated: \code{"boot"} is \code{type = "perc"},
+    \code{"wald"} is \code{type = "wald"}, with a warning.}
+  \item{u}{the threshold as a probability instead of \code{k}: \eqn{k = n -
+    \lfloor n u\rfloor}{k = n - floor(n u)}, the pairs above the
+    \code{u} quantile of each variable, as in \code{\link{fitmargins}}.
+    Give \code{k} or \code{u}, not both.}
+
   \item{nsim, seed}{the number of samples to draw and an optional seed.}
   \item{...}{unused.}
 }
@@ -140,7 +151,7 @@ set.seed(1)
 z <- rev2(3000, "alog", c(0.3, 1, 0.5))
 fit <- fitev2(z, k = 150, model = "alog")
 fit
-confint(fit, method = "wald")
+confint(fit, type = "wald")
 fitev2(z, k = 150, model = "log")
 }
 \keyword{multivariate}

@@ -4,6 +4,7 @@
 \alias{coef.fithr}
 \alias{confint.fithr}
 \alias{vcov.fithr}
+\alias{summary.fithr}
 \alias{plot.fithr}
 \alias{nobs.fithr}
 \alias{fitted.fithr}
@@ -24,6 +25,7 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
 \method{confint}{fithr}(object, parm = NULL, level = 0.95, R = 200L,
         type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...)
 \method{vcov}{fithr}(object, R = 200L, cl = NULL, boot = NULL, ...)
+\method{summary}{fithr}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{plot}{fithr}(x, which = c("fit", "stability"), parm = NULL, ...)
 \method{nobs}{fithr}(object, ...)
 \method{fitted}{fithr}(object, ...)
@@ -80,8 +82,11 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   entries it moved by more than their standard error, and which; the
   shifts are in \code{pairs$moved.se}.  The fit warns as the spatial fits
   do (\eqn{k < 10}{k < 10}, \eqn{k > n/2}{k > n/2}, wide pair tails, nearly every pair
-  independent).  \code{confint} and \code{vcov} bootstrap over
-  observations.
+  independent).  \code{confint}, \code{vcov} and \code{summary} bootstrap
+  over observations; \code{summary} gives each entry with its bootstrap
+  standard error and 95\% percentile interval, as for
+  \code{\link{fitsmith}} (the first 30 rows printed, all in
+  \code{$table}).
   \code{plot} shows the matrices of the pairwise empirical extremal
   coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}{2 Phi(sqrt(Gamma_ij)/2)},
   with a colour key, the variables named by the column names of
@@ -132,6 +137,7 @@ fit <- fithr(x, k = 100)
 fit
 \donttest{
 confint(fit, R = 50)
+summary(fit, R = 50)
 plot(fit)
 }
 # The Danube: the extremal tree learned from the discharges against the

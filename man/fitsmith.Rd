@@ -61,7 +61,10 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
     results are identical to a run without it. Each call first asks the
     workers to load merovane, and names those that cannot.}
   \item{type}{the bootstrap interval of \code{\link[boot]{boot.ci}}:
-    \code{"perc"} (percentile), \code{"basic"} or \code{"norm"}.}
+    \code{"perc"} (percentile), \code{"basic"} or \code{"norm"}, the
+    argument every \code{confint} of the package takes; \code{"wald"}, the
+    bivariate fits' interval from an asymptotic standard error, is refused
+    here, as these fits have none.}
   \item{x, object}{a fit, of class \code{"fitsmith"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{which entries of \eqn{\Sigma}{Sigma} (in the stability plot:

@@ -19,13 +19,14 @@
 }
 \usage{
 fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
-          method = c("moment", "likelihood"))
+          method = c("moment", "likelihood"), u = NULL)
 
 \method{print}{fitsmith2}(x, digits = 4L, ...)
-\method{summary}{fitsmith2}(object, ...)
+\method{summary}{fitsmith2}(object, R = 200L, level = 0.95, cl = NULL, ...)
 \method{coef}{fitsmith2}(object, ...)
 \method{confint}{fitsmith2}(object, parm = c("a", "theta"), level = 0.95, R = 200L,
-        method = c("boot", "wald"), ...)
+        type = c("perc", "basic", "norm", "wald"), which.k = NULL, cl = NULL,
+        method, ...)
 \method{vcov}{fitsmith2}(object, which.k = NULL, ...)
 \method{plot}{fitsmith2}(x, ci = NULL, which.k = NULL, ...)
 \method{nobs}{fitsmith2}(object, ...)
@@ -35,30 +36,47 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
 }
 \arguments{
   \item{x, y}{the sample, as in \code{\link{stdf}}: two numeric vectors,
-    or a two-column \code{x}. In the methods, \code{x} is a fit.}
+    or a two-column matrix or data frame \code{x}. In the methods,
+    \code{x} is a fit.}
   \item{k}{one or more whole numbers in \eqn{1, \dots, n}{1, ..., n}; one estimate is
     made for each (sorted, repeats dropped). If missing, \eqn{k}{k} is chosen:
     see Details.}
+  \item{u}{the threshold as a probability instead of \code{k}: \eqn{k = n -
+    \lfloor n u\rfloor}{k = n - floor(n u)}, the pairs above the \code{u}
+    quantile of each variable, as in \code{\link{fitmargins}}.}
   \item{method}{in \code{fitsmith2}, \code{"moment"} (the default) or
     \code{"likelihood"}: the censored likelihood of the pair at each
     \eqn{k}{k}, started from the moment estimate, with sandwich standard errors
     (see \code{\link{likelihood}}); with \eqn{k}{k} missing, \eqn{k}{k} is
     chosen on the moment estimates as below.  In \code{confint},
-    \code{"boot"} for bootstrap percentile intervals, \code{"wald"} for
-    intervals from the standard error.}
+    deprecated: \code{method = "boot"} is \code{type = "perc"} and
+    \code{method = "wald"} is \code{type = "wald"}, with a warning.}
+  \item{type}{the kind of interval, as in every \code{confint} of the
+    package: from the bootstrap over pairs \code{"perc"} (percentile, the
+    default), \code{"basic"} or \code{"norm"} (as \code{boot::boot.ci}
+    forms them), or \code{"wald"} from the asymptotic standard error.}
+  \item{cl}{a cluster from \code{parallel::makeCluster} whose workers
+    compute the replicates, or \code{NULL} to compute them here. The
+    resamples are drawn in this session, so the result is the same with or
+    without a cluster.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
   \item{object}{a fit, of class \code{"fitsmith2"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{which parameters: \code{"a"}, \code{"theta"} or both.}
   \item{level}{the confidence level.}
-  \item{R}{the number of bootstrap replicates.}
+  \item{R}{the number of bootstrap replicates; in \code{summary},
+    \code{R = 0} gives Wald intervals and no bootstrap.}
   \item{ci}{\code{NULL} for no intervals, \code{TRUE} to bootstrap them, or
-    the result of \code{confint(fit)}: bands in the stability plot, and the
-    interval of the curve in the Pickands panel.}
+    the result of \code{confint(fit, which.k = "all")}: bands in the
+    stability plot, and the interval of the curve in the Pickands panel; an
+    interval at the \eqn{k}{k} drawn (such as \code{confint(fit)} at the
+    chosen \eqn{k}{k}) bands the Pickands panel only.}
   \item{which.k}{one of the fitted \eqn{k}{k}: the one whose Pickands function
     is drawn (and marked in the stability plot), or whose variance
     \code{vcov} gives; by default the chosen \eqn{k}{k}, or else the middle
-    one.}
+    one. In \code{confint}, also \code{"all"} for every fitted
+    \eqn{k}{k}; by default the chosen \eqn{k}{k}, or every fitted
+    \eqn{k}{k} when \code{k} was given (the rows of \code{coef}).}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
 }
 \details{
@@ -80,9 +98,14 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
 
   \code{confint} is a nonparametric bootstrap: the \eqn{n}{n} pairs are
   resampled with replacement, ranked again and the equation solved at
-  every \eqn{k}{k} (with the tabulated \eqn{M}{M}); percentile intervals are
-  returned, with the replicates of \eqn{a}{a} as attribute
-  \code{"replicates"} (not printed). A progress bar is shown in an
+  each \eqn{k}{k} asked for (with the tabulated \eqn{M}{M}); percentile
+  intervals are returned by default, with the replicates of \eqn{a}{a} as
+  attribute \code{"replicates"} (not printed). A replicate draws only the
+  tail the largest of these \eqn{k}{k} needs: at the chosen \eqn{k}{k}
+  alone far less than the path's largest \eqn{k = n/5}{k = n/5}. The
+  intervals of
+  \eqn{\theta}{theta} are those of \eqn{a}{a} mapped through
+  \eqn{\theta = 2\Phi(a/2)}{theta = 2 Phi(a/2)}. A progress bar is shown in an
   interactive session. Only the resample's tail enters the estimate, and
   it is drawn from the sample's tail: the multiplicities of the pairs
   with a value among the \eqn{c}{c} largest of either variable are
@@ -110,7 +133,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   200}{k = 200}, \eqn{\sigma(a)/\sqrt{k}}{sigma(a)/sqrt(k)} is within 7\% of the simulated sd of
   \eqn{\hat a}{ahat} for \eqn{a}{a} = 0.5, 1, 2 and 4. The fit holds it as
   \code{se}; \code{vcov} gives \eqn{\sigma^2(\hat a)/k}{sigma^2(ahat)/k} and
-  \code{confint(method = "wald")} the intervals \eqn{\hat a \pm z
+  \code{confint(type = "wald")} the intervals \eqn{\hat a \pm z
   \sigma(\hat a)/\sqrt{k}}{ahat +- z sigma(ahat)/sqrt(k)}. At \eqn{n}{n} = 2000
   (200 data sets, exact Smith samples and the same with exponential
   noise), the 95\% Wald and bootstrap intervals both covered 91--97.5\%
@@ -183,13 +206,22 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \eqn{a = 2}{a = 2}). \code{print} and \code{summary} say when the test rejects;
   \code{\link{taildep}} shows \eqn{\chi(u)}{chi(u)} and \eqn{\bar\chi(u)}{chibar(u)}.
 
-  \code{print} shows, for each \eqn{k}{k}, the number of tied values among
-  the \eqn{k}{k} largest of each variable, and at the chosen (or middle)
-  \eqn{k}{k} the model-free extremal coefficient
-  \eqn{\hat\ell(1, 1)}{lhat(1, 1)} with its asymptotic interval, warning when
-  the model's \eqn{\theta}{theta} lies outside it (see \code{\link{fitev2}}). \code{summary} adds the empirical
-  integral and the largest distance between the empirical and the fitted
-  Pickands functions over a grid of \eqn{t}{t}, a plain check of fit.
+  \code{print} shows the call, the estimate at the chosen \eqn{k}{k} (at
+  each fitted \eqn{k}{k} when \code{k} was given) with its asymptotic
+  standard error, the Wald interval and \eqn{\theta}{theta}; the number of
+  tied values among the \eqn{k}{k} largest of each variable when there
+  are any; at the chosen (or middle) \eqn{k}{k} the model-free extremal
+  coefficient \eqn{\hat\ell(1, 1)}{lhat(1, 1)} with its asymptotic
+  interval, warning when the model's \eqn{\theta}{theta} lies outside it
+  (see \code{\link{fitev2}}); and the result of the test of asymptotic
+  dependence. \code{summary} gives the estimate with bootstrap intervals
+  and standard error (\code{boot.se}, from \code{R} replicates) beside
+  the asymptotic one, and the path over \eqn{k}{k}: at each \eqn{k}{k} the
+  estimate, its standard error, the empirical integral, the ties and the
+  largest distance between the empirical and the fitted Pickands
+  functions over a grid of \eqn{t}{t}, a plain check of fit.
+  \code{as.data.frame} gives the estimates as a data frame (see
+  \code{\link{as.data.frame.fitsmith2}}).
   \code{nobs} is \eqn{n}{n}. \code{fitted} and \code{residuals} are errors:
   the moment equation is solved exactly, so the fitted integral equals the
   empirical one by construction.
@@ -214,7 +246,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{ties.method} and \code{call}.
   \code{coef} returns the estimates of \eqn{a}{a} (at the chosen \eqn{k}{k} when
   it was chosen); \code{confint} a matrix with a row per parameter and
-  \eqn{k}{k}.
+  \eqn{k}{k}, of class \code{"merovane_ci"}.
 }
 \references{
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
@@ -244,13 +276,15 @@ z <- rsmith2(2000, a = 1)
 fit <- fitsmith2(z, k = c(50, 100, 200))
 fit
 coef(fit)
-summary(fit)
-confint(fit, method = "wald")
+summary(fit, R = 0)
+confint(fit, type = "wald")
 # k chosen from the data
 auto <- fitsmith2(z)
 auto$k.chosen
 coef(auto)
+confint(auto, type = "wald")
 \donttest{
+confint(auto, R = 50)
 confint(fit, R = 50)
 plot(fit, ci = TRUE)
 plot(auto)

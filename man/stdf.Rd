@@ -7,7 +7,7 @@
   strongly the two variables are large together.
 }
 \usage{
-stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
+stdf(x, y, k, ties.method = "expected", na.rm = FALSE, u = NULL)
 }
 \arguments{
   \item{x, y}{numeric vectors of one length \eqn{n}{n}: the pairs
@@ -15,6 +15,10 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE)
     frame, with \code{y} missing.}
   \item{k}{a single whole number in \eqn{1, \dots, n}{1, ..., n}: the number of upper
     order statistics of each variable treated as extreme.}
+  \item{u}{the threshold as a probability instead of \code{k}: \eqn{k = n -
+    \lfloor n u\rfloor}{k = n - floor(n u)}, the observations above the
+    \code{u} quantile of each variable, as in \code{\link{fitmargins}}.
+    Give \code{k} or \code{u}, not both.}
   \item{ties.method}{how tied values are ranked. \code{"expected"} (the
     default) averages the result over every uniformly random way of
     breaking the ties; \code{"average"} gives tied values their mid-rank;

@@ -9,13 +9,14 @@ k <- seq(50L, 1000L, by = 50L)
 set.seed(20261222)
 z <- rsmith2(n, a_true)
 fit <- fitsmith2(z, k = k)
-ci <- confint(fit, R = 200L)
+ci <- confint(fit, parm = "a", R = 200L, which.k = "all")
 
 cat(sprintf("Sample of n = %d pairs from the Smith model with a = %g (theta = %.4f)\n\n",
             n, a_true, 2 * pnorm(a_true / 2)))
-tab <- data.frame(k = fit$k, a = fit$a,
-                  a.low = ci[seq_along(k), 1], a.high = ci[seq_along(k), 2],
-                  theta = fit$theta, stdf = fit$empirical)
+tab <- as.data.frame(fit, which.k = "all")
+boot <- as.data.frame(ci)
+tab <- data.frame(k = tab$k, a = tab$a, a.low = boot$lower, a.high = boot$upper,
+                  theta = tab$theta, stdf = tab$stdf)
 print(tab, digits = 4, row.names = FALSE)
 cat(sprintf("\ntruth: a = %g, theta = %.4f; at k = 200: a = %.4f, theta = %.4f\n",
             a_true, 2 * pnorm(a_true / 2), fit$a[fit$k == 200], fit$theta[fit$k == 200]))

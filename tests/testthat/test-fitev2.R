@@ -66,7 +66,7 @@ test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
   ci <- confint(f, R = 30)
   expect_identical(dimnames(ci)[[1]], c("dep", "theta"))
   expect_identical(dim(attr(ci, "replicates")), c(30L, 2L))
-  w <- confint(f, method = "wald", level = 0.9)
+  w <- confint(f, type = "wald", level = 0.9)
   z <- qnorm(0.95)
   expect_equal(unclass(w)[, 1], c(f$par, f$theta) - z * c(f$se, f$theta.se), ignore_attr = TRUE)
   for (m in list(ci, w)) expect_true(all(m[, 1] <= c(f$par, f$theta) & c(f$par, f$theta) <= m[, 2]))

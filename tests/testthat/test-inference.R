@@ -49,3 +49,76 @@ test_that("confint of fitsmith2 prints the intervals, not the replicates", {
   expect_identical(dim(attr(ci, "replicates")), c(30L, 2L))
   expect_identical(ci[, 1], unclass(ci)[, 1])
 })
+
+test_that("confint of fitsmith2 works at the chosen k, at one k or at every k", {
+  set.seed(84)
+  z <- rsmith2(3000, 1)
+  f <- fitsmith2(z)
+  j <- match(f$k.chosen, f$k)
+  # The rows: those of coef() by default; one fitted k; "all" the path.
+  cases <- list(
+    list(args = list(), k = f$k.chosen, rows = c("a", "theta")),
+    list(args = list(which.k = f$k[3]), k = f$k[3], rows = c("a", "theta")),
+    list(args = list(which.k = "all"), k = f$k,
+         rows = c(paste0("a[k=", f$k, "]"), paste0("theta[k=", f$k, "]"))))
+  for (c in cases) {
+    ci <- do.call(confint, c(list(f, R = 12), c$args))
+    lab <- paste(names(c$args), c$args)
+    expect_identical(rownames(ci), c$rows, label = lab)
+    expect_equal(attr(ci, "k"), c$k, label = lab)
+    expect_identical(dim(attr(ci, "replicates")), c(12L, length(c$k)), label = lab)
+  }
+  # A fit at given k: every k, as coef() has them.
+  fk <- fitsmith2(z, k = c(100, 200))
+  expect_identical(rownames(confint(fk, "a", type = "wald")), names(coef(fk)))
+  # The deprecated method gives the same intervals, with a warning.
+  set.seed(85); p <- confint(f, R = 10)
+  set.seed(85); expect_warning(m <- confint(f, R = 10, method = "boot"), "`method` is deprecated")
+  expect_identical(m, p)
+})
+
+test_that("each kind of interval is the boot.ci formula on the replicates", {
+  # The replicates of one confint(), then the intervals of each type
+  # written out from them: percentile quantiles, basic 2 a - quantiles
+  # (ends swapped), normal 2 a - mean(t) -/+ z sd(t); all cut at a = 0,
+  # and theta = 2 Phi(a/2) of the interval of a.
+  set.seed(86)
+  f <- fitsmith2(rsmith2(2000, 0.5), k = 150)
+  lev <- 0.9
+  z <- qnorm(0.95)
+  for (type in c("perc", "basic", "norm")) {
+    set.seed(87)
+    ci <- confint(f, level = lev, R = 40, type = type)
+    t <- attr(ci, "replicates")[, 1]
+    q <- quantile(t, c(0.05, 0.95), names = FALSE)
+    want <- switch(type, perc = q, basic = c(2 * f$a - q[2], 2 * f$a - q[1]),
+                   norm = 2 * f$a - mean(t) + c(-1, 1) * z * sd(t))
+    want[1] <- max(want[1], 0)
+    expect_equal(unname(ci["a", ]), want, tolerance = 1e-12, label = type)
+    expect_equal(unname(ci["theta", ]), 2 * pnorm(want / 2), tolerance = 1e-12, label = type)
+    expect_match(attr(ci, "method"), c(perc = "percentile", basic = "basic", norm = "normal")[[type]])
+  }
+  # An infinite replicate (independence reached) leaves the normal
+  # interval open above.
+  ns <- asNamespace("merovane")
+  r <- ns$replicate_ci(cbind(c(1, 2, Inf)), 1.5, 0.95, "norm", "a", lower = 0)
+  expect_identical(unname(r[1, ]), c(0, Inf))
+})
+
+test_that("a cluster computes the replicates drawn here: the same result", {
+  skip_in_reruns()
+  set.seed(88)
+  f <- fitsmith2(rsmith2(3000, 1))
+  cl <- parallel::makeCluster(2L)
+  on.exit(parallel::stopCluster(cl))
+  lib <- dirname(find.package("merovane"))
+  invisible(parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), c(lib, .libPaths())))
+  for (wk in list(NULL, "all")) {
+    set.seed(89); a <- confint(f, R = 8, which.k = wk)
+    set.seed(89); b <- confint(f, R = 8, which.k = wk, cl = cl)
+    expect_identical(b, a, label = paste("which.k", format(wk)))
+  }
+  g <- fitev2(rev2(2000, "log", 0.6), k = 100)
+  set.seed(90); a <- confint(g, R = 6)
+  set.seed(90); expect_identical(confint(g, R = 6, cl = cl), a)
+})

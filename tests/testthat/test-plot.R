@@ -75,3 +75,23 @@ test_that("every plot draws at a small and a wide size without a warning", {
     grDevices::dev.off()
   }
 })
+
+test_that("an interval at the chosen k bands the Pickands panel, one at every k both", {
+  set.seed(96)
+  f <- fitsmith2(rsmith2(2000, 1))
+  set.seed(97); one <- confint(f, "a", R = 10)
+  set.seed(97); all <- confint(f, "a", R = 10, which.k = "all")
+  draw <- function(...) {
+    png(tmp <- tempfile(fileext = ".png"), 900, 450)
+    plot(f, ...)
+    dev.off()
+    unname(tools::md5sum(tmp))
+  }
+  plain <- draw()
+  expect_false(identical(draw(ci = one), plain))
+  expect_false(identical(draw(ci = all), draw(ci = one)))
+  # At another k than the interval's, the interval is refused.
+  other <- f$k[f$k != f$k.chosen][1]
+  expect_error(plot(f, ci = one, which.k = other), "`ci` must be TRUE, NULL or confint() of this fit",
+               fixed = TRUE)
+})
