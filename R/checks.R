@@ -414,6 +414,8 @@ check_parm <- function(parm, est) {
   if (!all(parm %in% names(est)))
     stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
   parm
+}
+
 # The kind of a confidence interval, `type`, the same name and values in
 # every confint() method: the bootstrap's "perc", "basic" or "norm", or
 # "wald" from an asymptotic standard error where a fit has one.  The old
