@@ -16,15 +16,18 @@
 # eta = (1 + rho)/2 < 1.  Goals: size <= 10% for Smith a = 2 at n = 10^4,
 # 10^5 and 10^6; power >= 80% for rho = 0.7 at n = 5000 and rho = 0.9 at
 # n = 5 10^4.
-#   Rscript bench/taildep.R [data sets] [data sets at n = 10^6] [cores]
-# (defaults 200, 200, 3; after make bench-deps)
+#   Rscript bench/taildep.R [data sets] [data sets at n = 10^6] [cores] [design]
+# (defaults 200, 200, 3 and every design; design: a regular expression
+# matched against "name, n = n"; after make bench-deps)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 has_evd <- requireNamespace("evd", quietly = TRUE)
 has_copula <- requireNamespace("copula", quietly = TRUE)
-args <- as.integer(commandArgs(trailingOnly = TRUE))
+argv <- commandArgs(trailingOnly = TRUE)
+args <- suppressWarnings(as.integer(argv))
 R <- if (length(args) >= 1L) args[1L] else 200L
 R6 <- if (length(args) >= 2L) args[2L] else 200L
 cores <- if (length(args) >= 3L) args[3L] else 3L
+only <- if (length(argv) >= 4L) argv[4L] else ""
 
 normal <- function(rho) function(n) { x <- rnorm(n); cbind(x, rho * x + sqrt(1 - rho^2) * rnorm(n)) }
 smith <- function(a) function(n) rsmith2(n, a)
@@ -42,6 +45,7 @@ designs <- list(
   list("normal rho = 0.7", 5000, normal(0.7), "power >= 80%"),
   list("normal rho = 0.9", 5e4, normal(0.9), "power >= 80%"))
 if (!has_copula) designs <- Filter(function(d) d[[1L]] != "t copula nu = 4", designs)
+designs <- Filter(function(d) grepl(only, sprintf("%s, n = %.0f", d[[1L]], d[[2L]])), designs)
 
 # The test fitsmith2() used before: Hill on the n/50 largest T.
 old_test <- function(x, y, n) {
@@ -83,6 +87,6 @@ for (d in designs) {
               d[[1L]], d[[2L]], d[[4L]], reps, max(10L, as.integer(ceiling(d[[2L]] / 50))),
               100 * mean(res[, 1]), merovane:::eta_k(d[[2L]]), 100 * mean(res[, 3]),
               mean(res[, 4]), 100 * mean(res[, 5], na.rm = TRUE), mean(res[, 2]), proc.time()[[3L]] - t0))
+  if (anyNA(res[, 5])) cat(sprintf("%-20s evd's chiplot ran on %d of the %d sets\n", "", sum(!is.na(res[, 5])), reps))
 }
-cat("evd: share of the sets its chiplot ran on (all but a few at n = 500).\n")
 cat("Monte Carlo se of a share p over R sets: sqrt(p (1 - p) / R), 1.5% at p = 5% and R = 200.\n")
