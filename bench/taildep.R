@@ -16,9 +16,13 @@
 # eta = (1 + rho)/2 < 1.  Goals: size <= 10% for Smith a = 2 at n = 10^4,
 # 10^5 and 10^6; power >= 80% for rho = 0.7 at n = 5000 and rho = 0.9 at
 # n = 5 10^4.
-#   Rscript bench/taildep.R [data sets] [data sets at n = 10^6] [cores] [design]
-# (defaults 200, 200, 3 and every design; design: a regular expression
-# matched against "name, n = n"; after make bench-deps)
+# Then the new test at k = c n^(2/3) for several c on the designs that
+# fix c: the size on Smith a = 2 and the t copula against the power on
+# the two normal designs with a goal.
+#   Rscript bench/taildep.R [data sets] [data sets at n = 10^6] [cores] [design] [part]
+# (defaults 200, 200, 3, every design and both parts; design: a regular
+# expression matched against "name, n = n"; part: "tests", "k" or "both";
+# after make bench-deps)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 has_evd <- requireNamespace("evd", quietly = TRUE)
 has_copula <- requireNamespace("copula", quietly = TRUE)
@@ -28,6 +32,7 @@ R <- if (length(args) >= 1L) args[1L] else 200L
 R6 <- if (length(args) >= 2L) args[2L] else 200L
 cores <- if (length(args) >= 3L) args[3L] else 3L
 only <- if (length(argv) >= 4L) argv[4L] else ""
+part <- if (length(argv) >= 5L) argv[5L] else "both"
 
 normal <- function(rho) function(n) { x <- rnorm(n); cbind(x, rho * x + sqrt(1 - rho^2) * rnorm(n)) }
 smith <- function(a) function(n) rsmith2(n, a)
@@ -73,20 +78,40 @@ one <- function(d, i) {
   c(old_test(z[, 1], z[, 2], n), e$rejected, e$eta, peer)
 }
 
-cat(sprintf("Share flagged as asymptotically independent at the 5%% level; %d data sets (%d at n = 10^6)\n",
-            R, R6))
-cat(sprintf("%-20s %7s %-13s %5s %6s %9s %6s %9s %7s %6s\n", "design", "n", "goal", "sets",
-            "old k", "old test", "new k", "new test", "mean", "evd"))
-cat(sprintf("%-20s %7s %-13s %5s %6s %9s %6s %9s %7s %6s\n", "", "", "", "", "", "(Hill)", "",
-            "", "eta", "chibar"))
-for (d in designs) {
-  reps <- if (d[[2L]] >= 1e6) R6 else R
-  t0 <- proc.time()[[3L]]
-  res <- do.call(rbind, parallel::mclapply(seq_len(reps), function(i) one(d, i), mc.cores = cores))
-  cat(sprintf("%-20s %7.0f %-13s %5d %6d %8.1f%% %6d %8.1f%% %7.3f %5.0f%%   (old mean eta %.3f; %.0f s)\n",
-              d[[1L]], d[[2L]], d[[4L]], reps, max(10L, as.integer(ceiling(d[[2L]] / 50))),
-              100 * mean(res[, 1]), merovane:::eta_k(d[[2L]]), 100 * mean(res[, 3]),
-              mean(res[, 4]), 100 * mean(res[, 5], na.rm = TRUE), mean(res[, 2]), proc.time()[[3L]] - t0))
-  if (anyNA(res[, 5])) cat(sprintf("%-20s evd's chiplot ran on %d of the %d sets\n", "", sum(!is.na(res[, 5])), reps))
+if (part %in% c("tests", "both")) {
+  cat(sprintf("Share flagged as asymptotically independent at the 5%% level; %d data sets (%d at n = 10^6)\n",
+              R, R6))
+  cat(sprintf("%-20s %7s %-13s %5s %6s %9s %6s %9s %7s %6s\n", "design", "n", "goal", "sets",
+              "old k", "old test", "new k", "new test", "mean", "evd"))
+  cat(sprintf("%-20s %7s %-13s %5s %6s %9s %6s %9s %7s %6s\n", "", "", "", "", "", "(Hill)", "",
+              "", "eta", "chibar"))
+  for (d in designs) {
+    reps <- if (d[[2L]] >= 1e6) R6 else R
+    t0 <- proc.time()[[3L]]
+    res <- do.call(rbind, parallel::mclapply(seq_len(reps), function(i) one(d, i), mc.cores = cores))
+    cat(sprintf("%-20s %7.0f %-13s %5d %6d %8.1f%% %6d %8.1f%% %7.3f %5.0f%%   (old mean eta %.3f; %.0f s)\n",
+                d[[1L]], d[[2L]], d[[4L]], reps, max(10L, as.integer(ceiling(d[[2L]] / 50))),
+                100 * mean(res[, 1]), merovane:::eta_k(d[[2L]]), 100 * mean(res[, 3]),
+                mean(res[, 4]), 100 * mean(res[, 5], na.rm = TRUE), mean(res[, 2]), proc.time()[[3L]] - t0))
+    if (anyNA(res[, 5])) cat(sprintf("%-20s evd's chiplot ran on %d of the %d sets\n", "", sum(!is.na(res[, 5])), reps))
+  }
 }
 cat("Monte Carlo se of a share p over R sets: sqrt(p (1 - p) / R), 1.5% at p = 5% and R = 200.\n")
+
+# The rejection share of the new test at k = c n^(2/3), c in cs, on the
+# same data sets as above.
+cs <- c(0.5, 1, 1.5, 2, 2.5, 3)
+sweep <- Filter(function(d) grepl("^(Smith a = 2|t copula|normal rho = 0.[79])", d[[1L]]) &&
+                  d[[2L]] %in% c(5000, 1e4, 1e5, 5e4), designs)
+if (part %in% c("k", "both") && length(sweep)) {
+  cat(sprintf("\nThe new test at k = c n^(2/3): share flagged, %d data sets\n", R))
+  cat(sprintf("%-20s %7s %s\n", "design", "n", paste(sprintf("%8s", paste("c =", cs)), collapse = "")))
+  for (d in sweep) {
+    res <- do.call(rbind, parallel::mclapply(seq_len(R), function(i) {
+      set.seed(20261223 + 7919 * i + round(d[[2L]]) + nchar(d[[1L]]))
+      z <- d[[3L]](d[[2L]])
+      vapply(cs, function(c) merovane:::eta_test(z[, 1], z[, 2], ceiling(c * d[[2L]]^(2 / 3)))$rejected, NA)
+    }, mc.cores = cores))
+    cat(sprintf("%-20s %7.0f %s\n", d[[1L]], d[[2L]], paste(sprintf("%7.1f%%", 100 * colMeans(res)), collapse = "")))
+  }
+}

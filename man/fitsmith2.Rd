@@ -186,7 +186,15 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   Hill's estimator. The test of \eqn{\eta = 1}{eta = 1} is one-sided at level 5\%, with the
   standard error under that hypothesis,
   \eqn{s_0 = \sqrt{2(2k + 1)/(k(k - 1))} \approx 2/\sqrt{k}}{s0 = sqrt(2 (2k + 1) / (k (k - 1))), about 2/sqrt(k)}.
-  FIGURES
+  Over 200 data sets each, it flagged exact Smith samples with \eqn{a = 2}{a = 2} in 9.0\%,
+  5.0\% and 3.5\% at \eqn{n = 10^4}{n = 10^4}, \eqn{10^5}{10^5} and \eqn{10^6}{10^6} (Hill's estimator on the \eqn{n/50}{n/50}
+  largest: 12.5\%, 71\% and 100\%), and normal pairs with correlation 0.7 at
+  \eqn{n = 5000}{n = 5000} in 90\% and 0.9 at \eqn{n = 5 \cdot 10^4}{n = 5 10^4} in 92.5\%. It still rejects
+  near independence (\eqn{a = 3}{a = 3} at \eqn{n = 10^4}{n = 10^4}: 96\%) and on tails that converge
+  slowly (the t copula with 4 degrees of freedom and correlation 0.5 at
+  \eqn{n = 5 \cdot 10^4}{n = 5 10^4}: 70.5\%), where at the levels a sample reaches the tail looks
+  like that of an asymptotically independent pair.
+  % Rscript bench/taildep.R 200 200 3 (README)
   When it rejects, \code{fitsmith2} warns (once), \code{print} and \code{summary} say so,
   and \code{eta$rejected} is \code{TRUE};
   \code{\link{taildep}} shows \eqn{\chi(u)}{chi(u)} and \eqn{\bar\chi(u)}{chibar(u)}.
