@@ -95,8 +95,8 @@ if (part %in% c("tests", "both")) {
                 mean(res[, 4]), 100 * mean(res[, 5], na.rm = TRUE), mean(res[, 2]), proc.time()[[3L]] - t0))
     if (anyNA(res[, 5])) cat(sprintf("%-20s evd's chiplot ran on %d of the %d sets\n", "", sum(!is.na(res[, 5])), reps))
   }
+  cat("Monte Carlo se of a share p over R sets: sqrt(p (1 - p) / R), 1.5% at p = 5% and R = 200.\n")
 }
-cat("Monte Carlo se of a share p over R sets: sqrt(p (1 - p) / R), 1.5% at p = 5% and R = 200.\n")
 
 # The rejection share of the new test at k = c n^(2/3), c in cs, on the
 # same data sets as above.
