@@ -191,7 +191,8 @@ eta_message <- function(e) {
 eta_warning <- function(e) {
   if (isTRUE(e$rejected))
     warning(sprintf(paste0("asymptotic dependence is rejected by the eta test (eta = %.3f, ",
-                           "p = %.2g, top %d): the Smith model assumes it; see taildep()"),
+                           "p = %.2g, top %d): the Smith model, like every max-stable ",
+                           "model, assumes it; see taildep()"),
                     e$eta, e$p.value, e$k), call. = FALSE)
   e
 }

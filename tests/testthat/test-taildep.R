@@ -89,8 +89,8 @@ test_that("fitsmith2 warns once when the eta test rejects, and keeps the verdict
     f <- w$value
     expect_length(w$eta, 1L)
     expect_identical(w$eta, sprintf(paste0("asymptotic dependence is rejected by the eta test ",
-                                           "(eta = %.3f, p = %.2g, top %d): the Smith model ",
-                                           "assumes it; see taildep()"),
+                                           "(eta = %.3f, p = %.2g, top %d): the Smith model, ",
+                                           "like every max-stable model, assumes it; see taildep()"),
                                     f$eta$eta, f$eta$p.value, ns$eta_k(10000)))
     expect_identical(f$eta, ns$eta_test(x, y, ns$eta_k(10000)), label = method)
     expect_true(f$eta$rejected)
