@@ -55,7 +55,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
                  model = smith2_integral_exact(a),
                  k.chosen = if (choose) choose_k(ks, a, se, n),
                  ties = rbind(x = tail_ties(p$x, ks, px), y = tail_ties(p$y, ks, py)),
-                 eta = eta_test(p$x, p$y, eta_k(n), px, py),
+                 eta = eta_warning(eta_test(p$x, p$y, ke, px, py)),
                  data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
             class = "fitsmith2")
 }

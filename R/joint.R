@@ -75,7 +75,7 @@ joint_levels <- function(p, x, period, margins, npy, d) {
 
 # Warnings on the fit behind a joint answer and on the levels asked for.
 joint_warnings <- function(p, frac, eta = NULL, a = NULL, k = NULL) {
-  if (!is.null(eta) && eta$p.value < 0.05)
+  if (isTRUE(eta$rejected))
     warning(sprintf(paste0("asymptotic dependence is rejected by the eta test (eta = %.3f, ",
                            "p = %.2g): the Smith model assumes it, and its joint probabilities ",
                            "then overstate the joint risk at high levels; see taildep()"),

@@ -114,18 +114,36 @@ plot.taildep <- function(x, fit = NULL, ...) {
 
 # The coefficient of tail dependence eta: with T = min(1/(1 - F1), 1/(1 - F2))
 # on the empirical margins, P(T > t) is regularly varying with index
-# -1/eta, and eta = 1 under asymptotic dependence.  Hill's estimator on the
-# k largest T, eta = (1/k) sum_i log(T_(n-i+1) / T_(n-k)), has standard
-# error eta/sqrt(k) (Ledford and Tawn, 1996).  The one-sided test of
-# H0: eta = 1 rejects for small eta, standardised by the standard error
-# under H0, 1/sqrt(k): under the alternative eta < 1 the estimated one is
-# smaller and would reject the null's finite-sample bias (eta below 1 at
-# any finite level for strong dependence) too often.  At n = 10^4 and
-# k = 200 this took the Smith a = 2 rejection rate from 17% to 13%
-# (bench/taildep.R).
-eta_k <- function(n) max(10L, ceiling(n / 50))
+# -1/eta, and eta = 1 under asymptotic dependence (Ledford and Tawn, 1996).
+# Hill's estimator on the k largest T is biased at any finite level: for
+# a max-stable pair P(T > t) = chi/t + c/t^2 + ..., so it is low by about
+# theta (theta - 1) k / (4 chi^2 n), while its standard error shrinks like
+# 1/sqrt(k); at a fixed k/n its false alarms grow with n.  The scaled
+# log-spacings Z_j = j log(T_(j) / T_(j+1)), T_(1) the largest, are nearly
+# exponential with mean eta + b j/k when the second-order term is 1/t
+# (second-order index -1, that of every max-stable pair), so the
+# intercept of the least-squares line of Z_j on j removes that bias
+# (Beirlant, Dierckx, Goegebeur and Matthys, 1999; Feuerverger and Hall,
+# 1999).  It is the linear combination with weights
+#   w_j = (4k + 2 - 6j) / (k (k - 1)),   sum w_j = 1, sum j w_j = 0,
+# and with unit-exponential spacings under H0 its standard error is
+# sqrt(sum w_j^2) = sqrt(2 (2k + 1) / (k (k - 1))), about 2/sqrt(k), twice
+# Hill's.  The one-sided test of H0: eta = 1 rejects for a small
+# intercept, standardised by that null standard error.
+eta_level <- 0.05
+# k grows as n^(2/3): the bias left after the correction is of order
+# (k/n)^2 while the null standard error is of order 1/sqrt(k).  The scale
+# is the smallest that gives the power wanted on Gaussian pairs (rho = 0.7
+# at n = 5000, rho = 0.9 at n = 5 10^4); below n = 1000 k is held at n/5,
+# beyond which the top of T is the body of the sample (bench/taildep.R).
+eta_k_scale <- 2
+eta_k <- function(n) as.integer(max(10, min(ceiling(eta_k_scale * n^(2 / 3)), n %/% 5)))
 # The depth both variables are first ranked to for the top k + 1 of T.
 eta_depth <- function(k) 2L * (k + 1L)
+
+# The intercept's weights on Z_1..Z_k, and its null standard error.
+eta_weights <- function(k) (4 * k + 2 - 6 * seq_len(k)) / (k * (k - 1))
+eta_null_se <- function(k) sqrt(2 * (2 * k + 1) / (k * (k - 1)))
 
 # T is a decreasing function of 1 - U, the same for both variables, so
 # the larger T of the two is that of the smaller rank, min(r1, r2).  Only
@@ -134,7 +152,10 @@ eta_depth <- function(k) 2L * (k + 1L)
 # to a depth D, doubled until it holds (all of 1..n at the latest).
 eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
   n <- length(x)
-  k <- min(k, n - 1L)
+  k <- as.integer(min(k, n - 1L))
+  # A line through fewer than three spacings has no residual: no test.
+  if (k < 3L) return(list(eta = NA_real_, se = NA_real_, k = k, p.value = NA_real_,
+                          rejected = NA))
   D <- min(n, eta_depth(k))
   repeat {
     # The shared candidates serve while they reach depth D.
@@ -147,17 +168,31 @@ eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
   }
   hit <- p > 0L
   r <- sort(pmin(t1$r[p[hit]], t2$r[hit]), decreasing = TRUE, method = "radix")
-  Ts <- 1 / (1 - r[seq_len(k + 1L)] / (n + 1))
-  eta <- mean(log(Ts[seq_len(k)] / Ts[k + 1L]))
-  se <- eta / sqrt(k)
-  list(eta = eta, se = se, k = k, p.value = stats::pnorm((eta - 1) * sqrt(k)))
+  L <- log(1 / (1 - r[seq_len(k + 1L)] / (n + 1)))
+  Z <- seq_len(k) * (L[seq_len(k)] - L[-1L])
+  eta <- sum(eta_weights(k) * Z)
+  s0 <- eta_null_se(k)
+  p.value <- stats::pnorm((eta - 1) / s0)
+  list(eta = eta, se = abs(eta) * s0, k = k, p.value = p.value, rejected = p.value < eta_level)
 }
 
 eta_message <- function(e) {
-  if (e$p.value < 0.05)
+  if (is.na(e$rejected))
+    sprintf("The eta test needs at least 4 pairs: not run on %d.", e$k + 1L)
+  else if (e$rejected)
     sprintf(paste0("Asymptotic dependence is REJECTED: eta = %.3f (se %.3f, top %d), p = %.2g.\n",
                    "The Smith model is asymptotically dependent and does not describe this tail; ",
                    "see taildep()."), e$eta, e$se, e$k, e$p.value)
   else sprintf("Asymptotic dependence is not rejected: eta = %.3f (se %.3f, top %d), p = %.2g.",
                e$eta, e$se, e$k, e$p.value)
+}
+
+# The verdict, once per fit, as a warning that code can catch.
+eta_warning <- function(e) {
+  if (isTRUE(e$rejected))
+    warning(sprintf(paste0("asymptotic dependence is rejected by the eta test (eta = %.3f, ",
+                           "p = %.2g, top %d): the Smith model, like every max-stable ",
+                           "model, assumes it; see taildep()"),
+                    e$eta, e$p.value, e$k), call. = FALSE)
+  e
 }

@@ -196,14 +196,30 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
-  coefficient of tail dependence \eqn{\eta}{eta}: Hill's estimator on the
-  \eqn{n/50}{n/50} largest values of \eqn{T = \min\{1/(1 - \hat F_1), 1/(1 -
-  \hat F_2)\}}{T = min{1/(1 - Fhat_1), 1/(1 - Fhat_2)}}, with standard error \eqn{\hat\eta/\sqrt{k}}{etahat/sqrt(k)}. The test
-  of \eqn{\eta = 1}{eta = 1} is one-sided at level 5\%, with the standard error
-  under that hypothesis, \eqn{1/\sqrt{k}}{1/sqrt(k)}, which keeps the rejection rate
-  for strongly dependent Smith data near the level (the estimated one,
-  smaller when \eqn{\hat\eta < 1}{etahat < 1}, rejected 17\% of samples with
-  \eqn{a = 2}{a = 2}). \code{print} and \code{summary} say when the test rejects;
+  coefficient of tail dependence \eqn{\eta}{eta}, from the \eqn{k_\eta =
+  \min(2 n^{2/3}, n/5)}{k_eta = min(2 n^(2/3), n/5)} (at least 10) largest values of \eqn{T = \min\{1/(1 - \hat F_1), 1/(1 -
+  \hat F_2)\}}{T = min{1/(1 - Fhat_1), 1/(1 - Fhat_2)}}, \eqn{T_{(1)} \ge T_{(2)} \ge \dots}{T_(1) >= T_(2) >= ...}. Hill's estimator on them
+  is biased low at any finite level, since for a max-stable pair
+  \eqn{P(T > t) = \chi/t + c/t^2 + \dots}{P(T > t) = chi/t + c/t^2 + ...}; on a fixed share of the sample its false
+  alarms grow with \eqn{n}{n}. The estimate is instead the intercept of the
+  least-squares line through the scaled log-spacings \eqn{Z_j = j \log(T_{(j)}/T_{(j+1)})}{Z_j = j log(T_(j)/T_(j+1))},
+  \eqn{j = 1, \dots, k}{j = 1, ..., k}, against \eqn{j}{j} (Beirlant et al., 1999; Feuerverger and Hall,
+  1999): their means are nearly \eqn{\eta + b j/k}{eta + b j/k} when the second-order term is
+  \eqn{1/t}{1/t}, so the intercept removes that bias, at twice the standard error of
+  Hill's estimator. The test of \eqn{\eta = 1}{eta = 1} is one-sided at level 5\%, with the
+  standard error under that hypothesis,
+  \eqn{s_0 = \sqrt{2(2k + 1)/(k(k - 1))} \approx 2/\sqrt{k}}{s0 = sqrt(2 (2k + 1) / (k (k - 1))), about 2/sqrt(k)}.
+  Over 200 data sets each, it flagged exact Smith samples with \eqn{a = 2}{a = 2} in 9.0\%,
+  5.0\% and 3.5\% at \eqn{n = 10^4}{n = 10^4}, \eqn{10^5}{10^5} and \eqn{10^6}{10^6} (Hill's estimator on the \eqn{n/50}{n/50}
+  largest: 12.5\%, 71\% and 100\%), and normal pairs with correlation 0.7 at
+  \eqn{n = 5000}{n = 5000} in 90\% and 0.9 at \eqn{n = 5 \cdot 10^4}{n = 5 10^4} in 92.5\%. It still rejects
+  near independence (\eqn{a = 3}{a = 3} at \eqn{n = 10^4}{n = 10^4}: 96\%) and on tails that converge
+  slowly (the t copula with 4 degrees of freedom and correlation 0.5 at
+  \eqn{n = 5 \cdot 10^4}{n = 5 10^4}: 70.5\%), where at the levels a sample reaches the tail looks
+  like that of an asymptotically independent pair.
+  % Rscript bench/taildep.R 200 200 3 (README)
+  When it rejects, \code{fitsmith2} warns (once), \code{print} and \code{summary} say so,
+  and \code{eta$rejected} is \code{TRUE};
   \code{\link{taildep}} shows \eqn{\chi(u)}{chi(u)} and \eqn{\bar\chi(u)}{chibar(u)}.
 
   \code{print} shows the call, the estimate at the chosen \eqn{k}{k} (at
@@ -240,7 +256,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   with \code{a}, \code{theta}, \code{k}, \code{n}, \code{empirical} (the
   empirical integrals), \code{model} (\eqn{M}{M} at the estimates),
   \code{se} (asymptotic standard errors), \code{k.chosen} (\code{NULL} unless
-  \eqn{k}{k} was chosen), \code{eta} (the test of asymptotic dependence),
+  \eqn{k}{k} was chosen), \code{eta} (the test of asymptotic dependence:
+  a list with the estimate \code{eta}, its standard error \code{se}, \code{k},
+  \code{p.value} and \code{rejected}, \code{TRUE} when \code{p.value} is below 0.05 and
+  \code{NA} with fewer than 4 pairs),
   \code{ties} (a two-row matrix: tied values among the \eqn{k}{k} largest of
   \code{x} and of \code{y}), \code{data} (the complete pairs),
   \code{ties.method} and \code{call}.
@@ -249,8 +268,16 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \eqn{k}{k}, of class \code{"merovane_ci"}.
 }
 \references{
+  Beirlant, J., Dierckx, G., Goegebeur, Y. and Matthys, G. (1999). Tail
+  index estimation and an exponential regression model. \emph{Extremes},
+  \bold{2}, 177--200.
+
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
+
+  Feuerverger, A. and Hall, P. (1999). Estimating a tail exponent by
+  modelling departure from a Pareto distribution. \emph{The Annals of
+  Statistics}, \bold{27}, 760--781.
 
   Fougères, A.-L., de Haan, L. and Mercadier, C. (2015). Bias correction
   in multivariate extremes. \emph{The Annals of Statistics}, \bold{43},

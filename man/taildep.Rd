@@ -53,7 +53,9 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
   does not tell the two kinds of dependence apart reliably: at \eqn{u =
   0.98}{u = 0.98} Smith data with \eqn{a = 2}{a = 2} can show a smaller value than a normal
   sample with correlation 0.8. The test that \code{\link{fitsmith2}}
-  reports uses the coefficient \eqn{\eta}{eta} instead.
+  reports uses the coefficient \eqn{\eta}{eta} instead, estimated with its
+  bias at finite levels removed and on a share of the sample that falls
+  as \eqn{n^{-1/3}}{n^(-1/3)}.
 }
 \value{A data frame of class \code{"taildep"} with a row per threshold:
   \code{u}, \code{chi} with \code{chi.lower} and \code{chi.upper},

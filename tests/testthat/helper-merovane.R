@@ -75,3 +75,12 @@ nextafter_up <- function(x) {
 skip_in_reruns <- function() {
   if (nzchar(Sys.getenv("SUITE"))) skip(paste("statistical check, not rerun under", Sys.getenv("SUITE")))
 }
+
+# Evaluate expr without the eta test's warning (fits of data near or past
+# independence, where a test looks at something else); other warnings pass.
+quiet_eta <- function(expr) {
+  withCallingHandlers(expr, warning = function(w) {
+    if (grepl("rejected by the eta test", conditionMessage(w), fixed = TRUE))
+      invokeRestart("muffleWarning")
+  })
+}

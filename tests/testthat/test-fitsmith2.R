@@ -54,7 +54,7 @@ test_that("fitsmith2 estimates a with small bias against its spread", {
   for (a in c(0.5, 1, 2, 4)) {
     m <- measured[as.character(a), ]
     expect_lt(abs(m[1]), 0.5 * m[2])
-    est <- replicate(R, fitsmith2(rsmith2(1e4, a), k = 200)$a)
+    est <- replicate(R, quiet_eta(fitsmith2(rsmith2(1e4, a), k = 200))$a)
     expect_lt(abs(mean(est) - (a + m[[1]])), 4 * m[[2]] / sqrt(R), label = paste("mean at a =", a))
     expect_lt(sd(est), 2 * m[[2]], label = paste("sd at a =", a))
     expect_gt(sd(est), m[[2]] / 2, label = paste("sd at a =", a))
@@ -306,7 +306,7 @@ test_that("degenerate samples give their warning or error, and the methods still
     list("constant column", function() fitsmith2(rep(1, 400), x, k = 40), error = "is constant"),
     list("comonotone", function() fitsmith2(x, exp(x), k = 40),
          warning = "paired in the same order: complete dependence"),
-    list("counter-monotone", function() fitsmith2(x, -x, k = 40),
+    list("counter-monotone", function() quiet_eta(fitsmith2(x, -x, k = 40)),
          warning = "at or above 1, its value under independence"),
     list("k = n", function() fitsmith2(x, x + rnorm(400), k = 400), warning = "exceeds n/2")
   )

@@ -81,8 +81,8 @@ test_that("pjoint says why when the tail is independent or asymptotic dependence
   expect_identical(c(j$model, j$model.lower, j$model.upper), c(0, 0, 0))
   # A Gaussian pair (eta = (1 + rho)/2 = 0.75): the eta test rejects.
   g <- matrix(rnorm(10000), ncol = 2) %*% chol(matrix(c(1, 0.5, 0.5, 1), 2))
-  fg <- fitsmith2(g, k = 100)
-  expect_lt(fg$eta$p.value, 0.05)
+  expect_warning(fg <- fitsmith2(g, k = 100), "asymptotic dependence is rejected by the eta test")
+  expect_true(fg$eta$rejected)
   expect_warning(pjoint(fg, 0.01, R = 5), "asymptotic dependence is rejected by the eta test")
 })
 

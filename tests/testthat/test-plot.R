@@ -58,7 +58,8 @@ test_that("every plot draws at a small and a wide size without a warning", {
   skip_in_reruns()
   set.seed(81)
   z <- rsmith2(2000, 4)
-  f2 <- fitsmith2(z, k = c(20, 50, 100, 200))
+  f2 <- quiet_eta(fitsmith2(z, k = c(20, 50, 100, 200)))
+  f1 <- quiet_eta(fitsmith2(z, k = 100))
   ci <- suppressWarnings(confint(f2, R = 20))
   expect_true(any(ci == Inf))                  # an open band, drawn to the edge
   co <- as.matrix(expand.grid(1:6, 1:5))       # 435 pairs: bins only
@@ -69,7 +70,7 @@ test_that("every plot draws at a small and a wide size without a warning", {
   for (sz in sizes) {
     grDevices::pdf(NULL, width = sz[1] / 72, height = sz[2] / 72)
     expect_no_warning(plot(f2, ci = ci, which.k = 50))
-    expect_no_warning(plot(fitsmith2(z, k = 100)))
+    expect_no_warning(plot(f1))
     expect_no_warning(plot(fb))
     expect_no_warning(plot(fh))
     grDevices::dev.off()

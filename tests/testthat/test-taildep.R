@@ -32,25 +32,77 @@ test_that("taildep gives chi and chibar from the empirical copula", {
                fixed = TRUE)
 })
 
-test_that("eta is Hill's estimator on the smaller of the two Pareto scores", {
+test_that("eta is the intercept of the line through the scaled log-spacings of T", {
   # Comonotone data: the k + 1 largest T are (n + 1)/j, j = 1..k + 1, so
-  # eta = log(k + 1) - log(k!)/k exactly.
+  # Z_j = j log(1 + 1/j).  Reference: lm()'s intercept of Z on j, and its
+  # null standard error (unit-variance spacings) from (X'X)^-1.
   ns <- asNamespace("merovane")
   n <- 500
-  for (k in c(10L, 100L)) {
+  for (k in c(3L, 10L, 100L)) {
     e <- ns$eta_test(1:n, 1:n, k)
-    expect_equal(e$eta, log(k + 1) - lfactorial(k) / k, tolerance = 1e-12)
-    expect_equal(e$se, e$eta / sqrt(k))
-    # The test standardises by the standard error under H0: eta = 1.
-    expect_equal(e$p.value, pnorm((e$eta - 1) * sqrt(k)))
+    j <- seq_len(k)
+    Z <- j * log(1 + 1 / j)
+    s0 <- sqrt(solve(crossprod(cbind(1, j)))[1, 1])
+    expect_equal(e$eta, unname(coef(lm(Z ~ j))[1]), tolerance = 1e-12, label = paste("eta, k =", k))
+    expect_equal(e$se, e$eta * s0, tolerance = 1e-12)
+    expect_equal(e$p.value, pnorm((e$eta - 1) / s0), tolerance = 1e-12)
+    expect_identical(e$rejected, e$p.value < 0.05)
   }
-  # fitsmith2 reports the test, at k = n/50.
+  # Fewer than three spacings leave no line to fit: no verdict, and the
+  # fit and the joint warnings still run.
+  e <- ns$eta_test(1:3, 1:3, 10)
+  expect_identical(e[c("k", "rejected")], list(k = 2L, rejected = NA))
+  expect_match(ns$eta_message(e), "The eta test needs at least 4 pairs: not run on 3.", fixed = TRUE)
+  expect_no_warning(ns$joint_warnings(numeric(0), 0.1, e))
+})
+
+test_that("the eta test reads the top min(2 n^(2/3), n/5) of T, at least 10", {
+  # Expected k by hand: 2 n^(2/3) rounded up, capped at n/5 (rounded
+  # down), floored at 10.
+  cases <- rbind(c(n = 20, k = 10),        # n/5 = 4 < 10
+                 c(500, 100),              # 2 n^(2/3) = 126 > n/5
+                 c(1000, 200),             # both 200
+                 c(1500, 263),             # 2 * 131.04
+                 c(1e4, 929),              # 2 * 464.16
+                 c(1e5, 4309),             # 2 * 2154.43
+                 c(1e6, 20000))            # 2 * 10^4
+  ns <- asNamespace("merovane")
+  for (i in seq_len(nrow(cases)))
+    expect_identical(ns$eta_k(cases[i, 1]), as.integer(cases[i, 2]), label = paste("n =", cases[i, 1]))
+})
+
+test_that("fitsmith2 warns once when the eta test rejects, and keeps the verdict", {
+  ns <- asNamespace("merovane")
+  eta_warnings <- function(expr) {
+    msg <- character(0)
+    value <- withCallingHandlers(expr, warning = function(w) {
+      msg <<- c(msg, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+    list(value = value, eta = grep("rejected by the eta test", msg, value = TRUE))
+  }
+  # Gaussian pairs, rho = 0.5: asymptotically independent (eta = 0.75).
   set.seed(92)
   x <- rnorm(10000); y <- 0.5 * x + sqrt(0.75) * rnorm(10000)
-  f <- fitsmith2(x, y, k = 200)
-  expect_identical(f$eta$k, 200)
+  for (method in c("moment", "likelihood")) {
+    w <- eta_warnings(fitsmith2(x, y, k = c(100, 200), method = method))
+    f <- w$value
+    expect_length(w$eta, 1L)
+    expect_identical(w$eta, sprintf(paste0("asymptotic dependence is rejected by the eta test ",
+                                           "(eta = %.3f, p = %.2g, top %d): the Smith model, ",
+                                           "like every max-stable model, assumes it; see taildep()"),
+                                    f$eta$eta, f$eta$p.value, ns$eta_k(10000)))
+    expect_identical(f$eta, ns$eta_test(x, y, ns$eta_k(10000)), label = method)
+    expect_true(f$eta$rejected)
+  }
   expect_output(print(f), "Asymptotic dependence is REJECTED")
   expect_output(print(summary(f)), "Asymptotic dependence is REJECTED")
+  # Exact Smith pairs: no eta warning, the field says not rejected.
+  set.seed(93)
+  w <- eta_warnings(fitsmith2(rsmith2(2000, 1), k = 100))
+  expect_length(w$eta, 0L)
+  expect_false(w$value$eta$rejected)
+  expect_output(print(w$value), "Asymptotic dependence is not rejected")
 })
 
 test_that("taildep is NA above the data and keeps every value inside its bounds", {
@@ -90,10 +142,11 @@ test_that("the eta test reads only the top of T, as from the whole ranking", {
   for (n in c(300, 5000, 70000)) for (round_to in c(0, 1)) {
     x <- rnorm(n); y <- 0.3 * x + rnorm(n)          # weak dependence: a deep top
     if (round_to) { x <- round(x, 1); y <- round(y, 1) }
-    k <- max(10, n %/% 50)
+    k <- ns$eta_k(n)
     T <- pmin(1 / (1 - rank(x) / (n + 1)), 1 / (1 - rank(y) / (n + 1)))
-    Ts <- sort(T, decreasing = TRUE)
-    want <- mean(log(Ts[1:k] / Ts[k + 1]))
+    L <- log(sort(T, decreasing = TRUE))
+    Z <- (1:k) * (L[1:k] - L[2:(k + 1)])
+    want <- sum((4 * k + 2 - 6 * (1:k)) / (k * (k - 1)) * Z)
     expect_identical(ns$eta_test(x, y, k)$eta, want, label = paste(n, round_to))
   }
 })
