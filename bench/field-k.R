@@ -22,7 +22,7 @@ library(merovane)
 args <- commandArgs(TRUE)
 reps <- c(if (length(args) >= 1L) as.integer(args[1L]) else 200L,
           if (length(args) >= 2L) as.integer(args[2L]) else 100L)
-cores <- 4L
+cores <- as.integer(Sys.getenv("FIELDK_CORES", "3"))
 # Another seed0 gives fresh data sets (the factors of the choice were set on
 # seed0 = 5e6); the paths are kept in `keep` when it is given.
 seed0 <- as.numeric(Sys.getenv("FIELDK_SEED", "0"))

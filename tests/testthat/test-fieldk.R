@@ -102,3 +102,20 @@ test_that("the stability plot draws every parameter of a chosen fit", {
                "`parm` must name parameters of the path, such as \"range\", not character \"sill\"",
                fixed = TRUE)
 })
+
+test_that("the path is the same serial, on two cores and on a two-worker cluster", {
+  skip_in_reruns()     # a cluster and three paths
+  set.seed(31)
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  z <- rbr(400, co, range = 2, smooth = 1)
+  z[sample(length(z), 150)] <- NA      # gaps: each chunk's columns, each pair's k
+  cl <- parallel::makePSOCKcluster(2L)
+  on.exit(parallel::stopCluster(cl))
+  parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), .libPaths())
+  f0 <- suppressMessages(fitbr(z, co))
+  for (f in list(suppressMessages(fitbr(z, co, cores = 2L)),
+                 suppressMessages(fitbr(z, co, cl = cl)))) {
+    f$call <- f0$call <- NULL
+    expect_identical(f, f0)
+  }
+})
