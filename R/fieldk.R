@@ -149,10 +149,15 @@ field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
 }
 
 # The path with its pointwise intervals, the estimated MSE and the chosen
-# k.  The intervals are normal with the root of each estimate's estimated
-# MSE as its sd, so that they widen with the bias read from the path; an
-# estimate whose path is too short for a trend has its se instead.
+# k.  The intervals are normal, with sd the root of the estimated squared
+# bias plus path_int_var_factor times the variance, so that they widen
+# with the bias read from the path; an estimate whose path is too short
+# for a trend has its se instead.  The factor: the estimate at the chosen
+# k is where the path looks least biased, and its error there is larger
+# than its se says (set in bench/field-k.R on seed 0, checked on fresh
+# seeds, with the choice of k unchanged).
 path_level <- 0.95
+path_int_var_factor <- 1.5
 path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
                          slope_factor = field_slope_factor) {
   z <- stats::qnorm(1 - (1 - path_level) / 2)
@@ -161,7 +166,7 @@ path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
   bias2 <- matrix(bias2, length(ks), dimnames = dimnames(est))
   mse <- bias2 + se^2
   total <- path_mse(bias2 + var_factor * se^2, se)
-  half <- z * ifelse(is.finite(mse), sqrt(mse), se)
+  half <- z * ifelse(is.finite(mse), sqrt(bias2 + path_int_var_factor * se^2), se)
   list(k = ks, estimate = est, se = se, rmse = sqrt(mse), lower = est - half,
        upper = est + half, level = path_level, mse = total,
        k.chosen = if (all(!is.finite(total))) ks[length(ks) %/% 2L + 1L] else ks[which.min(total)])

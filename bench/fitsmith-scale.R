@@ -14,12 +14,17 @@
 #   4. d = 1000 sites (25 x 40 grid, n = 2000, the pairs within distance 3),
 #      fitsmith() and fitbr() at k = 100 and fitsmith() choosing k, serial
 #      and on local PSOCK clusters of 4 and 8 workers (results checked
-#      identical): time, the peak memory of the calling session and of the
+#      identical): time, the CPU time of the calling session and of the
+#      busiest worker, the peak memory of the calling session and of the
 #      busiest worker (VmHWM of /proc/self/status, reset before each fit
 #      by writing 5 to /proc/self/clear_refs, and R's heap "max used"),
-#      and the bytes sent to the workers by one pass of the pair engine,
-#      each worker's sites' tails against the whole ranked data sent to
-#      every worker as before.
+#      and the bytes sent to the workers: at a given k by the one pass of
+#      the pair engine, each worker's sites' tails, against the whole
+#      ranked data sent to every worker as before; choosing k, each
+#      worker's sites' columns, once for the whole path, against the
+#      whole ranked data at each of the path's 132 passes (12 k, each with
+#      10 jackknife groups; about, as a group's ranked data are a little
+#      smaller) before.
 #   Rscript bench/fitsmith-scale.R [parts, e.g. 4 or 1,2,3]   (after make install; uses ./lib)
 if (dir.exists("lib")) .libPaths(c(normalizePath("lib"), .libPaths()))   # for the workers too
 suppressMessages(library(merovane))
@@ -103,14 +108,18 @@ if (4 %in% parts) {
   md <- 3
   # Peak memory: VmHWM (resident high-water mark, MB) after a reset, and
   # R's heap "max used" (MB).
+  # CPU seconds since the reset: on a shared machine the busiest worker's
+  # CPU time shows how the work was split, whatever the wall clock.
   reset_peak <- function() {
     try(writeLines("5", "/proc/self/clear_refs"), silent = TRUE)
     invisible(gc(reset = TRUE))
+    assign(".cpu0", proc.time(), envir = globalenv())
   }
   read_peak <- function() {
     st <- readLines("/proc/self/status")
     hwm <- as.numeric(gsub("[^0-9]", "", grep("^VmHWM", st, value = TRUE))) / 1024
-    c(hwm = hwm, heap = sum(gc()[, 6L]))
+    cpu <- sum((proc.time() - get(".cpu0", envir = globalenv()))[1:2])
+    c(hwm = hwm, heap = sum(gc()[, 6L]), cpu = cpu)
   }
   fits <- list(
     "fitsmith, k = 100" = function(cl) fitsmith(z, coord, k = 100, maxdist = md, cl = cl),
@@ -119,8 +128,12 @@ if (4 %in% parts) {
   sp <- ns$site_pairs(NULL, coord, md)
   rs <- ns$rank_sites(z, 100L, "expected")
   cat(sprintf("%d pairs; data %.1f MB\n", length(sp$i), object.size(z) / 2^20))
-  cat(sprintf("%-19s %7s %8s %9s %9s %9s %9s %12s %12s\n", "fit", "workers", "time s",
-              "main MB", "heap MB", "worker MB", "heap MB", "sent MB/pass", "before MB"))
+  cat(sprintf("%-19s %7s %8s %8s %9s %9s %9s %9s %9s %12s %12s\n", "fit", "workers", "time s",
+              "cpu s", "main MB", "heap MB", "worker s", "worker MB", "heap MB", "sent MB",
+              "before MB"))
+  # The passes of a path: each k, and each k with every jackknife group
+  # left out (the ranked data of those are about as large).
+  passes <- length(ns$field_k_grid(nrow(z))) * (1L + ns$field_jack_groups)
   ref <- list()
   for (w in c(1L, 4L, 8L)) {
     cl <- if (w > 1L) parallel::makePSOCKcluster(w)
@@ -128,13 +141,18 @@ if (4 %in% parts) {
       invisible(parallel::clusterCall(cl, function(p) .libPaths(p), .libPaths()))
     # One pass of the pair engine sends these jobs (pair_integrals cuts
     # the pairs so); before, every chunk carried the whole of rs.
-    sent <- before <- NA
+    sent <- before <- cols <- NA
     if (w > 1L) {
       idx <- seq_along(sp$i)
       chunks <- split(idx, sort(rep_len(seq_len(w), length(idx))))
       sent <- sum(vapply(ns$pair_jobs(chunks, z, rs, sp$i, sp$j),
                          function(j) length(serialize(j, NULL)), 0)) / 2^20
       before <- w * length(serialize(list(rs = rs, i = sp$i, j = sp$j), NULL)) / 2^20
+      # Choosing k, each worker gets its sites' columns once for the path.
+      cols <- sum(vapply(chunks, function(ch) {
+        sites <- unique(c(sp$i[ch], sp$j[ch]))
+        length(serialize(list(i = sp$i[ch], j = sp$j[ch], data = z[, sites]), NULL))
+      }, 0)) / 2^20
     }
     for (nm in names(fits)) {
       reset_peak()
@@ -144,11 +162,14 @@ if (4 %in% parts) {
       pw <- if (!is.null(cl)) do.call(rbind, parallel::clusterCall(cl, read_peak))
       f$call <- NULL
       if (w == 1L) ref[[nm]] <- f else stopifnot(identical(f, ref[[nm]]))
-      cat(sprintf("%-19s %7d %8.2f %9.1f %9.1f %9s %9s %12s %12s\n", nm, w, t, pm[["hwm"]],
-                  pm[["heap"]], if (is.null(pw)) "-" else sprintf("%.1f", max(pw[, "hwm"])),
+      cat(sprintf("%-19s %7d %8.2f %8.2f %9.1f %9.1f %9s %9s %9s %12s %12s\n", nm, w, t,
+                  pm[["cpu"]], pm[["hwm"]], pm[["heap"]],
+                  if (is.null(pw)) "-" else sprintf("%.2f", max(pw[, "cpu"])),
+                  if (is.null(pw)) "-" else sprintf("%.1f", max(pw[, "hwm"])),
                   if (is.null(pw)) "-" else sprintf("%.1f", max(pw[, "heap"])),
-                  if (is.na(sent)) "-" else sprintf("%.2f", sent),
-                  if (is.na(before)) "-" else sprintf("%.2f", before)))
+                  if (is.na(sent)) "-" else sprintf("%.2f", if (grepl("chosen", nm)) cols else sent),
+                  if (is.na(before)) "-" else sprintf("%.2f", if (grepl("chosen", nm))
+                    passes * before else before)))
     }
     if (!is.null(cl)) parallel::stopCluster(cl)
   }

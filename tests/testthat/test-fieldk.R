@@ -46,7 +46,8 @@ test_that("the estimated MSE of a path and its k follow the knee fit written out
   expect_equal(path$rmse[3:6, "p"], sqrt(25 * (x[3:6] - 0.02)^2 + se[3:6, "p"]^2),
                tolerance = 0.05)
   z <- qnorm(0.975)
-  expect_equal(path$upper - path$lower, 2 * z * sqrt(mse), tolerance = 1e-10)
+  cw <- merovane:::path_int_var_factor
+  expect_equal(path$upper - path$lower, 2 * z * sqrt(bias2 + cw * se^2), tolerance = 1e-10)
 })
 
 test_that("a field fit without k is the fit at the chosen k, with the path that chose it", {
