@@ -100,21 +100,13 @@ path_job <- function(job, ks, ties, jack) path_chunk(job$data, job$i, job$j, ks,
 # chunks of pairs, each worker sent the columns of the sites its pairs
 # use once for the whole path.
 path_integrals <- function(data, sp, ks, ties, cores, cl, jack) {
-  idx <- seq_along(sp$i)
-  workers <- if (!is.null(cl)) length(cl)
-             else if (.Platform$OS.type != "windows") cores else 1L
-  if (workers < 2L || length(idx) < 2L)
-    return(path_chunk(data, sp$i, sp$j, ks, ties, jack))
-  chunks <- split(idx, sort(rep_len(seq_len(min(workers, length(idx))), length(idx))))
-  jobs <- lapply(chunks, function(ch) {
-    sites <- sort(unique(c(sp$i[ch], sp$j[ch])))
-    list(i = match(sp$i[ch], sites), j = match(sp$j[ch], sites),
-         data = data[, sites, drop = FALSE])
-  })
+  chunks <- pair_chunks(length(sp$i), cores, cl)
+  if (is.null(chunks)) return(path_chunk(data, sp$i, sp$j, ks, ties, jack))
+  jobs <- pair_jobs(chunks, data, NULL, sp$i, sp$j)      # the sites' columns
   parts <- if (!is.null(cl))
     parallel::parLapply(cl, jobs, path_job, ks = ks, ties = ties, jack = jack)
   else parallel::mclapply(jobs, path_job, ks = ks, ties = ties, jack = jack,
-                          mc.cores = workers)
+                          mc.cores = length(jobs))
   lapply(seq_along(ks), function(q) {
     pw <- lapply(c("emp", "theta", "nobs", "k"), function(f)
       unlist(lapply(parts, function(p) p[[q]][[f]]), use.names = FALSE))

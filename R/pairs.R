@@ -111,13 +111,9 @@ sorted_tail <- function(tail) {
 pair_integrals <- function(data, i, j, k, ties, cores = 1L, cl = NULL) {
   gaps <- anyNA(data)
   rs <- if (!gaps) rank_sites(data, k, ties)
-  idx <- seq_along(i)
-  workers <- if (!is.null(cl)) length(cl)
-             else if (.Platform$OS.type != "windows") cores else 1L
-  chunks <- if (workers > 1L && length(idx) > 1L)
-    split(idx, sort(rep_len(seq_len(min(workers, length(idx))), length(idx))))
+  chunks <- pair_chunks(length(i), cores, cl)
   out <- if (is.null(chunks)) {
-    pair_chunk(idx, data, rs, i, j, k, ties)
+    pair_chunk(seq_along(i), data, rs, i, j, k, ties)
   } else if (!is.null(cl)) {
     # pair_chunk lives in the namespace (the workers load merovane), and
     # each worker gets only the tails of the sites its pairs use.
@@ -125,15 +121,24 @@ pair_integrals <- function(data, i, j, k, ties, cores = 1L, cl = NULL) {
                                        k = k, ties = ties))
   } else {
     do.call(cbind, parallel::mclapply(chunks, pair_chunk, data = data, rs = rs, i = i, j = j,
-                                      k = k, ties = ties, mc.cores = workers))
+                                      k = k, ties = ties, mc.cores = length(chunks)))
   }
   list(emp = out[1L, ], theta = out[2L, ], nobs = out[3L, ], k = as.integer(out[4L, ]))
 }
 
+# The P pairs cut into runs, one per worker (the cluster's, or the cores
+# where forking works); NULL for one worker.
+pair_chunks <- function(P, cores, cl) {
+  workers <- if (!is.null(cl)) length(cl)
+             else if (.Platform$OS.type != "windows") cores else 1L
+  if (workers > 1L && P > 1L) split(seq_len(P), sort(rep_len(seq_len(min(workers, P)), P)))
+}
+
 # What a worker needs for each chunk of pairs: the pairs in local site
-# numbers, and the ranked tails (complete records) or the columns (with
-# gaps) of the sites they use.  Pairs come sorted by their first site, so
-# a chunk uses about d / workers sites and their neighbours, not all d.
+# numbers, and the ranked tails (complete records) or the columns (rs
+# NULL: with gaps, or for a path, whose worker ranks them) of the sites
+# they use.  Pairs come sorted by their first site, so a chunk uses
+# about d / workers sites and their neighbours, not all d.
 pair_jobs <- function(chunks, data, rs, i, j) {
   lapply(chunks, function(ch) {
     sites <- sort(unique(c(i[ch], j[ch])))
