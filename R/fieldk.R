@@ -137,28 +137,31 @@ field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
   nm <- names(rows[[which(ok)[1L]]]$psi)
   est <- se <- matrix(NA_real_, length(ks), length(nm), dimnames = list(NULL, nm))
   for (r in which(ok)) { est[r, ] <- rows[[r]]$psi; se[r, ] <- rows[[r]]$se }
-  path_summary(ks, est, se, nrow(data))
+  path_summary(ks, est, se, nrow(data),
+               int_factor = if (is.null(se_of)) path_int_var_factor else 1)
 }
 
 # The path with its pointwise intervals, the estimated MSE and the chosen
 # k.  The intervals are normal, with sd the root of the estimated squared
 # bias plus path_int_var_factor times the variance, so that they widen
 # with the bias read from the path; an estimate whose path is too short
-# for a trend has its se instead.  The factor: the estimate at the chosen
-# k is where the path looks least biased, and its error there is larger
-# than its se says (set in bench/field-k.R on seed 0, checked on fresh
-# seeds, with the choice of k unchanged).
+# for a trend has its se instead.  The factor, for the jackknife's se
+# (fitsmith, fitbr): that se runs 5-10% below the estimates' sd at
+# n = 1000, and the chosen k is where the path looks least biased, so the
+# error there is larger than the se says; fithr's asymptotic se keeps 1
+# (set in bench/field-k.R on seed 0, checked on seed 7e6; the choice of
+# k does not depend on it).
 path_level <- 0.95
 path_int_var_factor <- 1.5
 path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
-                         slope_factor = field_slope_factor) {
+                         slope_factor = field_slope_factor, int_factor = path_int_var_factor) {
   z <- stats::qnorm(1 - (1 - path_level) / 2)
   bias2 <- vapply(seq_len(ncol(est)), function(j) path_bias2(ks, est[, j], se[, j], n, slope_factor),
                   numeric(length(ks)))
   bias2 <- matrix(bias2, length(ks), dimnames = dimnames(est))
   mse <- bias2 + se^2
   total <- path_mse(bias2 + var_factor * se^2, se)
-  half <- z * ifelse(is.finite(mse), sqrt(bias2 + path_int_var_factor * se^2), se)
+  half <- z * ifelse(is.finite(mse), sqrt(bias2 + int_factor * se^2), se)
   list(k = ks, estimate = est, se = se, rmse = sqrt(mse), lower = est - half,
        upper = est + half, level = path_level, mse = total,
        k.chosen = if (all(!is.finite(total))) ks[length(ks) %/% 2L + 1L] else ks[which.min(total)])

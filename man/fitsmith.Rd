@@ -59,7 +59,10 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
     \code{makePSOCKcluster} over several hosts, each with merovane
     installed), for the pairs' integrals and the bootstrap refits. The
     results are identical to a run without it. Each call first asks the
-    workers to load merovane, and names those that cannot.}
+    workers to load merovane, and names those that cannot.  Each worker
+    is sent only its chunk of pairs and the ranked tails of the sites
+    they use (choosing \eqn{k}{k}: those sites' columns, once for the
+    whole path).}
   \item{type}{the bootstrap interval of \code{\link[boot]{boot.ci}}:
     \code{"perc"} (percentile), \code{"basic"} or \code{"norm"}.}
   \item{x, object}{a fit, of class \code{"fitsmith"}.}
@@ -181,8 +184,9 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   one \code{k = k.chosen} gives, bit for bit; the print names the chosen
   \eqn{k}{k}, and \code{plot(fit, which = "stability")} shows each
   parameter against \eqn{k}{k} with the path's pointwise 95\% intervals
-  (normal, with the root of the estimated MSE as their sd, so that they
-  widen with the bias) and the chosen \eqn{k}{k} marked.  On 4 by 4
+  (normal, with sd the root of the estimated squared bias plus 1.5 times
+  the variance, so that they widen with the bias) and the chosen
+  \eqn{k}{k} marked.  On 4 by 4
   Brown-Resnick grids, exact and with light-tailed noise, at
   \eqn{n = 1000}{n = 1000} and \eqn{10^4}{10^4}, the RMSE at the chosen
   \eqn{k}{k} was within 1.25 of the best fixed \eqn{k}{k}'s in 5 of the 8

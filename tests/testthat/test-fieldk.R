@@ -71,6 +71,12 @@ test_that("a field fit without k is the fit at the chosen k, with the path that 
     j <- match(f$k.chosen, p$k)
     expect_identical(unname(p$estimate[j, ]), unname(coef(f)), label = nm)
     expect_true(all(p$lower <= p$estimate & p$estimate <= p$upper, na.rm = TRUE), label = nm)
+    # The intervals count the jackknife's variance 1.5 times, fithr's
+    # asymptotic one once: half-width^2 = z^2 (rmse^2 + (c - 1) se^2).
+    cw <- if (nm == "fithr") 1 else 1.5
+    fin <- is.finite(p$rmse) & p$rmse > p$se
+    expect_equal(((p$upper - p$lower) / (2 * qnorm(0.975)))[fin],
+                 sqrt(p$rmse^2 + (cw - 1) * p$se^2)[fin], tolerance = 1e-10, label = nm)
     expect_output(print(f), paste0("k = ", f$k.chosen, " chosen by the estimated MSE over 12"),
                   fixed = TRUE)
   }
