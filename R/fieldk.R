@@ -146,11 +146,10 @@ field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
 # bias plus path_int_var_factor times the variance, so that they widen
 # with the bias read from the path; an estimate whose path is too short
 # for a trend has its se instead.  The factor, for the jackknife's se
-# (fitsmith, fitbr): that se runs 5-10% below the estimates' sd at
-# n = 1000, and the chosen k is where the path looks least biased, so the
-# error there is larger than the se says; fithr's asymptotic se keeps 1
-# (set in bench/field-k.R on seed 0, checked on seed 7e6; the choice of
-# k does not depend on it).
+# (fitsmith, fitbr): the chosen k is where the path looks least biased,
+# so the error there is larger than the se and the bias read from the
+# path say; fithr's asymptotic se keeps 1 (set in bench/field-k.R on
+# seed 0, checked on seed 7e6; the choice of k does not depend on it).
 path_level <- 0.95
 path_int_var_factor <- 1.5
 path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
