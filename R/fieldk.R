@@ -12,8 +12,8 @@
 #    delete-a-group jackknife (G groups of rows, each left out in turn,
 #    k scaled to the rows kept so that every group looks as far into the
 #    tail), and Var(psi) = (G - 1)/G sum_g (H (e_g - mean e))^2.  It needs
-#    G more passes of the pairs' integrals per k, no refit; all passes of
-#    the path are made at once, spread over the cores or a cluster by
+#    G more passes of the pairs' integrals per k, no refit; on several
+#    cores or a cluster all passes of the path are made at once, by
 #    chunks of pairs.
 #  - fithr: each entry Gamma_ij = a_ij^2 is its own pair's estimate, whose
 #    asymptotic variance (2 a sigma(a))^2 / k is hr_var.
@@ -96,24 +96,26 @@ path_chunk <- function(data, i, j, ks, ties, jack) {
 
 path_job <- function(job, ks, ties, jack) path_chunk(job$data, job$i, job$j, ks, ties, jack)
 
-# path_chunk over all pairs, spread over the cores or the cluster cl in
-# chunks of pairs, each worker sent the columns of the sites its pairs
-# use once for the whole path.
+# The path's integrals at the q-th k, as a function of q: spread over the
+# cores or the cluster cl in chunks of pairs, each worker sent the
+# columns of the sites its pairs use once for the whole path; serially
+# one k at a time, so that only one k's integrals are held.
 path_integrals <- function(data, sp, ks, ties, cores, cl, jack) {
   chunks <- pair_chunks(length(sp$i), cores, cl)
-  if (is.null(chunks)) return(path_chunk(data, sp$i, sp$j, ks, ties, jack))
+  if (is.null(chunks))
+    return(function(q) path_chunk(data, sp$i, sp$j, ks[q], ties, jack)[[1L]])
   jobs <- pair_jobs(chunks, data, NULL, sp$i, sp$j)      # the sites' columns
   parts <- if (!is.null(cl))
     parallel::parLapply(cl, jobs, path_job, ks = ks, ties = ties, jack = jack)
   else parallel::mclapply(jobs, path_job, ks = ks, ties = ties, jack = jack,
                           mc.cores = length(jobs))
-  lapply(seq_along(ks), function(q) {
+  function(q) {
     pw <- lapply(c("emp", "theta", "nobs", "k"), function(f)
       unlist(lapply(parts, function(p) p[[q]][[f]]), use.names = FALSE))
     names(pw) <- c("emp", "theta", "nobs", "k")
     if (jack) pw$D <- do.call(rbind, lapply(parts, function(p) p[[q]]$D))
     pw
-  })
+  }
 }
 
 # The path of the field's parameters over ks.  fit_at(pw, keep) returns
@@ -121,8 +123,9 @@ path_integrals <- function(data, sp, ks, ties, cores, cl, jack) {
 # integrals) or NULL where the pairs cannot identify the field; se_of
 # (optional) gives the se of psi from the formula, without the jackknife.
 field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
-  pws <- path_integrals(data, sp, ks, ties, cores, cl, jack = is.null(se_of))
-  rows <- lapply(pws, function(pw) {
+  pw_at <- path_integrals(data, sp, ks, ties, cores, cl, jack = is.null(se_of))
+  rows <- lapply(seq_along(ks), function(q) {
+    pw <- pw_at(q)
     keep <- !is.na(pw$emp)
     kept <- lapply(pw[c("emp", "theta", "nobs", "k")], `[`, keep)
     f <- if (any(keep)) fit_at(kept, keep)
