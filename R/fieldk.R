@@ -12,7 +12,9 @@
 #    delete-a-group jackknife (G groups of rows, each left out in turn,
 #    k scaled to the rows kept so that every group looks as far into the
 #    tail), and Var(psi) = (G - 1)/G sum_g (H (e_g - mean e))^2.  It needs
-#    G more passes of the pairs' integrals per k, no refit.
+#    G more passes of the pairs' integrals per k, no refit; on several
+#    cores or a cluster all passes of the path are made at once, by
+#    chunks of pairs.
 #  - fithr: each entry Gamma_ij = a_ij^2 is its own pair's estimate, whose
 #    asymptotic variance (2 a sigma(a))^2 / k is hr_var.
 #
@@ -60,25 +62,60 @@ model_jacobian <- function(model, psi) {
   }, numeric(length(model(psi))))
 }
 
-# The jackknife covariance-based se of psi = fit of the pairs' integrals
-# e at k: H from the model's Jacobian, and the pairs' integrals with each
-# group of rows left out.
-jack_se <- function(data, sp, k, ties, cores, cl, e, model, psi, keep) {
+# The jackknife se of psi = fit of the pairs' integrals at k, from H of
+# the model's Jacobian and D, the kept pairs' integrals with each group
+# of rows left out (one column per group).
+jack_se <- function(D, model, psi) {
   J <- model_jacobian(model, psi)
   H <- tryCatch(solve(crossprod(J), t(J)), error = function(err) NULL)
   if (is.null(H)) return(rep(NA_real_, length(psi)))
-  G <- field_jack_groups
-  n <- nrow(data)
-  grp <- (seq_len(n) - 1L) %% G
-  kg <- max(1L, as.integer(round(k * (G - 1) / G)))
-  D <- vapply(seq_len(G) - 1L, function(g) {
-    pw <- pair_integrals(data[grp != g, , drop = FALSE], sp$i[keep], sp$j[keep], kg, ties,
-                         cores, cl)
-    pw$emp
-  }, numeric(sum(keep)))
+  G <- ncol(D)
   D <- D - rowMeans(D, na.rm = TRUE)
   D[is.na(D)] <- 0
   sqrt((G - 1) / G * rowSums((H %*% D)^2))
+}
+
+# Every pair integral the path needs, for the pairs of one chunk: at each
+# k of ks the pairs' integrals, and with jack the integral with each
+# group of rows left out, at k scaled to the rows kept so that every
+# group looks as far into the tail.  Pairs are independent, so a chunk
+# of pairs with its sites' columns alone gives the same values.
+path_chunk <- function(data, i, j, ks, ties, jack) {
+  G <- field_jack_groups
+  grp <- (seq_len(nrow(data)) - 1L) %% G
+  lapply(ks, function(k) {
+    pw <- pair_integrals(data, i, j, k, ties)
+    if (jack) {
+      kg <- max(1L, as.integer(round(k * (G - 1) / G)))
+      pw$D <- vapply(seq_len(G) - 1L, function(g)
+        pair_integrals(data[grp != g, , drop = FALSE], i, j, kg, ties)$emp, numeric(length(i)))
+    }
+    pw
+  })
+}
+
+path_job <- function(job, ks, ties, jack) path_chunk(job$data, job$i, job$j, ks, ties, jack)
+
+# The path's integrals at the q-th k, as a function of q: spread over the
+# cores or the cluster cl in chunks of pairs, each worker sent the
+# columns of the sites its pairs use once for the whole path; serially
+# one k at a time, so that only one k's integrals are held.
+path_integrals <- function(data, sp, ks, ties, cores, cl, jack) {
+  chunks <- pair_chunks(length(sp$i), cores, cl)
+  if (is.null(chunks))
+    return(function(q) path_chunk(data, sp$i, sp$j, ks[q], ties, jack)[[1L]])
+  jobs <- pair_jobs(chunks, data, NULL, sp$i, sp$j)      # the sites' columns
+  parts <- if (!is.null(cl))
+    parallel::parLapply(cl, jobs, path_job, ks = ks, ties = ties, jack = jack)
+  else parallel::mclapply(jobs, path_job, ks = ks, ties = ties, jack = jack,
+                          mc.cores = length(jobs))
+  function(q) {
+    pw <- lapply(c("emp", "theta", "nobs", "k"), function(f)
+      unlist(lapply(parts, function(p) p[[q]][[f]]), use.names = FALSE))
+    names(pw) <- c("emp", "theta", "nobs", "k")
+    if (jack) pw$D <- do.call(rbind, lapply(parts, function(p) p[[q]]$D))
+    pw
+  }
 }
 
 # The path of the field's parameters over ks.  fit_at(pw, keep) returns
@@ -86,13 +123,15 @@ jack_se <- function(data, sp, k, ties, cores, cl, e, model, psi, keep) {
 # integrals) or NULL where the pairs cannot identify the field; se_of
 # (optional) gives the se of psi from the formula, without the jackknife.
 field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
-  rows <- lapply(ks, function(k) {
-    pw <- pair_integrals(data, sp$i, sp$j, k, ties, cores, cl)
+  pw_at <- path_integrals(data, sp, ks, ties, cores, cl, jack = is.null(se_of))
+  rows <- lapply(seq_along(ks), function(q) {
+    pw <- pw_at(q)
     keep <- !is.na(pw$emp)
-    f <- if (any(keep)) fit_at(lapply(pw, `[`, keep), keep)
+    kept <- lapply(pw[c("emp", "theta", "nobs", "k")], `[`, keep)
+    f <- if (any(keep)) fit_at(kept, keep)
     if (is.null(f)) return(NULL)
-    se <- if (!is.null(se_of)) se_of(f, lapply(pw, `[`, keep))
-          else jack_se(data, sp, k, ties, cores, cl, pw$emp[keep], f$model, f$psi, keep)
+    se <- if (!is.null(se_of)) se_of(f, kept)
+          else jack_se(pw$D[keep, , drop = FALSE], f$model, f$psi)
     list(psi = f$psi, se = se)
   })
   ok <- !vapply(rows, is.null, NA)
@@ -101,23 +140,30 @@ field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
   nm <- names(rows[[which(ok)[1L]]]$psi)
   est <- se <- matrix(NA_real_, length(ks), length(nm), dimnames = list(NULL, nm))
   for (r in which(ok)) { est[r, ] <- rows[[r]]$psi; se[r, ] <- rows[[r]]$se }
-  path_summary(ks, est, se, nrow(data))
+  path_summary(ks, est, se, nrow(data),
+               int_factor = if (is.null(se_of)) path_int_var_factor else 1)
 }
 
 # The path with its pointwise intervals, the estimated MSE and the chosen
-# k.  The intervals are normal with the root of each estimate's estimated
-# MSE as its sd, so that they widen with the bias read from the path; an
-# estimate whose path is too short for a trend has its se instead.
+# k.  The intervals are normal, with sd the root of the estimated squared
+# bias plus path_int_var_factor times the variance, so that they widen
+# with the bias read from the path; an estimate whose path is too short
+# for a trend has its se instead.  The factor, for the jackknife's se
+# (fitsmith, fitbr): the chosen k is where the path looks least biased,
+# so the error there is larger than the se and the bias read from the
+# path say; fithr's asymptotic se keeps 1 (set in bench/field-k.R on
+# seed 0, checked on seed 7e6; the choice of k does not depend on it).
 path_level <- 0.95
+path_int_var_factor <- 1.5
 path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
-                         slope_factor = field_slope_factor) {
+                         slope_factor = field_slope_factor, int_factor = path_int_var_factor) {
   z <- stats::qnorm(1 - (1 - path_level) / 2)
   bias2 <- vapply(seq_len(ncol(est)), function(j) path_bias2(ks, est[, j], se[, j], n, slope_factor),
                   numeric(length(ks)))
   bias2 <- matrix(bias2, length(ks), dimnames = dimnames(est))
   mse <- bias2 + se^2
   total <- path_mse(bias2 + var_factor * se^2, se)
-  half <- z * ifelse(is.finite(mse), sqrt(mse), se)
+  half <- z * ifelse(is.finite(mse), sqrt(bias2 + int_factor * se^2), se)
   list(k = ks, estimate = est, se = se, rmse = sqrt(mse), lower = est - half,
        upper = est + half, level = path_level, mse = total,
        k.chosen = if (all(!is.finite(total))) ks[length(ks) %/% 2L + 1L] else ks[which.min(total)])

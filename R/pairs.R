@@ -111,23 +111,63 @@ sorted_tail <- function(tail) {
 pair_integrals <- function(data, i, j, k, ties, cores = 1L, cl = NULL) {
   gaps <- anyNA(data)
   rs <- if (!gaps) rank_sites(data, k, ties)
-  idx <- seq_along(i)
-  workers <- if (!is.null(cl)) length(cl)
-             else if (.Platform$OS.type != "windows") cores else 1L
-  chunks <- if (workers > 1L && length(idx) > 1L)
-    split(idx, sort(rep_len(seq_len(min(workers, length(idx))), length(idx))))
+  chunks <- pair_chunks(length(i), cores, cl)
   out <- if (is.null(chunks)) {
-    pair_chunk(idx, data, rs, i, j, k, ties)
+    pair_chunk(seq_along(i), data, rs, i, j, k, ties)
   } else if (!is.null(cl)) {
-    # pair_chunk lives in the namespace, so only the data a chunk needs
-    # travels to the workers (which load merovane).
-    do.call(cbind, parallel::parLapply(cl, chunks, pair_chunk, data = if (gaps) data,
-                                       rs = rs, i = i, j = j, k = k, ties = ties))
+    # pair_chunk lives in the namespace (the workers load merovane), and
+    # each worker gets only the tails of the sites its pairs use.
+    do.call(cbind, parallel::parLapply(cl, pair_jobs(chunks, data, rs, i, j), pair_job,
+                                       k = k, ties = ties))
   } else {
     do.call(cbind, parallel::mclapply(chunks, pair_chunk, data = data, rs = rs, i = i, j = j,
-                                      k = k, ties = ties, mc.cores = workers))
+                                      k = k, ties = ties, mc.cores = length(chunks)))
   }
   list(emp = out[1L, ], theta = out[2L, ], nobs = out[3L, ], k = as.integer(out[4L, ]))
+}
+
+# The P pairs cut into runs, one per worker (the cluster's, or the cores
+# where forking works); NULL for one worker.
+pair_chunks <- function(P, cores, cl) {
+  workers <- if (!is.null(cl)) length(cl)
+             else if (.Platform$OS.type != "windows") cores else 1L
+  if (workers > 1L && P > 1L) split(seq_len(P), sort(rep_len(seq_len(min(workers, P)), P)))
+}
+
+# What a worker needs for each chunk of pairs: the pairs in local site
+# numbers, and the ranked tails (complete records) or the columns (rs
+# NULL: with gaps, or for a path, whose worker ranks them) of the sites
+# they use.  Pairs come sorted by their first site, so a chunk uses
+# about d / workers sites and their neighbours, not all d.
+pair_jobs <- function(chunks, data, rs, i, j) {
+  lapply(chunks, function(ch) {
+    sites <- sort(unique(c(i[ch], j[ch])))
+    list(i = match(i[ch], sites), j = match(j[ch], sites),
+         data = if (is.null(rs)) data[, sites, drop = FALSE], rs = ranked_subset(rs, sites))
+  })
+}
+
+pair_job <- function(job, k, ties)
+  pair_chunk(seq_along(job$i), job$data, job$rs, job$i, job$j, k, ties)
+
+# The ranked sites `sites` of rank_sites() as if they were the only ones:
+# R keeps the rows in some kept plain site's top, and slot points into
+# them.  A pair's ranks, hence its integral, are unchanged.
+ranked_subset <- function(rs, sites) {
+  if (is.null(rs)) return(NULL)
+  out <- rs
+  out$tops <- rs$tops[sites]
+  out$plain <- rs$plain[sites]
+  if (!is.null(rs$R)) {
+    R <- rs$R[, sites, drop = FALSE]
+    used <- which(rowSums(R != 0L) > 0L)
+    at <- integer(nrow(R)); at[used] <- seq_along(used)
+    slot <- rs$slot[, sites, drop = FALSE]
+    slot[slot > 0L] <- at[slot[slot > 0L]]
+    out$R <- R[used, , drop = FALSE]
+    out$slot <- slot
+  }
+  out
 }
 
 # Rows emp, theta, nobs, k for the pairs ch.

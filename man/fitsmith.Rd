@@ -59,7 +59,10 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
     \code{makePSOCKcluster} over several hosts, each with merovane
     installed), for the pairs' integrals and the bootstrap refits. The
     results are identical to a run without it. Each call first asks the
-    workers to load merovane, and names those that cannot.}
+    workers to load merovane, and names those that cannot.  Each worker
+    is sent only its chunk of pairs and the ranked tails of the sites
+    they use (choosing \eqn{k}{k}: those sites' columns, once for the
+    whole path).}
   \item{type}{the bootstrap interval of \code{\link[boot]{boot.ci}}:
     \code{"perc"} (percentile), \code{"basic"} or \code{"norm"}, the
     argument every \code{confint} of the package takes; \code{"wald"}, the
@@ -184,15 +187,16 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   one \code{k = k.chosen} gives, bit for bit; the print names the chosen
   \eqn{k}{k}, and \code{plot(fit, which = "stability")} shows each
   parameter against \eqn{k}{k} with the path's pointwise 95\% intervals
-  (normal, with the root of the estimated MSE as their sd, so that they
-  widen with the bias) and the chosen \eqn{k}{k} marked.  On 4 by 4
-  Brown-Resnick grids, exact and with light-tailed noise, at
-  \eqn{n = 1000}{n = 1000} and \eqn{10^4}{10^4}, the RMSE at the chosen
-  \eqn{k}{k} was within 1.25 of the best fixed \eqn{k}{k}'s in 5 of the 8
-  cells (range and smooth; at most 1.58) and the 95\% intervals covered
-  84--97\%; for Smith fields within 1.25 in 4 of 12 cells (at most 1.90),
-  with coverage 78--94\%.
-  % Rscript bench/field-k.R 300 100; FIELDK_MODEL=smith ... 150 50 (NEWS.md)
+  (normal, with sd the root of the estimated squared bias plus 1.5 times
+  the variance, so that they widen with the bias) and the chosen
+  \eqn{k}{k} marked (the factor 1.5 for the jackknife's variance; 1 for
+  \code{fithr}).  On 4 by 4 Brown-Resnick grids, exact and with
+  light-tailed noise, at \eqn{n = 1000}{n = 1000} and \eqn{10^4}{10^4},
+  the RMSE at the chosen \eqn{k}{k} was within 1.25 of the best fixed
+  \eqn{k}{k}'s in 3 of the 8 cells (range and smooth; at most 1.51) and
+  the 95\% intervals covered 92.5--97.5\%; for Smith fields within 1.25
+  in 2 of 12 cells (at most 2.05), with coverage 81--92.5\%.
+  % FIELDK_SEED=7e6 Rscript bench/field-k.R 200 80; FIELDK_MODEL=smith, same (NEWS.md)
 }
 \value{
   \code{fitsmith} returns an object of class \code{"fitsmith"}, a list

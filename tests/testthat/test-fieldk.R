@@ -46,7 +46,8 @@ test_that("the estimated MSE of a path and its k follow the knee fit written out
   expect_equal(path$rmse[3:6, "p"], sqrt(25 * (x[3:6] - 0.02)^2 + se[3:6, "p"]^2),
                tolerance = 0.05)
   z <- qnorm(0.975)
-  expect_equal(path$upper - path$lower, 2 * z * sqrt(mse), tolerance = 1e-10)
+  cw <- merovane:::path_int_var_factor
+  expect_equal(path$upper - path$lower, 2 * z * sqrt(bias2 + cw * se^2), tolerance = 1e-10)
 })
 
 test_that("a field fit without k is the fit at the chosen k, with the path that chose it", {
@@ -70,6 +71,12 @@ test_that("a field fit without k is the fit at the chosen k, with the path that 
     j <- match(f$k.chosen, p$k)
     expect_identical(unname(p$estimate[j, ]), unname(coef(f)), label = nm)
     expect_true(all(p$lower <= p$estimate & p$estimate <= p$upper, na.rm = TRUE), label = nm)
+    # The intervals count the jackknife's variance 1.5 times, fithr's
+    # asymptotic one once: half-width^2 = z^2 (rmse^2 + (c - 1) se^2).
+    cw <- if (nm == "fithr") 1 else 1.5
+    fin <- is.finite(p$rmse) & p$rmse > p$se
+    expect_equal(((p$upper - p$lower) / (2 * qnorm(0.975)))[fin],
+                 sqrt(p$rmse^2 + (cw - 1) * p$se^2)[fin], tolerance = 1e-10, label = nm)
     expect_output(print(f), paste0("k = ", f$k.chosen, " chosen by the estimated MSE over 12"),
                   fixed = TRUE)
   }
@@ -101,4 +108,21 @@ test_that("the stability plot draws every parameter of a chosen fit", {
   expect_error(plot(f, which = "stability", parm = "sill"),
                "`parm` must name parameters of the path, such as \"range\", not character \"sill\"",
                fixed = TRUE)
+})
+
+test_that("the path is the same serial, on two cores and on a two-worker cluster", {
+  skip_in_reruns()     # a cluster and three paths
+  set.seed(31)
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  z <- rbr(400, co, range = 2, smooth = 1)
+  z[sample(length(z), 150)] <- NA      # gaps: each chunk's columns, each pair's k
+  cl <- parallel::makePSOCKcluster(2L)
+  on.exit(parallel::stopCluster(cl))
+  parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), .libPaths())
+  f0 <- suppressMessages(fitbr(z, co))
+  for (f in list(suppressMessages(fitbr(z, co, cores = 2L)),
+                 suppressMessages(fitbr(z, co, cl = cl)))) {
+    f$call <- f0$call <- NULL
+    expect_identical(f, f0)
+  }
 })

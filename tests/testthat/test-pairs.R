@@ -147,6 +147,18 @@ test_that("cl is checked, used, and a 1-worker cluster or a single pair works", 
   set.seed(1); c1 <- suppressWarnings(confint(b, R = 6, cl = cl1))
   set.seed(1); c0 <- suppressWarnings(confint(b, R = 6))
   expect_identical(c1, c0)
+  # Two workers take the chunked path, each with its own sites' tails or
+  # columns: complete, and with gaps.
+  cl2 <- parallel::makePSOCKcluster(2L)
+  on.exit(parallel::stopCluster(cl2), add = TRUE)
+  parallel::clusterCall(cl2, function(p) invisible(.libPaths(p)), .libPaths())
+  zg <- z; zg[c(3, 50, 77), 4] <- NA
+  for (x in list(z, zg)) {
+    f2 <- suppressMessages(fitsmith(x, co9, k = 50))
+    g2 <- suppressMessages(fitsmith(x, co9, k = 50, cl = cl2))
+    f2$call <- g2$call <- NULL
+    expect_identical(g2, f2)
+  }
   # A worker without the package is named before any work is sent.
   bare <- parallel::makePSOCKcluster(1L)
   on.exit(parallel::stopCluster(bare), add = TRUE)
@@ -156,4 +168,34 @@ test_that("cl is checked, used, and a 1-worker cluster or a single pair works", 
   expect_error(fitsmith(z, co9, k = 50, cl = bare),
                "the workers of `cl` must be able to load merovane; worker 1 of 1 cannot",
                fixed = TRUE)
+})
+
+test_that("a worker's chunk, from its sites' tails alone, gives the whole engine's integrals", {
+  ns <- asNamespace("merovane")
+  set.seed(207)
+  z <- rsmith(300, co9, diag(2))
+  zt <- z; zt[, 5] <- round(zt[, 5], 1)         # site 5 tied: not plain
+  zg <- z; zg[sample(300, 40), 3] <- NA          # gaps: columns travel
+  sp <- ns$all_pairs(9L)
+  # Cases: data, and how the 36 pairs are cut into chunks (contiguous as
+  # pair_integrals cuts them, and scattered), of 3 or 4 pairs, so that a
+  # chunk uses a few of the sites, not in order.
+  cuts <- list(contiguous = function(P) sort(rep_len(1:12, P)),
+               scattered = function(P) rep_len(c(9L, 2L, 7L, 4L, 1L, 8L, 3L, 6L, 5L), P))
+  data <- list(plain = z, tied = zt, gaps = zg)
+  for (dn in names(data)) for (cn in names(cuts)) {
+    x <- data[[dn]]
+    rs <- if (!anyNA(x)) ns$rank_sites(x, 30L, "expected")
+    chunks <- split(seq_along(sp$i), cuts[[cn]](length(sp$i)))
+    whole <- ns$pair_chunk(seq_along(sp$i), x, rs, sp$i, sp$j, 30L, "expected")
+    jobs <- ns$pair_jobs(chunks, x, rs, sp$i, sp$j)
+    for (q in seq_along(jobs)) {
+      expect_bits(ns$pair_job(jobs[[q]], 30L, "expected"), whole[, chunks[[q]]],
+                  paste(dn, cn, "chunk", q))
+      # The job holds its own sites only.
+      nsites <- length(unique(c(sp$i[chunks[[q]]], sp$j[chunks[[q]]])))
+      got <- if (is.null(jobs[[q]]$rs)) ncol(jobs[[q]]$data) else length(jobs[[q]]$rs$tops)
+      expect_identical(got, nsites, label = paste(dn, cn, "chunk", q, "sites"))
+    }
+  }
 })
