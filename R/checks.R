@@ -375,3 +375,12 @@ check_graph <- function(graph, d, nm, name = "graph") {
              igraph::components(edge_graph(e, d))$no, " components")
   e[order(e[, 1L], e[, 2L]), , drop = FALSE]
 }
+
+# The estimation method of fitev2 and ev2choice.
+check_ev2_method <- function(method) {
+  ok <- c("moment", "likelihood")
+  if (identical(method, ok)) return("moment")
+  if (!is.character(method) || length(method) != 1L || !(method %in% ok))
+    stop_arg("`method` must be \"moment\" or \"likelihood\", not ", show_value(method))
+  method
+}

@@ -11,7 +11,8 @@
 }
 \usage{
 ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
-          R = 200L, alpha = 0.05, ties.method = "expected", na.rm = FALSE)
+          R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
+          ties.method = "expected", na.rm = FALSE)
 }
 \arguments{
   \item{x, y, ties.method, na.rm}{the sample, as in \code{\link{fitev2}}.}
@@ -19,7 +20,10 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
     \eqn{k}{k} nearest half the one \code{\link{fitsmith2}} chooses, where
     \code{\link{gof}} tests a Smith fit.}
   \item{models}{the families to fit.}
-  \item{nu}{the degrees of freedom of the extremal-t.}
+  \item{nu}{the degrees of freedom of the extremal-t; \code{NULL} estimates
+    it (a two-parameter family for the rule).}
+  \item{method}{the estimator of every family, as in \code{\link{fitev2}};
+    the test's null samples are refitted by the same one.}
   \item{R}{the number of bootstrap samples of each test.}
   \item{alpha}{the level below which a family is rejected.}
 }
