@@ -486,10 +486,21 @@ plot.ev2choice <- function(x, ...) {
 # copula (the Gumbel and Galambos copulas' param; tevCopula's rho, with
 # df = nu) and the extremal coefficient theta and chi = 2 - theta, from any
 # one of them; for the asymmetric logistic, theta and chi from evd's asy
-# and dep.  The Smith model goes to smithpar().
+# and dep; for the Smith model smithpar()'s table, from evd's dep, copula's
+# param, theta or chi.
 ev2par <- function(model, dep, param, theta, chi, rho, asy, nu = 4) {
+  if (is.null(nu)) stop_arg("`nu` of ev2par() must be a single positive number, not NULL")
   fam <- ev2_family(model, nu)
-  if (model == "smith") stop_arg("for `model = \"smith\"` use smithpar()")
+  if (model == "smith") {
+    # evd's hr dep and copula's huslerReissCopula param are both 2/a.
+    given <- c(dep = !missing(dep), param = !missing(param), theta = !missing(theta),
+               chi = !missing(chi))
+    if (sum(given) != 1L || !missing(rho) || !missing(asy))
+      stop_arg("give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"smith\"`",
+               " (smithpar() takes the others)")
+    return(switch(names(given)[given], dep = smithpar(dep = dep), param = smithpar(alpha = param),
+                  theta = smithpar(theta = theta), chi = smithpar(chi = chi)))
+  }
   if (model == "alog") {
     if (missing(asy) || missing(dep)) stop_arg("`model = \"alog\"` needs `asy` and `dep`")
     p <- check_par(c(asy, dep), fam)

@@ -170,7 +170,9 @@ test_that("bad arguments give one clear error naming the argument", {
          "`models` must hold some of \"log\", \"neglog\", \"extt\", \"alog\", \"smith\", not character \"t\""),
     list(quote(ev2par("log", dep = 0.5, theta = 1.4)),
          "give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"log\"`"),
-    list(quote(ev2par("neglog", theta = 2.5)), "`theta` must lie in [1, 2]; found 2.5")
+    list(quote(ev2par("neglog", theta = 2.5)), "`theta` must lie in [1, 2]; found 2.5"),
+    list(quote(ev2par("smith", dep = 1, theta = 1.5)),
+         "give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"smith\"` (smithpar() takes the others)")
   )
   for (c in cases) {
     got <- tryCatch({

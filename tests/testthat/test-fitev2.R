@@ -147,7 +147,10 @@ test_that("ev2par converts between the peers' conventions", {
     list(ev2par("extt", theta = ns$fam_extt(4)$theta(0.5)), c(rho = 0.5, nu = 4,
          theta = ns$fam_extt(4)$theta(0.5), chi = 2 - ns$fam_extt(4)$theta(0.5)), "round trip"),
     list(ev2par("alog", asy = c(0.3, 1), dep = 0.5), c(asy1 = 0.3, asy2 = 1, dep = 0.5,
-         theta = 0.7 + sqrt(1.09), chi = 1.3 - sqrt(1.09)), "alog theta"))
+         theta = 0.7 + sqrt(1.09), chi = 1.3 - sqrt(1.09)), "alog theta"),
+    list(ev2par("smith", param = 0.8), c(a = 2.5, theta = 2 * pnorm(1.25), dep = 0.8, alpha = 0.8,
+         lambda = 1.25, Gamma = 6.25, chi = 2 * pnorm(-1.25)),
+         "copula's huslerReissCopula param = evd's hr dep = 2/a, theta = 2 Phi(a/2)"))
   for (c in cases) expect_equal(unlist(c[[1]]), c[[2]], tolerance = 1e-12, info = c[[3]])
 })
 
