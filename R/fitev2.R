@@ -271,6 +271,16 @@ ev2_joint <- function(fam, par, p1, p2) {
   pmin(pmax(p1 + p2 - fam$ell(p1, p2, par), p1 + p2 - 1, 0), pmin(p1, p2))
 }
 
+# The two levels of a pair recycled to a two-column matrix, `what` 1 and
+# `what` 2 named in the refusals (as pjoint.fitsmith2 reads them).
+pair_levels <- function(v1, v2, what) {
+  nm <- paste0(what, 1:2)
+  v <- check_recycle(stats::setNames(list(check_numeric(v1, nm[1L]), check_numeric(v2, nm[2L])), nm))
+  if (what == "p" && !length(v[[1L]]))
+    stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
+  cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+}
+
 # Levels as probabilities, in the data's units (through margins) or as a
 # return period.  The bootstrap behind both intervals is confint's: over
 # pairs for a moment fit (its tail drawn deep enough for the empirical
@@ -278,16 +288,9 @@ ev2_joint <- function(fam, par, p1, p2) {
 # in the data's units the margins are taken as known.
 pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, margins = NULL,
                           npy = NULL, level = 0.95, R = 200L, ...) {
-  p <- if (!missing(p1)) {
-    v <- check_recycle(list(p1 = check_numeric(p1, "p1"), p2 = check_numeric(p2, "p2")))
-    if (!length(v[[1L]])) stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
-    cbind(as.double(v[[1L]]), as.double(v[[2L]]))
-  }
   if (is.null(x1) && !is.null(x2)) stop_arg("`x2` needs `x1`: give both levels in the data's units")
-  x <- if (!is.null(x1)) {
-    v <- check_recycle(list(x1 = check_numeric(x1, "x1"), x2 = check_numeric(x2, "x2")))
-    cbind(as.double(v[[1L]]), as.double(v[[2L]]))
-  }
+  p <- if (!missing(p1)) pair_levels(p1, p2, "p")
+  x <- if (!is.null(x1)) pair_levels(x1, x2, "x")
   npy <- joint_npy(npy, margins)
   lv <- joint_levels(p, x, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
