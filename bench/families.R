@@ -31,11 +31,13 @@
 # (two parameters, by both methods) is reported beside.
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R [data sets] [B] [seed base] [n ...]
 # A trailing argument "n:m" runs m data sets at that n instead.
-#   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R results.rds   (tables only)
+#   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R results.rds ...   (tables only)
+# The results are saved after every design, so that a run cut short still
+# gives its tables.
 suppressMessages(library(merovane))
 suppressMessages(library(evd))
 args <- commandArgs(trailingOnly = TRUE)
-from <- if (length(args) == 1 && grepl("[.]rds$", args[1])) args[1]
+from <- if (length(args) >= 1 && all(grepl("[.]rds$", args))) args
 R <- if (length(args) >= 1 && is.null(from)) as.integer(args[1]) else 200L
 B <- if (length(args) >= 2) as.integer(args[2]) else 200L
 seed0 <- if (length(args) >= 3) as.numeric(args[3]) else 0
@@ -118,10 +120,14 @@ one <- function(design, n, seed, check_margins = FALSE) {
 
 t0 <- Sys.time()
 if (!is.null(from)) {
-  saved <- readRDS(from)
-  out <- saved$out; R <- saved$R; B <- saved$B; seed0 <- saved$seed0
-  Rn <- saved$Rn; ns_ <- saved$ns_
+  saved <- lapply(from, readRDS)
+  out <- do.call(c, lapply(saved, `[[`, "out")); R <- saved[[1]]$R; B <- saved[[1]]$B
+  seed0 <- saved[[1]]$seed0
+  ns_ <- unique(vapply(out, `[[`, 0, "n"))
+  Rn <- vapply(ns_, function(n) max(vapply(out[vapply(out, `[[`, 0, "n") == n],
+                                          function(o) length(o$res), 0L)), 0L)
 } else out <- list()
+rds <- sprintf("/tmp/families-bench-%d-%d-%g-%s.rds", R, B, seed0, paste(nspec, collapse = "_"))
 cat(sprintf("%s data sets per design and n, B = %d, k = n/20, seed base %g\n",
             paste(sprintf("%d (n = %d)", Rn, ns_), collapse = ", "), B, seed0))
 if (is.null(from)) for (i in seq_along(ns_)) for (d in names(designs)) {
@@ -139,9 +145,8 @@ if (is.null(from)) for (i in seq_along(ns_)) for (d in names(designs)) {
   out[[paste(d, n)]] <- list(design = d, n = n, truth = truth, res = res, truth_model = des$truth)
   cat(sprintf("  done %s n = %d (%d ok) after %.1f min\n", d, n, length(res),
               as.numeric(difftime(Sys.time(), t0, units = "mins"))))
+  saveRDS(list(out = out, R = R, B = B, seed0 = seed0), rds)
 }
-if (is.null(from)) saveRDS(list(out = out, R = R, B = B, seed0 = seed0, Rn = Rn, ns_ = ns_),
-                          sprintf("/tmp/families-bench-%d-%d-%g-%s.rds", R, B, seed0, paste(nspec, collapse = "_")))
 npar <- c(1L, 1L, 1L, 3L, 1L)
 rules <- list(rule = function(r) ns$choose_family(r$p, r$cvm, npar, 0.05),
               distance = function(r) { ok <- r$p > 0.05; if (!any(ok)) ok[] <- TRUE
@@ -199,6 +204,31 @@ for (o in out) {
   cells <- if (is.na(pm)) sprintf("%6.4f %6.4f %6s %4.2f %4s", rm, rl, "-", rm / rl, "-")
            else sprintf("%6.4f %6.4f %6.4f %4.2f %4.2f", rm, rl, rp, rm / rp, rl / rp)
   cat(sprintf("%-9s %5d %-7s %s\n", o$design, o$n, o$truth_model, paste(cells, collapse = " ")))
+}
+
+# E lhat(x, y) on a max-stable pair with exact margins is
+# (1/t) (1 - exp(-l(-log(1 - t x), -log(1 - t y)))), t = k/n: the moment
+# estimate's bias at k = n/20 follows from its integral.
+moment_bias <- function(fam, p, t) {
+  g <- (seq_len(400) - 0.5) / 400
+  G <- expand.grid(x = g, y = g)
+  m <- mean((1 - exp(-fam$ell(-log(1 - t * G$x), -log(1 - t * G$y), p))) / t)
+  pe <- ns$fam_solve(fam, ns$fam_M_exact(fam, p) + m - mean(fam$ell(G$x, G$y, p)))
+  fam$theta(pe) - fam$theta(p)
+}
+cat("\nBias of theta over its sd (true family): mom, its first-order bias on a max-stable pair at k/n = 1/20\n",
+    "(moment_bias, the same for every n), lik, peer\n", sep = "")
+for (o in out) {
+  tm <- match(o$truth_model, models)
+  b <- function(what, j) {
+    v <- vapply(o$res, function(r) r[[what]][j, 1], 0)
+    sprintf("%7.4f (%5.2f sd)", mean(v, na.rm = TRUE) - o$truth[1], (mean(v, na.rm = TRUE) - o$truth[1]) / sd(v, na.rm = TRUE))
+  }
+  pm <- match(o$truth_model, names(peer_model))
+  des <- designs[[o$design]]
+  pred <- if (o$design %in% c("tcop", "gumbel15n", "alog")) NA else moment_bias(ns$ev2_family(des$truth), des$par, 1 / 20)
+  cat(sprintf("%-9s %5d mom %s  predicted %7.4f  lik %s  peer %s\n", o$design, o$n, b("est", tm), pred,
+              b("lik", tm), if (is.na(pm)) "-" else b("peer", pm)))
 }
 
 cat("\nThe extremal-t with nu estimated (rho and nu, two parameters) on the t copula: RMSE of theta and\n",
