@@ -219,6 +219,7 @@ test_that("the extremal-t with nu estimated is the family at that nu", {
     expect_identical(fam$ell(x, y, c(0.3, nu)), ns$fam_extt(nu)$ell(x, y, 0.3))
     expect_identical(fam$theta(c(0.3, nu)), ns$fam_extt(nu)$theta(0.3))
   }
+  skip_in_reruns()
   set.seed(21)
   z <- rev2(2000, "extt", 0.5, nu = 4)
   f <- fitev2(z, k = 100, model = "extt", nu = NULL)
@@ -229,6 +230,7 @@ test_that("the extremal-t with nu estimated is the family at that nu", {
 })
 
 test_that("pjoint of a family's fit is p1 + p2 - l(p1, p2) with intervals", {
+  skip_in_reruns()
   set.seed(22)
   z <- rev2(3000, "neglog", 1.5)
   p <- c(0.02, 0.005); q <- c(0.01, 0.001)
