@@ -314,24 +314,46 @@ ev2_lik_fit <- function(fam, tl, start) {
   list(par = o$par, value = -o$value)
 }
 
-# The observed information by central differences of the log-likelihood:
-# the inverse gives the se of a parameter away from its bounds.
-ev2_lik_vcov <- function(fam, p, tl) {
+# The sandwich (Godambe) covariance H^-1 K H^-1, as in likelihood.R: H
+# the Hessian of the log-likelihood by central differences, K the
+# variance of its score at the estimate over ev2_lik_se_R resamples of the
+# rows, each ranked afresh, so that it carries the ranks' margins (the
+# inverse of -H alone treats them as known, and its 95% intervals covered
+# 85-87% in bench/families.R; x = NULL gives it, for
+# bench/families-lik.R).  A parameter within a step of its bounds gets NA.
+ev2_lik_se_R <- 100L
+ev2_lik_vcov <- function(fam, p, tl, x = NULL, y, k, ties) {
   np <- length(p)
   V <- matrix(NA_real_, np, np, dimnames = list(fam$par, fam$par))
   h <- 1e-3 * pmax(abs(p), 0.1)
   inner <- is.finite(p) & p - h > fam$lower & p + h < fam$upper
   if (!any(inner)) return(V)
-  f <- function(q) ev2_loglik(fam, q, tl)
   idx <- which(inner)
+  step <- function(i, d) replace(numeric(np), i, d)
+  f <- function(q) ev2_loglik(fam, q, tl)
   H <- matrix(0, length(idx), length(idx))
   for (a in seq_along(idx)) for (b in seq_len(a)) {
     i <- idx[a]; j <- idx[b]
-    ei <- replace(numeric(np), i, h[i]); ej <- replace(numeric(np), j, h[j])
+    ei <- step(i, h[i]); ej <- step(j, h[j])
     H[a, b] <- H[b, a] <- (f(p + ei + ej) - f(p + ei - ej) - f(p - ei + ej) + f(p - ei - ej)) /
       (4 * h[i] * h[j])
   }
-  Vi <- tryCatch(solve(-H), error = function(e) NULL)
-  if (!is.null(Vi) && all(diag(Vi) > 0)) V[idx, idx] <- Vi
+  if (is.null(x)) {                      # the observed information alone
+    Vi <- tryCatch(solve(-H), error = function(e) NULL)
+    if (!is.null(Vi) && all(diag(Vi) > 0)) V[idx, idx] <- Vi
+    return(V)
+  }
+  n <- length(x)
+  G <- vapply(seq_len(ev2_lik_se_R), function(r) {
+    i <- sample.int(n, n, replace = TRUE)
+    tb <- ev2_lik_tail(x[i], y[i], k, ties)
+    vapply(idx, function(j) (ev2_loglik(fam, p + step(j, h[j]), tb) -
+                               ev2_loglik(fam, p - step(j, h[j]), tb)) / (2 * h[j]), 0)
+  }, numeric(length(idx)))
+  K <- stats::var(matrix(t(G), ncol = length(idx)))
+  Hi <- tryCatch(solve(H), error = function(e) NULL)
+  if (is.null(Hi) || any(!is.finite(K))) return(V)
+  S <- Hi %*% K %*% Hi
+  if (all(diag(S) > 0)) V[idx, idx] <- S
   V
 }

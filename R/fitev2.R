@@ -144,7 +144,7 @@ ev2_fit <- function(fam, x, y, k, ties, call = NULL, method = "moment") {
   m <- ev2_moments(fam, tail, k)
   par <- ev2_par(fam, x, y, k, ties, method, tail = tail, m = m)
   V <- if (method == "moment") ev2_vcov(fam, par, k)
-       else ev2_lik_vcov(fam, par, ev2_lik_tail(x, y, k, ties))
+       else ev2_lik_vcov(fam, par, ev2_lik_tail(x, y, k, ties), x, y, k, ties)
   g <- theta_grad(fam, par)
   g[!is.finite(diag(V))] <- 0           # a parameter at a bound counts as known
   Vg <- V; Vg[is.na(Vg)] <- 0
@@ -199,7 +199,7 @@ print.summary.fitev2 <- function(x, digits = 4L, ...) {
   print(mt, digits = 6L, row.names = FALSE)
   cat(sprintf("Pickands gap: largest |A_hat(t) - A(t)| = %.4g\n", x$gap))
   cat(if (fit_method(f) == "moment") "se: delta method from the Brownian-bridge covariance of the moments\n"
-      else "se: observed information of the censored likelihood\n")
+      else "se: sandwich of the censored likelihood, its score over resampled rows\n")
   invisible(x)
 }
 

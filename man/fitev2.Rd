@@ -124,8 +124,10 @@ rev2(n, model = "log", par, nu = 4)
   central differences of the Pickands function, which lose the digits of
   a density below about \eqn{10^{-10}}{1e-10} of \eqn{\ell_1\ell_2}{l1 l2} (far from
   the diagonal under strong dependence). It starts from the moment
-  estimate; its standard errors are the inverse observed information,
-  which treats the ranks' margins as known. This is evd's \code{fbvpot}
+  estimate; its standard errors come from the sandwich
+  \eqn{H^{-1}KH^{-1}}{H^-1 K H^-1}, \eqn{H}{H} the Hessian of the log-likelihood and
+  \eqn{K}{K} the variance of its score over 100 resamples of the rows, each
+  ranked afresh (so that a likelihood fit draws random numbers). This is evd's \code{fbvpot}
   with the margins fixed to the unit Fréchet tail, up to the threshold's
   definition.
 
