@@ -22,8 +22,9 @@
 # same numbers.  k = n/20; fbvpot's threshold is the (k+1)-th largest value
 # of each margin, its GPD margins fixed at shape 1 and scale the threshold
 # (the unit Frechet tail), so that it fits the dependence alone.
-# The seeds are seed base + 1e5 n + 1000 design + replicate (seed base 0
-# for the run that the rule was chosen on, 7e8 for the fresh check).
+# The seeds are seed base + 1e5 n + 1000 design + replicate modulo
+# 2^31 - 1 (seed base 0 for the run that the rule was chosen on, 7e8 for
+# the fresh check).
 # The margins: every estimator here works on ranks, and the first data set
 # of each design and n is fitted again on Student-t (3 df) margins, which
 # must give the same estimates (checked, the run stops otherwise).
@@ -95,7 +96,7 @@ fit_row <- function(f) {
 }
 
 one <- function(design, n, seed, check_margins = FALSE) {
-  set.seed(seed)
+  set.seed(seed %% .Machine$integer.max)      # seeds past 2^31 - 1 (n = 20000) wrap
   x <- design$gen(n)
   k <- as.integer(n / 20)
   ch <- ev2choice(x, k = k, models = models, R = B)
@@ -122,6 +123,7 @@ t0 <- Sys.time()
 if (!is.null(from)) {
   saved <- lapply(from, readRDS)
   out <- do.call(c, lapply(saved, `[[`, "out")); R <- saved[[1]]$R; B <- saved[[1]]$B
+  out <- out[vapply(out, function(o) length(o$res) > 0L, NA)]       # a run cut short
   seed0 <- saved[[1]]$seed0
   ns_ <- unique(vapply(out, `[[`, 0, "n"))
   Rn <- vapply(ns_, function(n) max(vapply(out[vapply(out, `[[`, 0, "n") == n],
