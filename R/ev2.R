@@ -318,9 +318,9 @@ ev2_lik_fit <- function(fam, tl, start) {
 # the Hessian of the log-likelihood by central differences, K the
 # variance of its score at the estimate over ev2_lik_se_R resamples of the
 # rows, each ranked afresh, so that it carries the ranks' margins (the
-# inverse of -H alone treats them as known, and its 95% intervals covered
-# 85-87% in bench/families.R; x = NULL gives it, for
-# bench/families-lik.R).  A parameter within a step of its bounds gets NA.
+# inverse of -H alone treats them as known and is too small; x = NULL
+# gives it, for bench/families-lik.R).  A parameter within a step of its
+# bounds gets NA.
 ev2_lik_se_R <- 100L
 ev2_lik_vcov <- function(fam, p, tl, x = NULL, y, k, ties) {
   np <- length(p)
