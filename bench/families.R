@@ -42,9 +42,9 @@ from <- if (length(args) >= 1 && all(grepl("[.]rds$", args))) args
 R <- if (length(args) >= 1 && is.null(from)) as.integer(args[1]) else 200L
 B <- if (length(args) >= 2) as.integer(args[2]) else 200L
 seed0 <- if (length(args) >= 3) as.numeric(args[3]) else 0
-nspec <- if (length(args) >= 4) args[-(1:3)] else c("1000", "5000")
-ns_ <- as.integer(sub(":.*", "", nspec))
-Rn <- ifelse(grepl(":", nspec), as.integer(sub(".*:", "", nspec)), R)
+nsizes <- if (length(args) >= 4) args[-(1:3)] else c("1000", "5000")
+ns_ <- as.integer(sub(":.*", "", nsizes))
+Rn <- ifelse(grepl(":", nsizes), as.integer(sub(".*:", "", nsizes)), R)
 cores <- 3L
 ns <- asNamespace("merovane")
 tgrid <- c(1/4, 1/2, 3/4)
@@ -129,7 +129,7 @@ if (!is.null(from)) {
   Rn <- vapply(ns_, function(n) max(vapply(out[vapply(out, `[[`, 0, "n") == n],
                                           function(o) length(o$res), 0L)), 0L)
 } else out <- list()
-rds <- sprintf("/tmp/families-bench-%d-%d-%g-%s.rds", R, B, seed0, paste(nspec, collapse = "_"))
+rds <- sprintf("/tmp/families-bench-%d-%d-%g-%s.rds", R, B, seed0, paste(nsizes, collapse = "_"))
 cat(sprintf("%s data sets per design and n, B = %d, k = n/20, seed base %g\n",
             paste(sprintf("%d (n = %d)", Rn, ns_), collapse = ", "), B, seed0))
 if (is.null(from)) for (i in seq_along(ns_)) for (d in names(designs)) {
