@@ -23,4 +23,6 @@ fam_alog <- list(
   lower = c(0, 0, 0.02), upper = c(1, 1, 1), start = c(0.5, 0.5, 0.5),
   ell = function(x, y, p) ell_alog(x, y, p[1L], p[2L], p[3L]),
   sim = function(n, p) ralog(n, p[1L], p[2L], p[3L]),
-  theta = function(p) ell_alog(1, 1, p[1L], p[2L], p[3L]))
+  theta = function(p) ell_alog(1, 1, p[1L], p[2L], p[3L]),
+  grid = as.matrix(expand.grid(asy1 = c(0.1, 0.4, 0.7, 1), asy2 = c(0.1, 0.4, 0.7, 1),
+                               dep = c(0.15, 0.35, 0.55, 0.8))))

@@ -457,3 +457,12 @@ k_of <- function(k, u, n) {
                            "or as `u` (a probability)")
   k
 }
+
+# The estimation method of fitev2 and ev2choice.
+check_ev2_method <- function(method) {
+  ok <- c("moment", "likelihood")
+  if (identical(method, ok)) return("moment")
+  if (!is.character(method) || length(method) != 1L || !(method %in% ok))
+    stop_arg("`method` must be \"moment\" or \"likelihood\", not ", show_value(method))
+  method
+}

@@ -239,3 +239,121 @@ theta_line <- function(tf, theta_model) {
           tf$theta, tf$se, 100 * tf$level, tf$lower, tf$upper, tf$k,
           if (out) ": the model's theta lies OUTSIDE" else "")
 }
+
+# ---- The censored likelihood of a family ----
+
+# On unit Frechet margins V(x, y) = l(1/x, 1/y).  With a = 1/x, b = 1/y,
+# s = a + b, w = b / s and l = s A(w),
+#   l_1 = A - w A',  l_2 = A + (1 - w) A',  l_12 = -w (1 - w) A'' / s,
+# so that -V_x = l_1 / x^2 and V_x V_y - V_xy = (l_1 l_2 - l_12) / (x y)^2.
+# Censored at u on both margins, as in likelihood.R (Ledford and Tawn,
+# 1996), an observation contributes the log of
+#   both below u:  exp(-V(u, u)) = exp(-theta / u),
+#   x above only:  l_1 exp(-V) / x^2,   y above only:  l_2 exp(-V) / y^2,
+#   both above:    (l_1 l_2 - l_12) exp(-V) / (x y)^2.
+# A' and A'' are five-point central differences of the family's Pickands
+# function (error O(h^4)); the step shrinks with the distance to the ends
+# of [0, 1], where A has fractional powers of w.  Rounding costs about
+# 1e-16 / h^2 = 1e-10 of l_1 l_2, which is all of a term whose density is
+# below that (l_2 near 0 far off the diagonal under strong dependence):
+# families with closed-form terms (fam$lik: the logistic, Huesler-Reiss)
+# use them.
+ev2_lik_step <- 1e-3
+ev2_loglik_terms <- function(fam, p, tl) {
+  A <- pickands_of(fam, p)
+  x <- tl$x; y <- tl$y
+  w <- x / (x + y)                                   # b / (a + b)
+  if (!is.null(fam$lik)) return(fam$lik(x, y, tl$cx, tl$cy, p))
+  h <- ev2_lik_step * pmin(1, 10 * pmin(w, 1 - w))
+  A0 <- A(w); Ap <- A(w + h); Am <- A(w - h); Ap2 <- A(w + 2 * h); Am2 <- A(w - 2 * h)
+  d1 <- (8 * (Ap - Am) - (Ap2 - Am2)) / (12 * h)
+  d2 <- (16 * (Ap + Am) - (Ap2 + Am2) - 30 * A0) / (12 * h^2)
+  s <- 1 / x + 1 / y
+  l1 <- A0 - w * d1; l2 <- A0 + (1 - w) * d1; l12 <- -w * (1 - w) * d2 / s
+  lx <- log(x); ly <- log(y)
+  out <- -s * A0
+  both <- tl$cx & tl$cy
+  ox <- tl$cx & !tl$cy; oy <- !tl$cx & tl$cy
+  out[both] <- out[both] + log(pmax(l1 * l2 - l12, 0)[both]) - 2 * (lx + ly)[both]
+  out[ox] <- out[ox] + log(pmax(l1, 0)[ox]) - 2 * lx[ox]
+  out[oy] <- out[oy] + log(pmax(l2, 0)[oy]) - 2 * ly[oy]
+  out
+}
+
+ev2_loglik <- function(fam, p, tl) {
+  sum(ev2_loglik_terms(fam, p, tl)) - (tl$n - length(tl$x)) * fam$ell(1, 1, p) / tl$u
+}
+
+# The censored tail of a pair at the threshold of k: unit Frechet margins
+# from the ranks (mid-ranks for "expected", as in likelihood.R).
+ev2_lik_tail <- function(x, y, k, ties) {
+  tail_of_pair(frechet_ranks(x, ties), frechet_ranks(y, ties), length(x), k)
+}
+
+# The maximum of the likelihood: one parameter by optimize() in the
+# table's coordinate over ev2_lik_range around the moment estimate, more by
+# L-BFGS-B inside the bounds from it.
+ev2_lik_range <- 3
+ev2_lik_fit <- function(fam, tl, start) {
+  f <- function(p) {
+    v <- ev2_loglik(fam, p, tl)
+    if (is.finite(v)) v else -1e300
+  }
+  if (one_par(fam)) {
+    s0 <- fam$tab$s(min(max(start, fam$lower), fam$upper))
+    lim <- fam$tab$s(c(fam$lower, fam$upper))
+    lo <- max(if (is.finite(s0)) s0 - ev2_lik_range else -Inf, lim[1L], -8)
+    hi <- min(if (is.finite(s0)) s0 + ev2_lik_range else Inf, lim[2L], 8)
+    o <- stats::optimize(function(s) f(fam$tab$p(s)), c(lo, hi), maximum = TRUE, tol = 1e-9)
+    return(list(par = fam$tab$p(o$maximum), value = o$objective))
+  }
+  width <- fam$upper - fam$lower
+  lo <- fam$lower + 1e-6 * width; hi <- fam$upper - 1e-6 * width
+  o <- stats::optim(pmin(pmax(start, lo), hi), function(p) -f(p), method = "L-BFGS-B",
+                    lower = lo, upper = hi, control = list(factr = 1e5, maxit = 500L))
+  list(par = o$par, value = -o$value)
+}
+
+# The sandwich (Godambe) covariance H^-1 K H^-1, as in likelihood.R: H
+# the Hessian of the log-likelihood by central differences, K the
+# variance of its score at the estimate over ev2_lik_se_R resamples of the
+# rows, each ranked afresh, so that it carries the ranks' margins (the
+# inverse of -H alone treats them as known and is too small; x = NULL
+# gives it, for bench/families-lik.R).  A parameter within a step of its
+# bounds gets NA.
+ev2_lik_se_R <- 100L
+ev2_lik_vcov <- function(fam, p, tl, x = NULL, y, k, ties) {
+  np <- length(p)
+  V <- matrix(NA_real_, np, np, dimnames = list(fam$par, fam$par))
+  h <- 1e-3 * pmax(abs(p), 0.1)
+  inner <- is.finite(p) & p - h > fam$lower & p + h < fam$upper
+  if (!any(inner)) return(V)
+  idx <- which(inner)
+  step <- function(i, d) replace(numeric(np), i, d)
+  f <- function(q) ev2_loglik(fam, q, tl)
+  H <- matrix(0, length(idx), length(idx))
+  for (a in seq_along(idx)) for (b in seq_len(a)) {
+    i <- idx[a]; j <- idx[b]
+    ei <- step(i, h[i]); ej <- step(j, h[j])
+    H[a, b] <- H[b, a] <- (f(p + ei + ej) - f(p + ei - ej) - f(p - ei + ej) + f(p - ei - ej)) /
+      (4 * h[i] * h[j])
+  }
+  if (is.null(x)) {                      # the observed information alone
+    Vi <- tryCatch(solve(-H), error = function(e) NULL)
+    if (!is.null(Vi) && all(diag(Vi) > 0)) V[idx, idx] <- Vi
+    return(V)
+  }
+  n <- length(x)
+  G <- vapply(seq_len(ev2_lik_se_R), function(r) {
+    i <- sample.int(n, n, replace = TRUE)
+    tb <- ev2_lik_tail(x[i], y[i], k, ties)
+    vapply(idx, function(j) (ev2_loglik(fam, p + step(j, h[j]), tb) -
+                               ev2_loglik(fam, p - step(j, h[j]), tb)) / (2 * h[j]), 0)
+  }, numeric(length(idx)))
+  K <- stats::var(matrix(t(G), ncol = length(idx)))
+  Hi <- tryCatch(solve(H), error = function(e) NULL)
+  if (is.null(Hi) || any(!is.finite(K))) return(V)
+  S <- Hi %*% K %*% Hi
+  if (all(diag(S) > 0)) V[idx, idx] <- S
+  V
+}

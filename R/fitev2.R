@@ -13,6 +13,7 @@ fam_smith <- list(
   ell = function(x, y, p) ellsmith2(x, y, p[1L]),
   M = function(p) smith2_integral(p), M_exact = function(p) smith2_integral_exact(p), solve = function(m, exact) smith2_solve(m, exact),
   sim = function(n, p) rsmith2(n, p[1L]),
+  lik = function(x, y, cx, cy, p) hr_terms(x, y, log(x), log(y), cx, cy, rep(p[1L], length(x)))$value,
   theta = function(p) theta_of(p[1L]),
   tab = list(s = log, p = exp))
 
@@ -22,8 +23,8 @@ ev2_family <- function(model, nu = 4) {
   if (!is.character(model) || length(model) != 1L || !(model %in% ev2_models))
     stop_arg("`model` must be one of ", paste0('"', ev2_models, '"', collapse = ", "),
              ", not ", show_value(model))
-  if (model == "extt")
-    check_scalar(nu, "nu", 0, Inf, lo_open = TRUE, rule = "a single positive number")
+  if (model == "extt" && !is.null(nu))
+    check_scalar(nu, "nu", 0, Inf, lo_open = TRUE, rule = "a single positive number, or NULL to estimate it")
   switch(model, log = fam_log, neglog = fam_neglog, extt = fam_extt(nu), alog = fam_alog,
          smith = fam_smith)
 }
@@ -62,13 +63,11 @@ ev2_moments_weighted <- function(fam, d, k) {
 
 # Least squares over the box of the parameters: the best point of a coarse
 # grid, then L-BFGS-B from it.
-ev2_lsq_grid <- as.matrix(expand.grid(asy1 = c(0.1, 0.4, 0.7, 1), asy2 = c(0.1, 0.4, 0.7, 1),
-                                      dep = c(0.15, 0.35, 0.55, 0.8)))
 ev2_estimate <- function(fam, m, exact = TRUE) {
   if (one_par(fam)) return(fam_solve(fam, m, exact))
   # L-BFGS-B's difference quotients step just outside the box.
   obj <- function(p) sum((m - rect_model(fam, pmin(pmax(p, fam$lower), fam$upper)))^2)
-  start <- ev2_lsq_grid[which.min(apply(ev2_lsq_grid, 1L, obj)), ]
+  start <- fam$grid[which.min(apply(fam$grid, 1L, obj)), ]
   o <- stats::optim(start, obj, method = "L-BFGS-B", lower = fam$lower, upper = fam$upper,
                     control = list(factr = if (exact) 1e3 else 1e7, maxit = 500L))
   stats::setNames(pmin(pmax(o$par, fam$lower), fam$upper), fam$par)
@@ -116,23 +115,38 @@ theta_grad <- function(fam, p) {
 }
 
 fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
-                   ties.method = "expected", na.rm = FALSE, u = NULL) {
+                   method = c("moment", "likelihood"), ties.method = "expected", na.rm = FALSE,
+                   u = NULL) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
   model <- if (missing(model)) "log" else model
   fam <- ev2_family(model, nu)
+  method <- check_ev2_method(method)
   ties <- check_ties(ties.method)
   k <- if (missing(k)) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
-  ev2_fit(fam, p$x, p$y, k, ties, call = match.call())
+  ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method)
 }
 
-ev2_fit <- function(fam, x, y, k, ties, call = NULL) {
+# The estimate of a sample at k by either method; the likelihood starts
+# from the moment estimate.
+ev2_par <- function(fam, x, y, k, ties, method, exact = TRUE, tail = rank_tail(x, y, k, ties),
+                    m = ev2_moments(fam, tail, k)) {
+  par <- ev2_estimate(fam, m, exact)
+  if (method == "likelihood") {
+    tl <- ev2_lik_tail(x, y, k, ties)
+    par <- ev2_lik_fit(fam, tl, par)$par
+  }
+  stats::setNames(par, fam$par)
+}
+
+ev2_fit <- function(fam, x, y, k, ties, call = NULL, method = "moment") {
   n <- length(x)
   tail <- rank_tail(x, y, k, ties)
   m <- ev2_moments(fam, tail, k)
-  par <- stats::setNames(ev2_estimate(fam, m), fam$par)
-  V <- ev2_vcov(fam, par, k)
+  par <- ev2_par(fam, x, y, k, ties, method, tail = tail, m = m)
+  V <- if (method == "moment") ev2_vcov(fam, par, k)
+       else ev2_lik_vcov(fam, par, ev2_lik_tail(x, y, k, ties), x, y, k, ties)
   g <- theta_grad(fam, par)
   g[!is.finite(diag(V))] <- 0           # a parameter at a bound counts as known
   Vg <- V; Vg[is.na(Vg)] <- 0
@@ -142,11 +156,15 @@ ev2_fit <- function(fam, x, y, k, ties, call = NULL) {
                  theta.se = if (all(g == 0)) NA_real_ else sqrt(sum(g * (Vg %*% g))), k = k, n = n, moments = m,
                  fitted.moments = if (one_par(fam)) fam_M_exact(fam, unname(par)) else rect_model(fam, par),
                  free = theta_free(data, k, ties), data = data, ties.method = ties,
-                 call = call),
+                 method = method, call = call),
             class = "fitev2")
 }
 
-fit_family <- function(fit) ev2_family(fit$model, if (is.null(fit$nu)) 4 else fit$nu)
+fit_family <- function(fit) {
+  if (fit$model == "extt" && "nu" %in% names(fit$par)) return(fam_extt_nu)
+  ev2_family(fit$model, if (is.null(fit$nu)) 4 else fit$nu)
+}
+fit_method <- function(fit) if (is.null(fit$method)) "moment" else fit$method
 
 # Largest |A_hat(t) - A(t)| over a grid of t, A_hat(t) = lhat(t, 1 - t).
 ev2_pickands_gap <- function(fit) {
@@ -156,7 +174,8 @@ ev2_pickands_gap <- function(fit) {
 }
 
 print.fitev2 <- function(x, digits = 4L, ...) {
-  cat("Bivariate ", x$title, " model, moment estimate from ", x$n, " pairs at k = ", x$k,
+  cat("Bivariate ", x$title, " model, ",
+      if (fit_method(x) == "moment") "moment" else "censored likelihood", " estimate from ", x$n, " pairs at k = ", x$k,
       " (ties \"", x$ties.method, "\")\n", sep = "")
   tab <- data.frame(estimate = x$par, se = x$se, row.names = names(x$par))
   print(tab, digits = digits)
@@ -181,7 +200,8 @@ print.summary.fitev2 <- function(x, digits = 4L, ...) {
   }
   print(mt, digits = 6L, row.names = FALSE)
   cat(sprintf("Pickands gap: largest |A_hat(t) - A(t)| = %.4g\n", x$gap))
-  cat("se: delta method from the Brownian-bridge covariance of the moments\n")
+  cat(if (fit_method(f) == "moment") "se: delta method from the Brownian-bridge covariance of the moments\n"
+      else "se: sandwich of the censored likelihood, its score over resampled rows\n")
   invisible(x)
 }
 
@@ -199,8 +219,21 @@ simulate.fitev2 <- function(object, nsim = 1, seed = NULL, ...) {
 # Replicates of the estimate (and theta) from the bootstrap over pairs of
 # inference.R: each replicate's tail, its moments, the estimate.
 ev2_boot <- function(fit, R, cl = NULL) {
+  fam <- fit_family(fit)
+  np <- length(fit$par)
+  if (fit_method(fit) == "likelihood") {
+    # Rows resampled and ranked afresh, the likelihood refitted from the
+    # moment estimate of each resample.
+    n <- fit$n
+    return(t(vapply(seq_len(R), function(b) {
+      i <- sample.int(n, n, replace = TRUE)
+      x <- fit$data[i, 1L]; y <- fit$data[i, 2L]
+      p <- ev2_par(fam, x, y, fit$k, fit$ties.method, "likelihood", exact = FALSE)
+      c(p, fam$theta(p))
+    }, numeric(np + 1L))))
+  }
   bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], fit$k, fit$ties.method)
-  boot_map(bs, R, ev2_replicate, cl, fam = fit_family(fit), k = fit$k)
+  boot_map(bs, R, ev2_replicate, cl, fam = fam, k = fit$k)
 }
 
 ev2_replicate <- function(d, fam, k, ties) {
@@ -234,6 +267,87 @@ confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level =
     ci[, 1L] <- pmax(ci[, 1L], c(fam$lower, 1)); ci[, 2L] <- pmin(ci[, 2L], c(fam$upper, 2))
   }
   ci_result(ci[parm, , drop = FALSE], reps, level, ci_label(type), k = object$k)
+}
+
+# ---- Joint exceedance ----
+
+# P(both above) ~ p1 + p2 - l(p1, p2) for the fitted family, within the
+# Frechet bounds, as joint.R does for the Smith model.
+ev2_joint <- function(fam, par, p1, p2) {
+  pmin(pmax(p1 + p2 - fam$ell(p1, p2, par), p1 + p2 - 1, 0), pmin(p1, p2))
+}
+
+# The two levels of a pair recycled to a two-column matrix, `what` 1 and
+# `what` 2 named in the refusals (as pjoint.fitsmith2 reads them).
+pair_levels <- function(v1, v2, what) {
+  nm <- paste0(what, 1:2)
+  v <- check_recycle(stats::setNames(list(check_numeric(v1, nm[1L]), check_numeric(v2, nm[2L])), nm))
+  if (what == "p" && !length(v[[1L]]))
+    stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
+  cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+}
+
+# Levels as probabilities, in the data's units (through margins) or as a
+# return period.  The bootstrap behind both intervals is confint's: over
+# pairs for a moment fit (its tail drawn deep enough for the empirical
+# probability), over rows ranked afresh for a likelihood fit.  With levels
+# in the data's units the margins are taken as known.
+pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, margins = NULL,
+                          npy = NULL, level = 0.95, R = 200L, ...) {
+  if (is.null(x1) && !is.null(x2)) stop_arg("`x2` needs `x1`: give both levels in the data's units")
+  p <- if (!missing(p1)) pair_levels(p1, p2, "p")
+  x <- if (!is.null(x1)) pair_levels(x1, x2, "x")
+  npy <- joint_npy(npy, margins)
+  lv <- joint_levels(p, x, period, margins, npy, 2L)
+  p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
+  R <- check_boot(level, R)
+  n <- fit$n; k <- fit$k
+  joint_warnings(c(p1, p2), k / n)
+  fam <- fit_family(fit)
+  model <- ev2_joint(fam, fit$par, p1, p2)
+  depth <- max(k, min(n, ceiling(n * max(p1, p2)) + 1L))
+  both <- function(x, y) {
+    tail <- rank_tail(x, y, depth, fit$ties.method)
+    joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
+  }
+  emp <- both(fit$data[, 1L], fit$data[, 2L])
+  m <- length(p1)
+  reps <- if (fit_method(fit) == "likelihood") {
+    vapply(seq_len(R), function(b) {
+      i <- sample.int(n, n, replace = TRUE)
+      x <- fit$data[i, 1L]; y <- fit$data[i, 2L]
+      c(ev2_joint(fam, ev2_par(fam, x, y, k, fit$ties.method, "likelihood", exact = FALSE), p1, p2),
+        both(x, y))
+    }, numeric(2L * m))
+  } else {
+    bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], depth, fit$ties.method)
+    vapply(seq_len(R), function(b) {
+      d <- boot_draw(bs)
+      if (is.null(d)) return(rep(NA_real_, 2L * m))
+      par <- ev2_estimate(fam, ev2_moments_weighted(fam, d, k), exact = FALSE)
+      c(ev2_joint(fam, par, p1, p2), joint_empirical(d, p1, p2))
+    }, numeric(2L * m))
+  }
+  reps <- matrix(reps, nrow = 2L * m)
+  probs <- c((1 - level) / 2, (1 + level) / 2)
+  q <- apply(reps, 1L, stats::quantile, probs, names = FALSE, na.rm = TRUE)
+  out <- data.frame(p1 = unname(p1), p2 = unname(p2))
+  if (!is.null(lv$x)) { out$x1 <- lv$x[, 1L]; out$x2 <- lv$x[, 2L] }
+  out$k <- k
+  out$model <- model
+  out$model.lower <- q[1L, seq_len(m)]; out$model.upper <- q[2L, seq_len(m)]
+  out$empirical <- emp
+  out$empirical.lower <- q[1L, m + seq_len(m)]; out$empirical.upper <- q[2L, m + seq_len(m)]
+  out$conditional <- model / p1
+  per <- if (is.null(npy)) 1 else npy
+  out$return.period <- 1 / (per * model)
+  if (!is.null(npy)) {
+    out$return.period.lower <- 1 / (per * out$model.upper)
+    out$return.period.upper <- 1 / (per * out$model.lower)
+  }
+  attr(out, "level") <- level
+  attr(out, "period.unit") <- if (is.null(npy)) "observations" else "years"
+  out
 }
 
 plot.fitev2 <- function(x, ...) {
@@ -294,7 +408,7 @@ gof_ev2 <- function(fit, R = 200L) {
   null <- vapply(seq_len(R), function(b) {
     z <- fam_sim(fam, fit$n, fit$par)
     tail <- rank_tail(z[, 1L], z[, 2L], k, "first")
-    p <- ev2_estimate(fam, ev2_moments(fam, tail, k), exact = FALSE)
+    p <- ev2_par(fam, z[, 1L], z[, 2L], k, "first", fit_method(fit), exact = FALSE, tail = tail)
     k * mean((cvm_lhat(tail, k) - ev2_cvm_model(fam, p))^2)
   }, 0)
   structure(list(statistic = c(CvM = stat), parameter = c(k = k, fit$par),
@@ -319,10 +433,12 @@ gof_ev2 <- function(fit, R = 200L) {
 # Without k, the k that gof() tests a Smith fit at: the fitted k nearest
 # half the k fitsmith2 chooses.
 ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
-                      R = 200L, alpha = 0.05, ties.method = "expected", na.rm = FALSE) {
+                      R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
+                      ties.method = "expected", na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   ties <- check_ties(ties.method)
+  method <- check_ev2_method(method)
   if (!is.character(models) || !length(models) || !all(models %in% ev2_models))
     stop_arg("`models` must hold some of ", paste0('"', ev2_models, '"', collapse = ", "),
              ", not ", show_value(models))
@@ -330,7 +446,7 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   alpha <- check_scalar(alpha, "alpha", 0, 1, rule = "a single number in 0..1")
   R <- check_boot(0.95, R)
   k <- if (missing(k)) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
-  fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties))
+  fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method))
   names(fits) <- models
   tests <- lapply(fits, gof_ev2, R = R)
   tab <- data.frame(model = models,
@@ -379,10 +495,21 @@ plot.ev2choice <- function(x, ...) {
 # copula (the Gumbel and Galambos copulas' param; tevCopula's rho, with
 # df = nu) and the extremal coefficient theta and chi = 2 - theta, from any
 # one of them; for the asymmetric logistic, theta and chi from evd's asy
-# and dep.  The Smith model goes to smithpar().
+# and dep; for the Smith model smithpar()'s table, from evd's dep, copula's
+# param, theta or chi.
 ev2par <- function(model, dep, param, theta, chi, rho, asy, nu = 4) {
+  if (is.null(nu)) stop_arg("`nu` of ev2par() must be a single positive number, not NULL")
   fam <- ev2_family(model, nu)
-  if (model == "smith") stop_arg("for `model = \"smith\"` use smithpar()")
+  if (model == "smith") {
+    # evd's hr dep and copula's huslerReissCopula param are both 2/a.
+    given <- c(dep = !missing(dep), param = !missing(param), theta = !missing(theta),
+               chi = !missing(chi))
+    if (sum(given) != 1L || !missing(rho) || !missing(asy))
+      stop_arg("give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"smith\"`",
+               " (smithpar() takes the others)")
+    return(switch(names(given)[given], dep = smithpar(dep = dep), param = smithpar(alpha = param),
+                  theta = smithpar(theta = theta), chi = smithpar(chi = chi)))
+  }
   if (model == "alog") {
     if (missing(asy) || missing(dep)) stop_arg("`model = \"alog\"` needs `asy` and `dep`")
     p <- check_par(c(asy, dep), fam)

@@ -20,4 +20,23 @@ fam_log <- list(
   ell = function(x, y, p) ell_log(x, y, p[1L]),
   rw = function(m, p) if (p[1L] >= 1) numeric(m) else (stats::rgamma(m, 1 - p[1L]) / stats::rexp(m))^p[1L],
   theta = function(p) 2^p[1L],
+  lik = function(x, y, cx, cy, p) lik_log(x, y, cx, cy, p[1L]),
   tab = list(s = stats::qlogis, p = stats::plogis, range = c(-6, 6)))
+
+# The censored likelihood's terms (see ev2_loglik_terms) in closed form:
+# with r = 1/alpha and S = x^-r + y^-r, V = S^alpha,
+#   -V_x = x^(-r-1) S^(alpha-1),
+#   V_x V_y - V_xy = (x y)^(-r-1) S^(alpha-2) (S^alpha + r - 1),
+# all in logs, log S from the larger of x^-r and y^-r.
+lik_log <- function(x, y, cx, cy, alpha) {
+  r <- 1 / alpha
+  lx <- log(x); ly <- log(y)
+  lS <- -r * pmin(lx, ly) + log1p(exp(-r * abs(lx - ly)))
+  V <- exp(alpha * lS)
+  out <- -V
+  both <- cx & cy; ox <- cx & !cy; oy <- !cx & cy
+  out[both] <- out[both] + (-(r + 1) * (lx + ly) + (alpha - 2) * lS + log(V + r - 1))[both]
+  out[ox] <- out[ox] + (-(r + 1) * lx + (alpha - 1) * lS)[ox]
+  out[oy] <- out[oy] + (-(r + 1) * ly + (alpha - 1) * lS)[oy]
+  out
+}

@@ -11,7 +11,8 @@
 }
 \usage{
 ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
-          R = 200L, alpha = 0.05, ties.method = "expected", na.rm = FALSE)
+          R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
+          ties.method = "expected", na.rm = FALSE)
 }
 \arguments{
   \item{x, y, ties.method, na.rm}{the sample, as in \code{\link{fitev2}}.}
@@ -19,7 +20,10 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
     \eqn{k}{k} nearest half the one \code{\link{fitsmith2}} chooses, where
     \code{\link{gof}} tests a Smith fit.}
   \item{models}{the families to fit.}
-  \item{nu}{the degrees of freedom of the extremal-t.}
+  \item{nu}{the degrees of freedom of the extremal-t; \code{NULL} estimates
+    it (a two-parameter family for the rule).}
+  \item{method}{the estimator of every family, as in \code{\link{fitev2}};
+    the test's null samples are refitted by the same one.}
   \item{R}{the number of bootstrap samples of each test.}
   \item{alpha}{the level below which a family is rejected.}
 }
@@ -33,17 +37,19 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
   \eqn{|\hat A(t) - A(t)|}{|A_hat(t) - A(t)|}. The rule chooses the
   smallest distance among the one-parameter families not rejected at
   \code{alpha}; when all of them are rejected, the smallest among the
-  others not rejected (the asymmetric logistic); when every family is
+  others not rejected (the asymmetric logistic, the extremal-t with
+  \eqn{\nu}{nu} estimated); when every family is
   rejected, the smallest distance. Print adds the model-free
   \eqn{\hat\theta = \hat\ell(1, 1)}{theta_hat = lhat(1, 1)} with its interval.
-  On 100 data sets per design at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20}
-  % Rscript bench/families.R 100 100 7e8 1000 5000 (NEWS.md)
+  On 60 data sets per design at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20}
+  % R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R 60 100 7e8 5000 1000 (NEWS.md)
   the rule chose the true
   family, or one whose \eqn{\theta}{theta} and Pickands function at 1/4, 1/2,
-  3/4 were within 2 sd of the truth, in 91--100\% of the samples of five
-  max-stable designs and 47\% of those of a t copula, where the tail bias
-  at that \eqn{k}{k} is 2.2 sd; the smallest distance alone, which often
-  takes the asymmetric logistic on symmetric data, in 80--100\% and 36\%.
+  3/4 were within 2 sd of the truth, in 93--100\% of the samples of five
+  max-stable designs and a Gumbel pair with noise, and 52\% of those of a
+  t copula, where the tail bias at that \eqn{k}{k} is 2.2 sd; the smallest
+  distance alone, which often takes the asymmetric logistic on symmetric
+  data, in 80--100\% and 40\%.
 }
 \value{An object of class \code{"ev2choice"}: \code{table}, \code{fits}
   (the \code{fitev2} fits), \code{k}, \code{free}.}

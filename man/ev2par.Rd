@@ -11,11 +11,12 @@
 ev2par(model, dep, param, theta, chi, rho, asy, nu = 4)
 }
 \arguments{
-  \item{model}{\code{"log"}, \code{"neglog"}, \code{"extt"} or \code{"alog"}
-    (for \code{"smith"} see \code{\link{smithpar}}).}
+  \item{model}{\code{"log"}, \code{"neglog"}, \code{"extt"}, \code{"alog"}
+    or \code{"smith"} (which returns \code{\link{smithpar}}'s table).}
   \item{dep}{evd's \code{dep}.}
   \item{param}{copula's parameter: \eqn{1/\code{dep}}{1/dep} for its
-    \code{gumbelCopula}, \code{dep} for its \code{galambosCopula}.}
+    \code{gumbelCopula}, \code{dep} for its \code{galambosCopula} and
+    \code{huslerReissCopula} (evd's \code{"hr"} \code{dep}, \eqn{2/a}{2/a}).}
   \item{theta}{the extremal coefficient \eqn{\ell(1, 1)}{l(1, 1)}.}
   \item{chi}{the tail dependence coefficient \eqn{2 - \theta}{2 - theta}.}
   \item{rho}{the extremal-t's correlation (copula's \code{tevCopula} and
@@ -30,7 +31,10 @@ ev2par(model, dep, param, theta, chi, rho, asy, nu = 4)
   \eqn{2 - 2^{-1/dep}}{2 - 2^(-1/dep)} (negative logistic),
   \eqn{2 T_{\nu+1}(\sqrt{(\nu+1)(1-\rho)/(1+\rho)})}{2 T(sqrt((nu + 1)(1 - rho)/(1 + rho)))}
   (extremal-t), \eqn{2 - t_1 - t_2 + (t_1^{1/dep} + t_2^{1/dep})^{dep}}{2 - t1 - t2 + (t1^(1/dep) + t2^(1/dep))^dep}
-  (asymmetric logistic).
+  (asymmetric logistic). The Pickands function here is
+  \eqn{A(t) = \ell(1 - t, t)}{A(t) = l(1 - t, t)}, as copula's \code{A}; evd's
+  \code{abvevd(t)} is \eqn{\ell(t, 1 - t)}{l(t, 1 - t)}, the same for the
+  symmetric families.
 }
 \value{A data frame, one row per value given.}
 \seealso{\code{\link{smithpar}}, \code{\link{fitev2}}}
@@ -38,5 +42,6 @@ ev2par(model, dep, param, theta, chi, rho, asy, nu = 4)
 ev2par("log", theta = c(1.2, 1.5))
 ev2par("extt", rho = 0.5, nu = 4)
 ev2par("alog", asy = c(0.3, 1), dep = 0.5)
+ev2par("smith", param = 0.8)
 }
 \keyword{multivariate}

@@ -10,24 +10,29 @@
 \alias{confint.fitev2}
 \alias{plot.fitev2}
 \alias{simulate.fitev2}
-\title{Moment Fits of Bivariate Dependence Families}
+\alias{pjoint.fitev2}
+\title{Moment and Likelihood Fits of Bivariate Dependence Families}
 \description{
   Fits a bivariate extreme-value dependence family to the tail of a
   sample by the method of moments on the empirical stable tail dependence
-  function at one \eqn{k}{k}: the logistic (Gumbel), the negative logistic
-  (Galambos), the extremal-t with \eqn{\nu}{nu} given, the asymmetric
+  function at one \eqn{k}{k}, or by the censored likelihood at the same
+  threshold: the logistic (Gumbel), the negative logistic
+  (Galambos), the extremal-t with \eqn{\nu}{nu} given or estimated, the asymmetric
   logistic and the Smith (Huesler--Reiss) model. Prints the model's
   extremal coefficient beside the model-free one. \code{rev2} simulates
   the families exactly.
 }
 \usage{
 fitev2(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
-       ties.method = "expected", na.rm = FALSE, u = NULL)
+       method = c("moment", "likelihood"), ties.method = "expected", na.rm = FALSE,
+       u = NULL)
 rev2(n, model = "log", par, nu = 4)
 \method{confint}{fitev2}(object, parm = c(names(object$par), "theta"),
         level = 0.95, R = 200L, type = c("perc", "basic", "norm", "wald"),
         cl = NULL, method, ...)
 \method{simulate}{fitev2}(object, nsim = 1, seed = NULL, ...)
+\method{pjoint}{fitev2}(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL,
+       margins = NULL, npy = NULL, level = 0.95, R = 200L, ...)
 }
 \arguments{
   \item{x, y}{the sample: two numeric vectors, or a two-column matrix or
@@ -37,24 +42,32 @@ rev2(n, model = "log", par, nu = 4)
   \item{model}{the family, in the names of evd's \code{fbvevd}:
     \code{"log"}, \code{"neglog"}, \code{"extt"}, \code{"alog"} or
     \code{"smith"} (evd's \code{"hr"}).}
-  \item{nu}{the degrees of freedom of the extremal-t, held fixed.}
+  \item{nu}{the degrees of freedom of the extremal-t, held fixed; \code{NULL}
+    estimates it with \eqn{\rho}{rho} (in [0.5, 50]), a two-parameter fit.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
   \item{n}{the number of pairs to simulate.}
   \item{par}{the family's parameters: \code{dep} (logistic, negative
     logistic), \code{rho} (extremal-t), \code{c(asy1, asy2, dep)}
     (asymmetric logistic) or \code{a} (Smith).}
-  \item{object}{a fit of \code{fitev2}.}
+  \item{object, fit}{a fit of \code{fitev2}.}
+  \item{p1, p2, x1, x2, period, margins, npy}{the levels of the joint
+    exceedance, as in \code{\link{pjoint}}: upper-tail probabilities, levels
+    in the data's units (with \code{margins}, taken as known) or a return
+    period in years (with \code{npy}).}
   \item{parm}{the parameters to give intervals for.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates.}
   \item{type}{the kind of interval, as in every \code{confint} of the
     package: \code{"perc"} (the default), \code{"basic"} or \code{"norm"}
-    from the bootstrap over pairs (as \code{\link{confint.fitsmith2}});
+    from the bootstrap (as \code{\link{confint.fitsmith2}} over pairs for a
+    moment fit; over rows ranked afresh, the likelihood refitted, for a
+    likelihood fit);
     \code{"wald"}: the estimate plus or minus a normal quantile times the
     delta-method standard error; all cut at the parameter's bounds.}
   \item{cl}{a cluster for the bootstrap's replicates, as in
     \code{\link{confint.fitsmith2}}: the same result with or without it.}
-  \item{method}{deprecated: \code{"boot"} is \code{type = "perc"},
+  \item{method}{for \code{fitev2}, the estimator: \code{"moment"} or
+    \code{"likelihood"} (see Details). For \code{confint}, deprecated: \code{"boot"} is \code{type = "perc"},
     \code{"wald"} is \code{type = "wald"}, with a warning.}
   \item{u}{the threshold as a probability instead of \code{k}: \eqn{k = n -
     \lfloor n u\rfloor}{k = n - floor(n u)}, the pairs above the
@@ -105,6 +118,35 @@ rev2(n, model = "log", par, nu = 4)
   A parameter at a bound of its range (asy = 1, say) gets no standard
   error and counts as known for the others.
 
+  With \code{nu = NULL} the extremal-t's \eqn{(\rho, \nu)}{(rho, nu)} are
+  fitted like the asymmetric logistic, to the five rectangles. The two
+  are nearly confounded at the usual \eqn{k}{k} (\eqn{\theta}{theta} fixes a
+  curve in them), so \eqn{\hat\nu}{nu_hat} is far from precise; see the
+  README's figures.
+
+  \code{method = "likelihood"} maximises the censored likelihood of the
+  pair (Ledford and Tawn, 1996) at the threshold of the \eqn{k}{k}
+  largest: both margins made unit Fréchet by their ranks, \eqn{x_i = -1/\log\{r_i/(n+1)\}}{x_i = -1/log(r_i/(n + 1))},
+  and censored at \eqn{u = -1/\log(1 - k/n)}{u = -1/log(1 - k/n)}; with
+  \eqn{V(x, y) = \ell(1/x, 1/y)}{V(x, y) = l(1/x, 1/y)} a pair contributes
+  \eqn{\exp(-V(u, u))}{exp(-V(u, u))} when both lie below \eqn{u}{u},
+  \eqn{-V_x \exp(-V)}{-V_x exp(-V)} when only \eqn{x}{x} exceeds it and
+  \eqn{(V_x V_y - V_{xy})\exp(-V)}{(V_x V_y - V_xy) exp(-V)} when both do. The
+  logistic and Smith terms are in closed form; the others come from
+  central differences of the Pickands function, which lose the digits of
+  a density below about \eqn{10^{-10}}{1e-10} of \eqn{\ell_1\ell_2}{l1 l2} (far from
+  the diagonal under strong dependence). It starts from the moment
+  estimate; its standard errors come from the sandwich
+  \eqn{H^{-1}KH^{-1}}{H^-1 K H^-1}, \eqn{H}{H} the Hessian of the log-likelihood and
+  \eqn{K}{K} the variance of its score over 100 resamples of the rows, each
+  ranked afresh (so that a likelihood fit draws random numbers). This is evd's \code{fbvpot}
+  with the margins fixed to the unit Fréchet tail, up to the threshold's
+  definition.
+
+  \code{pjoint} gives \eqn{P(X_1 > x_1, X_2 > x_2) \approx p_1 + p_2 - \ell(p_1, p_2)}{P(X1 > x1, X2 > x2) ~ p1 + p2 - l(p1, p2)},
+  kept within the Fréchet bounds, with the empirical share beside it and
+  bootstrap percentile intervals for both (the bootstrap of \code{confint}).
+
   Print shows the model-free extremal coefficient
   \eqn{\hat\theta = \hat\ell(1, 1)}{theta_hat = lhat(1, 1)} at the same \eqn{k}{k} with the interval
   \eqn{\hat\theta \pm z\,\sigma/\sqrt{k}}{theta_hat +- z sigma / sqrt(k)},
@@ -125,10 +167,14 @@ rev2(n, model = "log", par, nu = 4)
   \code{se}, \code{vcov}, \code{theta}, \code{theta.se}, \code{k}, \code{n},
   \code{moments} and \code{fitted.moments} (the empirical and the model's
   integrals), \code{free} (the model-free \eqn{\theta}{theta} and its
-  interval) and \code{data}. \code{rev2}: an \eqn{n \times 2}{n x 2}
+  interval), \code{method} and \code{data}. \code{pjoint}: a data frame as
+  \code{\link{pjoint}}'s, without \code{a}. \code{rev2}: an \eqn{n \times 2}{n x 2}
   matrix. \code{simulate}: a list of \code{nsim} such matrices.
 }
 \references{
+  Ledford, A. W. and Tawn, J. A. (1996). Statistics for near independence
+  in multivariate extreme values. \emph{Biometrika}, \bold{83}, 169--187.
+
   Dombry, C., Engelke, S. and Oesting, M. (2016). Exact simulation of
   max-stable processes. \emph{Biometrika}, \bold{103}, 303--317.
 
@@ -153,5 +199,7 @@ fit <- fitev2(z, k = 150, model = "alog")
 fit
 confint(fit, type = "wald")
 fitev2(z, k = 150, model = "log")
+fitev2(z, k = 150, model = "log", method = "likelihood")
+pjoint(fit, p1 = c(0.01, 0.001), R = 50)
 }
 \keyword{multivariate}

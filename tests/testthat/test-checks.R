@@ -166,7 +166,12 @@ test_that("bad arguments give one clear error naming the argument", {
          "`tree` must be an igraph object or a two-column numeric matrix of edges, not character \"tree\""),
     list(quote(fitev2(z, k = 50, model = "gumbel")),
          "`model` must be one of \"log\", \"neglog\", \"extt\", \"alog\", \"smith\", not character \"gumbel\""),
-    list(quote(fitev2(z, k = 50, model = "extt", nu = -1)), "`nu` must be a single positive number, not -1"),
+    list(quote(fitev2(z, k = 50, model = "extt", nu = -1)),
+         "`nu` must be a single positive number, or NULL to estimate it, not -1"),
+    list(quote(fitev2(z, k = 50, method = "mle")),
+         "`method` must be \"moment\" or \"likelihood\", not character \"mle\""),
+    list(quote(ev2choice(z, k = 50, method = 2)),
+         "`method` must be \"moment\" or \"likelihood\", not 2"),
     list(quote(fitev2(z, k = 0, model = "log")),
          "`k` must be a single whole number in 1..n (here n = 500), not 0"),
     list(quote(rev2(10, "alog", c(0.3, 1))),
@@ -197,7 +202,9 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(as.data.frame(fb, what = "path")),
          "`what` = \"path\" needs a fit that chose k (called without `k` and `u`); this one was fitted at k = 20"),
     list(quote(as.data.frame(fb, what = "k")),
-         "`what` must be one of \"coef\", \"pairs\", \"path\", not character \"k\"")
+         "`what` must be one of \"coef\", \"pairs\", \"path\", not character \"k\""),
+    list(quote(ev2par("smith", dep = 1, theta = 1.5)),
+         "give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"smith\"` (smithpar() takes the others)")
   )
   for (c in cases) {
     got <- tryCatch({

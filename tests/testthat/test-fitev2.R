@@ -147,6 +147,108 @@ test_that("ev2par converts between the peers' conventions", {
     list(ev2par("extt", theta = ns$fam_extt(4)$theta(0.5)), c(rho = 0.5, nu = 4,
          theta = ns$fam_extt(4)$theta(0.5), chi = 2 - ns$fam_extt(4)$theta(0.5)), "round trip"),
     list(ev2par("alog", asy = c(0.3, 1), dep = 0.5), c(asy1 = 0.3, asy2 = 1, dep = 0.5,
-         theta = 0.7 + sqrt(1.09), chi = 1.3 - sqrt(1.09)), "alog theta"))
+         theta = 0.7 + sqrt(1.09), chi = 1.3 - sqrt(1.09)), "alog theta"),
+    list(ev2par("smith", param = 0.8), c(a = 2.5, theta = 2 * pnorm(1.25), dep = 0.8, alpha = 0.8,
+         lambda = 1.25, Gamma = 6.25, chi = 2 * pnorm(-1.25)),
+         "copula's huslerReissCopula param = evd's hr dep = 2/a, theta = 2 Phi(a/2)"))
   for (c in cases) expect_equal(unlist(c[[1]]), c[[2]], tolerance = 1e-12, info = c[[3]])
+})
+
+test_that("the censored likelihood's terms match closed forms", {
+  set.seed(19)
+  z <- rev2(1500, "log", 0.6)
+  tl <- ns$ev2_lik_tail(z[, 1], z[, 2], 100, "expected")
+  expect_true(any(tl$cx & tl$cy) && any(tl$cx & !tl$cy) && any(!tl$cx & tl$cy))
+  # The logistic V(x, y) = S^a, S = x^(-1/a) + y^(-1/a), differentiated by
+  # hand: -V_x = x^(-1/a - 1) S^(a - 1),
+  # V_xy = (1 - 1/a) x^(-1/a - 1) y^(-1/a - 1) S^(a - 2).
+  logistic <- function(a) {
+    r <- 1 / a; x <- tl$x; y <- tl$y
+    S <- x^-r + y^-r; V <- S^a
+    Vx <- -x^(-r - 1) * S^(a - 1); Vy <- -y^(-r - 1) * S^(a - 1)
+    Vxy <- (1 - r) * x^(-r - 1) * y^(-r - 1) * S^(a - 2)
+    ifelse(tl$cx & tl$cy, log(Vx * Vy - Vxy), ifelse(tl$cx, log(-Vx), log(-Vy))) - V
+  }
+  # Huesler-Reiss: likelihood.R's analytic terms.
+  hr <- function(a) ns$hr_terms(tl$x, tl$y, log(tl$x), log(tl$y), tl$cx, tl$cy,
+                                rep(a, length(tl$x)))$value
+  # The families' closed forms, and the central differences of A that the
+  # families without them use (fam$lik dropped), where the density is not
+  # too small for them.  (family, parameter, reference, closed form?)
+  numeric_route <- function(fam) { fam$lik <- NULL; fam }
+  cases <- list(list(ns$fam_log, 0.05, logistic, TRUE), list(ns$fam_log, 0.3, logistic, TRUE),
+                list(ns$fam_log, 0.95, logistic, TRUE), list(ns$fam_log, 0.3, logistic, FALSE),
+                list(ns$fam_log, 0.6, logistic, FALSE), list(ns$fam_log, 0.95, logistic, FALSE),
+                list(ns$fam_smith, 0.8, hr, FALSE), list(ns$fam_smith, 1.3, hr, FALSE),
+                list(ns$fam_smith, 4, hr, FALSE))
+  for (cs in cases) {
+    fam <- if (cs[[4]]) cs[[1]] else numeric_route(cs[[1]])
+    expect_equal(ns$ev2_loglik_terms(fam, cs[[2]], tl), cs[[3]](cs[[2]]), tolerance = 1e-8,
+                 info = paste(cs[[1]]$name, cs[[2]], cs[[4]]))
+  }
+  # The rows below u on both margins add -V(u, u) = -theta / u each.
+  expect_equal(ns$ev2_loglik(ns$fam_log, 0.6, tl),
+               sum(logistic(0.6)) - (1500 - length(tl$x)) * 2^0.6 / tl$u, tolerance = 1e-10)
+})
+
+test_that("the likelihood estimate is the maximum of the censored likelihood", {
+  set.seed(20)
+  z <- rev2(3000, "smith", 1.2)
+  f <- fitev2(z, k = 150, model = "smith", method = "likelihood")
+  # likelihood.R maximises the same Huesler-Reiss likelihood of one pair by
+  # its own Newton iteration on the analytic score.
+  st <- ns$stack_tails(list(ns$ev2_lik_tail(z[, 1], z[, 2], 150, "expected")))
+  expect_equal(unname(f$par), ns$lik_a_each(st, 1, 0.01, 50), tolerance = 1e-6)
+  expect_output(print(f), "censored likelihood estimate")
+  # Three parameters: no small step inside the box raises the likelihood.
+  z <- rev2(3000, "alog", c(0.4, 0.8, 0.5))
+  f <- fitev2(z, k = 150, model = "alog", method = "likelihood")
+  tl <- ns$ev2_lik_tail(z[, 1], z[, 2], 150, "expected")
+  top <- ns$ev2_loglik(ns$fam_alog, f$par, tl)
+  steps <- as.matrix(expand.grid(c(-1, 0, 1), c(-1, 0, 1), c(-1, 0, 1))) * 0.01
+  near <- apply(steps, 1, function(s) ns$ev2_loglik(ns$fam_alog, f$par + s, tl))
+  expect_lte(max(near), top + 1e-6)
+  expect_true(all(is.finite(f$se)) && all(f$se > 0))
+})
+
+test_that("the extremal-t with nu estimated is the family at that nu", {
+  fam <- ns$ev2_family("extt", NULL)
+  expect_identical(fam$par, c("rho", "nu"))
+  x <- c(0.2, 1, 3); y <- c(1, 0.5, 2)
+  for (nu in c(1, 4, 12)) {
+    expect_identical(fam$ell(x, y, c(0.3, nu)), ns$fam_extt(nu)$ell(x, y, 0.3))
+    expect_identical(fam$theta(c(0.3, nu)), ns$fam_extt(nu)$theta(0.3))
+  }
+  skip_in_reruns()
+  set.seed(21)
+  z <- rev2(2000, "extt", 0.5, nu = 4)
+  f <- fitev2(z, k = 100, model = "extt", nu = NULL)
+  expect_named(f$par, c("rho", "nu"))
+  expect_true(all(f$par >= fam$lower & f$par <= fam$upper))
+  expect_identical(dim(simulate(f, seed = 2)[[1]]), c(2000L, 2L))
+  expect_identical(dim(ns$ev2_boot(f, 3)), c(3L, 3L))
+})
+
+test_that("pjoint of a family's fit is p1 + p2 - l(p1, p2) with intervals", {
+  skip_in_reruns()
+  set.seed(22)
+  z <- rev2(3000, "neglog", 1.5)
+  p <- c(0.02, 0.005); q <- c(0.01, 0.001)
+  for (me in c("moment", "likelihood")) {
+    f <- fitev2(z, k = 150, model = "neglog", method = me)
+    r <- f$par[[1]]
+    # neglog: p1 + p2 - l(p1, p2) = (p1^-r + p2^-r)^(-1/r), written out.
+    j <- pjoint(f, p1 = p, p2 = q, R = 20)
+    expect_equal(j$model, (p^-r + q^-r)^(-1 / r), tolerance = 1e-12, info = me)
+    expect_true(all(j$model.lower <= j$model & j$model <= j$model.upper), info = me)
+    expect_equal(j$empirical, vapply(1:2, function(i)
+      mean(rank(z[, 1]) > 3000 * (1 - p[i]) & rank(z[, 2]) > 3000 * (1 - q[i])), 0), info = me)
+  }
+  # The Smith family's answer is that of pjoint.fitsmith2 at the same a.
+  f <- fitev2(z, k = 150, model = "smith")
+  expect_equal(pjoint(f, p1 = p, R = 5)$model, pjoint(fitsmith2(z, k = 150), p1 = p, R = 5)$model,
+               tolerance = 1e-12)
+  j <- pjoint(f, period = 10, npy = 50, R = 5)
+  expect_equal(j$p1, 1 / 500)
+  expect_equal(j$return.period, 1 / (50 * j$model))
 })
