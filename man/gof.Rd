@@ -7,7 +7,7 @@
   and the fitted function, with a parametric bootstrap p-value.
 }
 \usage{
-gof(fit, which.k = NULL, R = 200L, B)
+gof(fit, which.k = NULL, R = 200L, B, cl = NULL)
 }
 \arguments{
   \item{fit}{a fit of \code{\link{fitsmith2}}, or of \code{\link{fitev2}}
@@ -19,7 +19,10 @@ gof(fit, which.k = NULL, R = 200L, B)
     package.}
   \item{B}{deprecated: the former name of \code{R}, still taken, with a
     warning.}
-}
+  \item{cl}{a cluster from \code{parallel::makeCluster} whose workers refit
+    the bootstrap samples of a Smith fit, or \code{NULL} to refit them here.
+    The samples are drawn in this session, so the test is the same with or
+    without a cluster. A fit of \code{fitev2} is tested here.}
 \details{
   The statistic is
   \deqn{T = k \int_0^1\!\!\int_0^1 \{\hat\ell(x, y) - \ell_{\hat a}(x, y)\}^2

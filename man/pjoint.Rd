@@ -18,13 +18,14 @@
 \usage{
 pjoint(fit, \dots)
 \method{pjoint}{fitsmith2}(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL,
-       margins = NULL, npy = NULL, which.k = NULL, level = 0.95, R = 200L, \dots)
+       margins = NULL, npy = NULL, which.k = NULL, level = 0.95, R = 200L,
+       cl = NULL, \dots)
 \method{pjoint}{fitsmith}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
-       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, \dots)
+       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
 \method{pjoint}{fitbr}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
-       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, \dots)
+       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
 \method{pjoint}{fithr}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
-       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, \dots)
+       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
 }
 \arguments{
   \item{fit}{a fit of \code{\link{fitsmith2}}, \code{\link{fitsmith}},
@@ -48,6 +49,10 @@ pjoint(fit, \dots)
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates; for the fields 0 (the
     default) skips the intervals, as each replicate refits the field.}
+  \item{cl}{a cluster from \code{parallel::makeCluster} whose workers
+    compute the bootstrap replicates, or \code{NULL} to compute them here.
+    The resamples are drawn in this session, so the result is the same with
+    or without a cluster.}
   \item{p}{for the fields: the upper-tail probability of each chosen site
     (one for all, one per site, or a matrix with a row per question).}
   \item{sites}{for the fields: 2 to 7 site indices (or column names).}

@@ -197,7 +197,12 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(as.data.frame(fb, what = "path")),
          "`what` = \"path\" needs a fit that chose k (called without `k` and `u`); this one was fitted at k = 20"),
     list(quote(as.data.frame(fb, what = "k")),
-         "`what` must be one of \"coef\", \"pairs\", \"path\", not character \"k\"")
+         "`what` must be one of \"coef\", \"pairs\", \"path\", not character \"k\""),
+    list(quote(gof(f, R = 5, cl = 2)), "`cl` must be a cluster from parallel::makeCluster(), not 2"),
+    list(quote(pjoint(f, 0.01, R = 5, cl = 2)),
+         "`cl` must be a cluster from parallel::makeCluster(), not 2"),
+    list(quote(jrl(f, p = 0.001, R = 5, cl = 2)),
+         "`cl` must be a cluster from parallel::makeCluster(), not 2")
   )
   for (c in cases) {
     got <- tryCatch({

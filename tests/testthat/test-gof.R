@@ -95,3 +95,19 @@ test_that("the simulated tail has the law of the tail of a full sample", {
   expect_equal(ns$gof_statistic_tail(ns$rank_tail(z[, 1], z[, 2], k, "expected"), k, 1),
                ns$gof_statistic(z, k, 1, "expected"), tolerance = 1e-13)
 })
+
+test_that("a cluster refits the null samples drawn here: the same test", {
+  skip_in_reruns()
+  set.seed(93)
+  f <- fitsmith2(rsmith2(3000, 1))
+  cl <- parallel::makeCluster(2L)
+  on.exit(parallel::stopCluster(cl))
+  lib <- dirname(find.package("merovane"))
+  invisible(parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), c(lib, .libPaths())))
+  set.seed(94); a <- gof(f, R = 12)
+  set.seed(94); b <- gof(f, R = 12, cl = cl)
+  expect_identical(b, a)
+  # The stream after the test is the serial one too.
+  expect_identical(runif(1), {set.seed(94); gof(f, R = 12); runif(1)})
+  expect_error(gof(f, R = 5, cl = "a"), "`cl` must be a cluster")
+})

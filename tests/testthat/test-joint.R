@@ -204,3 +204,32 @@ test_that("jrl's curve has the joint probability asked for, in probabilities and
   pdf(NULL); on.exit(dev.off())
   expect_identical(plot(j), j)
 })
+
+test_that("a cluster computes the bootstraps of pjoint and jrl drawn here: the same answers", {
+  skip_in_reruns()
+  set.seed(95)
+  z <- rsmith2(3000, 1)
+  x <- cbind(a = 5 * z[, 1], b = sqrt(z[, 2]))
+  f <- fitsmith2(x, k = 300)
+  m <- fitmargins(x, u = 0.9, npy = 20)
+  co <- cbind(c(0, 1, 0), c(0, 0, 1))
+  fs <- fitsmith(rsmith(800, co, diag(2)), co, k = 80)
+  cl <- parallel::makeCluster(2L)
+  on.exit(parallel::stopCluster(cl))
+  lib <- dirname(find.package("merovane"))
+  invisible(parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), c(lib, .libPaths())))
+  # Each call on both bootstraps of the pair (over pairs on the
+  # probability scale, over rows with the margins in the data's units)
+  # and the field fit's bootstrap over rows.
+  calls <- list(
+    pjoint.p = function(cl) pjoint(f, c(0.01, 0.02), R = 8, cl = cl),
+    pjoint.x = function(cl) pjoint(f, x1 = c(20, 30), x2 = 3, margins = m, R = 8, cl = cl),
+    pjoint.field = function(cl) pjoint(fs, p = c(0.02, 0.02, 0.03), sites = 1:3, R = 4, cl = cl),
+    jrl.p = function(cl) jrl(f, p = 0.002, R = 8, points = 11, cl = cl),
+    jrl.x = function(cl) jrl(f, period = 10, margins = m, R = 8, points = 11, cl = cl))
+  for (nm in names(calls)) {
+    set.seed(96); a <- suppressWarnings(calls[[nm]](NULL))
+    set.seed(96); b <- suppressWarnings(calls[[nm]](cl))
+    expect_identical(b, a, label = nm)
+  }
+})
