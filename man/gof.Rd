@@ -23,6 +23,7 @@ gof(fit, which.k = NULL, R = 200L, B, cl = NULL)
     the bootstrap samples of a Smith fit, or \code{NULL} to refit them here.
     The samples are drawn in this session, so the test is the same with or
     without a cluster. A fit of \code{fitev2} is tested here.}
+}
 \details{
   The statistic is
   \deqn{T = k \int_0^1\!\!\int_0^1 \{\hat\ell(x, y) - \ell_{\hat a}(x, y)\}^2
