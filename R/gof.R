@@ -107,7 +107,7 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
   }
   R <- check_reps(R, name)
   check_cluster(cl)
-  if (inherits(fit, "fitev2")) return(gof_ev2(fit, R))
+  if (inherits(fit, "fitev2")) return(gof_family(fit, R))
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2() or fitev2()")
   k <- gof_k(fit, which.k)
   a <- fit$a[fit$k == k]
@@ -120,6 +120,19 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
                  method = "Cramer-von Mises test of the Smith model, parametric bootstrap",
                  data.name = gof_data_name(fit$call), null = null),
             class = "htest")
+}
+
+# The test of a family of fitev2(), laid out as the Smith model's: k and R
+# as the parameters, the fitted parameters as the estimate, one line of
+# method and the data as the fit was given.
+gof_family <- function(fit, R) {
+  g <- gof_ev2(fit, R)
+  g$parameter <- c(k = fit$k, R = R)
+  g$estimate <- fit$par
+  g$method <- paste0("Cramer-von Mises test of the ", fit_family(fit)$title,
+                     " model, parametric bootstrap")
+  g$data.name <- gof_data_name(fit$call)
+  g
 }
 
 # The statistic of a simulated tail, a fitted again at k.

@@ -61,7 +61,7 @@ gof(fit, which.k = NULL, R = 200L, B, cl = NULL)
 }
 \value{An object of class \code{"htest"}: the statistic \code{CvM}, the
   parameters \code{k} and \code{R}, the estimate \code{a} at that
-  \eqn{k}{k}, the p-value, and the bootstrap statistics as \code{null}.}
+  \eqn{k}{k} (for a fit of \code{fitev2}, the family's parameters), the p-value, and the bootstrap statistics as \code{null}.}
 \references{
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.

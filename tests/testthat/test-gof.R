@@ -57,14 +57,18 @@ test_that("gof prints its data, k and R as given", {
   set.seed(97)
   z <- rsmith2(500, 1)
   u <- z[, 1]; v <- z[, 2]
-  # (fit, data line): two vectors are named both, a matrix by its name.
-  cases <- list(list(fitsmith2(u, v, k = 50), "data:  u and v"),
-                list(fitsmith2(z, k = 50), "data:  z"))
+  # (fit, data line, model): two vectors are named both, a matrix by its
+  # name; the families of fitev2 print as the Smith model does.
+  cases <- list(list(fitsmith2(u, v, k = 50), "data:  u and v", "Smith"),
+                list(fitsmith2(z, k = 50), "data:  z", "Smith"),
+                list(fitev2(u, v, k = 50), "data:  u and v", "logistic (Gumbel)"),
+                list(fitev2(z, k = 50, model = "extt"), "data:  z", "extremal-t (nu = 4)"))
   for (cs in cases) {
     out <- capture.output(print(gof(cs[[1]], R = 9)))
     expect_true(cs[[2]] %in% out, label = cs[[2]])
     # One line for the method, and k, R as whole numbers beside the statistic.
-    expect_true("\tCramer-von Mises test of the Smith model, parametric bootstrap" %in% out)
+    expect_true(paste0("\tCramer-von Mises test of the ", cs[[3]], " model, parametric bootstrap")
+                %in% out, label = cs[[3]])
     expect_match(paste(out, collapse = "\n"), "k = 50, R = 9, p-value")
   }
 })
