@@ -257,6 +257,15 @@ field_gamma <- function(fit, sites, par = NULL) {
     cf <- if (is.null(par)) fit$coefficients else par
     return(br_gamma(as.matrix(stats::dist(C)), cf[[1L]], cf[[2L]]))
   }
+  if (inherits(fit, "fithr_graph") && !is.null(par)) {
+    # A replicate of the edges' Gamma, the graph held fixed, completed as
+    # the fit completes its own.
+    e <- fit$edges
+    g <- par[seq_len(nrow(e))]
+    d <- ncol(fit$data)
+    G <- if (fit$tree) path_sums(d, e$i, e$j, g) else complete_edges(d, cbind(e$i, e$j), g)$Gamma
+    return(unname(G[sites, sites, drop = FALSE]))
+  }
   G <- fit$Gamma
   if (!is.null(par)) {
     sp <- all_pairs(nrow(G))
@@ -410,12 +419,14 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
 joint_boot <- function(fit, R, cl = NULL) {
   if (inherits(fit, "fitsmith")) boot_fitsmith(fit, R, cl)
   else if (inherits(fit, "fitbr")) boot_fitbr(fit, R, cl)
+  else if (inherits(fit, "fithr_graph")) boot_graph(fit, R, cl, learn = FALSE)
   else boot_fithr(fit, R, cl)
 }
 
 pjoint.fitsmith <- pjoint_field
 pjoint.fitbr <- pjoint_field
 pjoint.fithr <- pjoint_field
+pjoint.fithr_graph <- pjoint_field
 
 # The joint return-level curve of a pair: the levels (x1, x2) with
 # P(X1 > x1, X2 > x2) = p.  On the probability scale, along the ray

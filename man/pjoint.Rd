@@ -4,6 +4,7 @@
 \alias{pjoint.fitsmith}
 \alias{pjoint.fitbr}
 \alias{pjoint.fithr}
+\alias{pjoint.fithr_graph}
 \alias{pjoint.default}
 \title{Joint Exceedance Probabilities from a Fit}
 \description{
@@ -26,10 +27,14 @@ pjoint(fit, \dots)
        npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
 \method{pjoint}{fithr}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
        npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
+\method{pjoint}{fithr_graph}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
+       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
 }
 \arguments{
   \item{fit}{a fit of \code{\link{fitsmith2}}, \code{\link{fitsmith}},
-    \code{\link{fitbr}} or \code{\link{fithr}}.}
+    \code{\link{fitbr}} or \code{\link{fithr}}, with or without a graph
+    (a graph fit's bootstrap refits the Gamma of its edges, the graph held
+    fixed, as its \code{confint} does).}
   \item{p1, p2}{marginal upper-tail probabilities per observation,
     strictly between 0 and 1: the levels are the \eqn{1 - p_1}{1 - p1}
     quantile of \code{x} and the \eqn{1 - p_2}{1 - p2} quantile of

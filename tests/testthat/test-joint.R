@@ -233,3 +233,37 @@ test_that("a cluster computes the bootstraps of pjoint and jrl drawn here: the s
     expect_identical(b, a, label = nm)
   }
 })
+
+test_that("graph fits: pjoint from the tree's path sums, checked by Monte Carlo from simulate()", {
+  skip_in_reruns()
+  set.seed(97)
+  tree <- cbind(1:3, 2:4)                         # the path 1 - 2 - 3 - 4
+  g <- c(1, 0.5, 0.8)
+  z <- rhrtree(4000, tree, g)
+  colnames(z) <- c("a", "b", "c", "d")
+  f <- suppressMessages(fithr(z, k = 200, graph = tree))
+  e <- f$edges$Gamma
+  p <- 0.01
+  # A pair's a: the square root of the Gamma summed along the path between
+  # the sites, here a - b - c.
+  j <- pjoint(f, p = p, sites = c("a", "c"), R = 20)
+  expect_equal(j$model, 2 * p - ellsmith2(p, p, sqrt(e[1] + e[2])), tolerance = 1e-12)
+  expect_true(j$model.lower <= j$model && j$model <= j$model.upper)
+  # A given cycle is completed; its simulate() keeps the column names.
+  cyc <- suppressMessages(fithr(z, k = 200, graph = rbind(tree, c(4, 1))))
+  s <- simulate(cyc, n = 10, seed = 1)[[1]]
+  expect_identical(dim(s), c(10L, 4L))
+  expect_identical(colnames(s), colnames(z))
+  # All and any of three sites against the tree's own simulations, at a
+  # level where the tail approximation is within 1% (Monte Carlo sd 2-4%).
+  zs <- simulate(f, n = 4e5, seed = 98)[[1]]
+  p <- 0.005
+  lev <- -1 / log1p(-p)
+  for (type in c("all", "any")) {
+    hit <- rowSums(zs[, c(1, 2, 4)] > lev)
+    mc <- mean(if (type == "all") hit == 3 else hit >= 1)
+    model <- pjoint(f, p = p, sites = c(1, 2, 4), type = type)$model
+    sd <- sqrt(mc * (1 - mc) / nrow(zs))
+    expect_lt(abs(model - mc), 4 * sd + 0.01 * mc, label = type)
+  }
+})
