@@ -101,19 +101,28 @@ joint_npy <- function(npy, margins) {
 
 pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL,
                              margins = NULL, npy = NULL, which.k = NULL, level = 0.95,
-                             R = 200L, cl = NULL, ...) {
-  p <- if (!missing(p1)) {
-    v <- check_recycle(list(p1 = check_numeric(p1, "p1"), p2 = check_numeric(p2, "p2")))
-    if (!length(v[[1L]])) stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
-    cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+                             R = 200L, cl = NULL, p = NULL, x = NULL, ...) {
+  pm <- if (!missing(p1)) {
+    if (missing(p2) && pair_matrix(p1)) margin_points(p1, 2L, "p1")
+    else {
+      v <- check_recycle(list(p1 = check_numeric(p1, "p1"), p2 = check_numeric(p2, "p2")))
+      if (!length(v[[1L]])) stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
+      cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+    }
   }
   if (is.null(x1) && !is.null(x2)) stop_arg("`x2` needs `x1`: give both levels in the data's units")
-  x <- if (!is.null(x1)) {
-    v <- check_recycle(list(x1 = check_numeric(x1, "x1"), x2 = check_numeric(x2, "x2")))
-    cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+  xm <- if (!is.null(x1)) {
+    if (missing(x2) && pair_matrix(x1)) margin_points(x1, 2L, "x1")
+    else {
+      v <- check_recycle(list(x1 = check_numeric(x1, "x1"), x2 = check_numeric(x2, "x2")))
+      cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+    }
   }
+  pm <- pair_whole(pm, p, "p", "`p1` and `p2`")
+  xm <- pair_whole(xm, x, "x", "`x1` and `x2`")
+  units <- !is.null(xm)
   npy <- joint_npy(npy, margins)
-  lv <- joint_levels(p, x, period, margins, npy, 2L)
+  lv <- joint_levels(pm, xm, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
   k <- pick_k(fit, which.k)
   a <- fit$a[fit$k == k]
@@ -123,7 +132,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   joint_warnings(c(p1, p2), k / n, fit$eta, a, k)
   ties <- fit$ties.method
   model <- joint_model(p1, p2, a)
-  if (is.null(x1)) {
+  if (!units) {
     depth <- min(n, ceiling(n * max(p1, p2)) + 1L)
     tail <- rank_tail(fit$data[, 1L], fit$data[, 2L], depth, ties)
     emp <- joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
@@ -133,7 +142,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   }
   probs <- c((1 - level) / 2, (1 + level) / 2)
   q <- function(v) stats::quantile(v, probs, names = FALSE, na.rm = TRUE)
-  if (is.null(x1)) {
+  if (!units) {
     # The model's joint probability falls as a grows: its interval comes
     # from the interval of a, ends swapped.
     a_ci <- q(reps[, 1L])
@@ -165,6 +174,19 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   attr(out, "level") <- level
   attr(out, "period.unit") <- if (is.null(npy)) "observations" else "years"
   out
+}
+
+# A pair's levels given as one two-column matrix or data frame, a row per
+# question, instead of two vectors.
+pair_matrix <- function(v) (is.matrix(v) || is.data.frame(v)) && ncol(v) == 2L
+
+# The pair's levels from `whole` (as the fields take them: one value for
+# both variables, one per variable, or a two-column matrix) when they were
+# not given by the pair of arguments.
+pair_whole <- function(m, whole, name, pair) {
+  if (is.null(whole)) return(m)
+  if (!is.null(m)) stop_arg("give the levels as ", pair, " or as `", name, "`, not both")
+  margin_points(whole, 2L, name)
 }
 
 # The empirical joint probabilities of a bootstrap over pairs, from a

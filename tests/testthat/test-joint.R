@@ -118,6 +118,27 @@ test_that("pjoint takes levels in the data's units and return periods in years",
   expect_identical(j2$x1, unname(qmargins(0.01, m, lower.tail = FALSE)[1, 1]))
   expect_identical(j1$model.lower, j2$model.lower)
   expect_identical(attr(j1, "period.unit"), "observations")
+  # The same questions as a two-column matrix or data frame, a row each,
+  # or as p / x in the fields' convention: the answers of the two vectors.
+  lv <- rbind(c(200, 4), c(150, 5))
+  pr <- rbind(c(0.01, 0.02), c(0.005, 0.01))
+  same <- list(
+    list(quote(pjoint(f, pr[, 1], pr[, 2], R = 5)), quote(pjoint(f, pr, R = 5))),
+    list(quote(pjoint(f, pr[, 1], pr[, 2], R = 5)), quote(pjoint(f, as.data.frame(pr), R = 5))),
+    list(quote(pjoint(f, pr[, 1], pr[, 2], R = 5)), quote(pjoint(f, p = pr, R = 5))),
+    list(quote(pjoint(f, 0.01, 0.02, R = 5)), quote(pjoint(f, p = c(0.01, 0.02), R = 5))),
+    list(quote(pjoint(f, 0.01, R = 5)), quote(pjoint(f, p = 0.01, R = 5))),
+    list(quote(pjoint(f, x1 = lv[, 1], x2 = lv[, 2], margins = m, R = 5)),
+         quote(pjoint(f, x1 = lv, margins = m, R = 5))),
+    list(quote(pjoint(f, x1 = 200, x2 = 4, margins = m, R = 5)),
+         quote(pjoint(f, x = c(200, 4), margins = m, R = 5))))
+  for (cs in same) {
+    set.seed(2); a <- eval(cs[[1]])
+    set.seed(2); b <- eval(cs[[2]])
+    expect_identical(b, a, label = deparse(cs[[2]]))
+  }
+  expect_identical(nrow(pjoint(f, pr, R = 5)), 2L)
+  expect_error(pjoint(f, 0.01, p = 0.01), "give the levels as `p1` and `p2` or as `p`, not both")
 })
 
 test_that("field fits give a pair's joint probability from its a, and sets by inclusion-exclusion", {
