@@ -123,14 +123,15 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
 }
 
 # The test of a family of fitev2(), laid out as the Smith model's: k and R
-# as the parameters, the fitted parameters as the estimate, one line of
-# method and the data as the fit was given.
+# as the parameters, the fitted parameters as the estimate and the data as
+# the fit was given.  The method names the family alone, so that
+# print.htest keeps it on one line (it wraps at 90% of the width) for the
+# longest title.
 gof_family <- function(fit, R) {
   g <- gof_ev2(fit, R)
   g$parameter <- c(k = fit$k, R = R)
   g$estimate <- fit$par
-  g$method <- paste0("Cramer-von Mises test of the ", fit_family(fit)$title,
-                     " model, parametric bootstrap")
+  g$method <- paste0("Cramer-von Mises test of the ", fit_family(fit)$title, " model")
   g$data.name <- gof_data_name(fit$call)
   g
 }

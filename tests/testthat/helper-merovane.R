@@ -75,3 +75,12 @@ nextafter_up <- function(x) {
 skip_in_reruns <- function() {
   if (nzchar(Sys.getenv("SUITE"))) skip(paste("statistical check, not rerun under", Sys.getenv("SUITE")))
 }
+
+# A 2-worker PSOCK cluster whose workers load merovane from the library
+# this session loaded it from.
+worker_cluster <- function() {
+  cl <- parallel::makeCluster(2L)
+  lib <- dirname(find.package("merovane"))
+  invisible(parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), c(lib, .libPaths())))
+  cl
+}

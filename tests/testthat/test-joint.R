@@ -235,10 +235,8 @@ test_that("a cluster computes the bootstraps of pjoint and jrl drawn here: the s
   m <- fitmargins(x, u = 0.9, npy = 20)
   co <- cbind(c(0, 1, 0), c(0, 0, 1))
   fs <- fitsmith(rsmith(800, co, diag(2)), co, k = 80)
-  cl <- parallel::makeCluster(2L)
+  cl <- worker_cluster()
   on.exit(parallel::stopCluster(cl))
-  lib <- dirname(find.package("merovane"))
-  invisible(parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), c(lib, .libPaths())))
   # Each call on both bootstraps of the pair (over pairs on the
   # probability scale, over rows with the margins in the data's units)
   # and the field fit's bootstrap over rows.
