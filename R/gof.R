@@ -97,7 +97,7 @@ gof_tail <- function(n, a, k, ties) {
   rank_tail(z[, 1L], z[, 2L], k, ties)
 }
 
-gof <- function(fit, which.k = NULL, R = 200L, B) {
+gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
   name <- "R"
   if (!missing(B)) {
     warning("`B` is deprecated: the bootstrap size is `R`, as in every bootstrap of the ",
@@ -106,16 +106,13 @@ gof <- function(fit, which.k = NULL, R = 200L, B) {
     name <- "B"
   }
   R <- check_reps(R, name)
-  if (inherits(fit, "fitev2")) return(gof_ev2(fit, R))
+  check_cluster(cl)
+  if (inherits(fit, "fitev2")) return(gof_family(fit, R))
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2() or fitev2()")
   k <- gof_k(fit, which.k)
   a <- fit$a[fit$k == k]
   stat <- gof_statistic(fit$data, k, a, fit$ties.method)
-  null <- vapply(seq_len(R), function(b) {
-    tail <- gof_tail(fit$n, a, k, fit$ties.method)
-    ab <- solve_ends(stdf_tail(tail, k), k, exact = FALSE, warn = FALSE)
-    gof_statistic_tail(tail, k, ab)
-  }, 0)
+  null <- gof_null(R, function() gof_tail(fit$n, a, k, fit$ties.method), cl, k = k)
   # k and R are whole numbers, a is not: print.htest formats the
   # parameters together, so a goes with the estimate.
   structure(list(statistic = c(CvM = stat), parameter = c(k = k, R = R), estimate = c(a = a),
@@ -123,6 +120,38 @@ gof <- function(fit, which.k = NULL, R = 200L, B) {
                  method = "Cramer-von Mises test of the Smith model, parametric bootstrap",
                  data.name = gof_data_name(fit$call), null = null),
             class = "htest")
+}
+
+# The test of a family of fitev2(), laid out as the Smith model's: k and R
+# as the parameters, the fitted parameters as the estimate and the data as
+# the fit was given.  The method names the family alone, so that
+# print.htest keeps it on one line (it wraps at 90% of the width) for the
+# longest title.
+gof_family <- function(fit, R) {
+  g <- gof_ev2(fit, R)
+  g$parameter <- c(k = fit$k, R = R)
+  g$estimate <- fit$par
+  g$method <- paste0("Cramer-von Mises test of the ", fit_family(fit)$title, " model")
+  g$data.name <- gof_data_name(fit$call)
+  g
+}
+
+# The statistic of a simulated tail, a fitted again at k.
+gof_refit <- function(tail, k) {
+  ab <- solve_ends(stdf_tail(tail, k), k, exact = FALSE, warn = FALSE)
+  gof_statistic_tail(tail, k, ab)
+}
+
+# The R null statistics.  Only the draws use the random stream, so with a
+# cluster of two or more workers they are all made here, in the order of
+# a serial run, and the workers refit them: the result is the serial one.
+# Serially each tail is dropped once its statistic is taken.
+gof_null <- function(R, draw, cl, ...) {
+  if (!is.null(cl) && length(cl) > 1L) {
+    tails <- lapply(seq_len(R), function(b) draw())
+    return(unlist(parallel::parLapply(cl, tails, gof_refit, ...)))
+  }
+  vapply(seq_len(R), function(b) gof_refit(draw(), ...), 0)
 }
 
 # What the fit was given: "x" for a two-column x, "x and y" for two vectors.

@@ -101,39 +101,48 @@ joint_npy <- function(npy, margins) {
 
 pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL,
                              margins = NULL, npy = NULL, which.k = NULL, level = 0.95,
-                             R = 200L, ...) {
-  p <- if (!missing(p1)) {
-    v <- check_recycle(list(p1 = check_numeric(p1, "p1"), p2 = check_numeric(p2, "p2")))
-    if (!length(v[[1L]])) stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
-    cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+                             R = 200L, cl = NULL, p = NULL, x = NULL, ...) {
+  pm <- if (!missing(p1)) {
+    if (missing(p2) && pair_matrix(p1)) margin_points(p1, 2L, "p1")
+    else {
+      v <- check_recycle(list(p1 = check_numeric(p1, "p1"), p2 = check_numeric(p2, "p2")))
+      if (!length(v[[1L]])) stop_arg("`p1` and `p2` must be probabilities strictly between 0 and 1")
+      cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+    }
   }
   if (is.null(x1) && !is.null(x2)) stop_arg("`x2` needs `x1`: give both levels in the data's units")
-  x <- if (!is.null(x1)) {
-    v <- check_recycle(list(x1 = check_numeric(x1, "x1"), x2 = check_numeric(x2, "x2")))
-    cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+  xm <- if (!is.null(x1)) {
+    if (missing(x2) && pair_matrix(x1)) margin_points(x1, 2L, "x1")
+    else {
+      v <- check_recycle(list(x1 = check_numeric(x1, "x1"), x2 = check_numeric(x2, "x2")))
+      cbind(as.double(v[[1L]]), as.double(v[[2L]]))
+    }
   }
+  pm <- pair_whole(pm, p, "p", "`p1` and `p2`")
+  xm <- pair_whole(xm, x, "x", "`x1` and `x2`")
+  units <- !is.null(xm)
   npy <- joint_npy(npy, margins)
-  lv <- joint_levels(p, x, period, margins, npy, 2L)
+  lv <- joint_levels(pm, xm, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
   k <- pick_k(fit, which.k)
   a <- fit$a[fit$k == k]
   R <- check_boot(level, R)
+  check_cluster(cl)
   n <- fit$n
   joint_warnings(c(p1, p2), k / n, fit$eta, a, k)
   ties <- fit$ties.method
   model <- joint_model(p1, p2, a)
-  if (is.null(x1)) {
+  if (!units) {
     depth <- min(n, ceiling(n * max(p1, p2)) + 1L)
     tail <- rank_tail(fit$data[, 1L], fit$data[, 2L], depth, ties)
     emp <- joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
-    reps <- bootstrap_pairs(fit, R, k, extra = function(d) joint_empirical(d, p1, p2),
-                            depth = depth)
+    reps <- bootstrap_pairs(fit, R, k, extra = joint_extra(p1, p2), depth = depth, cl = cl)
   } else {
     emp <- mean_both_above(fit$data, lv$x)
   }
   probs <- c((1 - level) / 2, (1 + level) / 2)
   q <- function(v) stats::quantile(v, probs, names = FALSE, na.rm = TRUE)
-  if (is.null(x1)) {
+  if (!units) {
     # The model's joint probability falls as a grows: its interval comes
     # from the interval of a, ends swapped.
     a_ci <- q(reps[, 1L])
@@ -142,7 +151,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
     # Levels in data units: a bootstrap over rows refits a and both margins
     # on each resample, so that the interval carries the margins'
     # uncertainty and its correlation with the dependence's.
-    rb <- joint_boot_rows(fit, k, lv$x, margins, R)
+    rb <- joint_boot_rows(fit, k, lv$x, margins, R, cl)
     ci <- apply(rb$model, 2L, q)
     lower <- ci[1L, ]; upper <- ci[2L, ]
     reps <- cbind(NA, rb$empirical)
@@ -167,30 +176,71 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   out
 }
 
+# A pair's levels given as one two-column matrix or data frame, a row per
+# question, instead of two vectors.
+pair_matrix <- function(v) (is.matrix(v) || is.data.frame(v)) && ncol(v) == 2L
+
+# The pair's levels from `whole` (as the fields take them: one value for
+# both variables, one per variable, or a two-column matrix) when they were
+# not given by the pair of arguments.
+pair_whole <- function(m, whole, name, pair) {
+  if (is.null(whole)) return(m)
+  if (!is.null(m)) stop_arg("give the levels as ", pair, " or as `", name, "`, not both")
+  margin_points(whole, 2L, name)
+}
+
+# The empirical joint probabilities of a bootstrap over pairs, from a
+# closure that holds only the levels (it may travel to a cluster).
+joint_extra <- function(p1, p2) function(d) joint_empirical(d, p1, p2)
+
 # The bootstrap over rows for levels x in the data's units: each resample
 # gives a at k (from its empirical integral) and both margins refitted at
 # their u; rows with a failed refit are NA.  Returns the model's and the
 # empirical joint probabilities, a row per replicate.
-joint_boot_rows <- function(fit, k, x, margins, R) {
+joint_boot_rows <- function(fit, k, x, margins, R, cl = NULL) {
   m <- nrow(x)
-  out <- vapply(seq_len(R), function(b) {
-    rb <- boot_rows_once(fit, k, margins)
-    emp <- mean_both_above(rb$x, x)
-    if (is.na(rb$a) || is.null(rb$margins)) return(c(rep(NA_real_, m), emp))
-    q <- vapply(1:2, function(j) margin_sf(rb$margins[[j]], x[, j]), numeric(m))
-    q <- matrix(q, m)
-    c(joint_model(q[, 1L], q[, 2L], rb$a), emp)
-  }, numeric(2L * m))
+  out <- unlist(boot_rows_map(fit, k, margins, R, cl, joint_rows_row, levels = x))
   out <- matrix(out, ncol = 2L * m, byrow = TRUE)
   list(model = out[, seq_len(m), drop = FALSE], empirical = out[, m + seq_len(m), drop = FALSE])
+}
+
+# One replicate's model and empirical joint probabilities at the levels
+# (named so that clusterApply() does not take them for its x).
+joint_rows_row <- function(rb, levels) {
+  x <- levels
+  m <- nrow(x)
+  emp <- mean_both_above(rb$x, x)
+  if (is.na(rb$a) || is.null(rb$margins)) return(c(rep(NA_real_, m), emp))
+  q <- vapply(1:2, function(j) margin_sf(rb$margins[[j]], x[, j]), numeric(m))
+  q <- matrix(q, m)
+  c(joint_model(q[, 1L], q[, 2L], rb$a), emp)
+}
+
+# stat(replicate, ...) for R replicates of the bootstrap over rows, as a
+# list.  Only the resampling uses the random stream: with a cluster of two
+# or more workers the rows are all drawn here, in the order of a serial
+# run, and the workers refit them, so the result is the serial one.
+boot_rows_map <- function(fit, k, margins, R, cl, stat, ...) {
+  if (!is.null(cl) && length(cl) > 1L) {
+    n <- fit$n
+    draws <- lapply(seq_len(R), function(b) sample.int(n, n, replace = TRUE))
+    return(parallel::parLapply(cl, draws, boot_rows_apply, fit = fit, k = k,
+                               margins = margins, stat = stat, ...))
+  }
+  lapply(seq_len(R), function(b) stat(boot_rows_once(fit, k, margins), ...))
+}
+
+# On a worker: the replicate of the drawn rows.  The function is named
+# stat, as parLapply() would take f for its fun.
+boot_rows_apply <- function(rows, fit, k, margins, stat, ...) {
+  stat(boot_rows_once(fit, k, margins, rows), ...)
 }
 
 # One replicate of the bootstrap over rows: the resample, its a at k (from
 # its empirical integral, NA if a column is constant) and its margins
 # refitted at their u (NULL if a refit fails).
-boot_rows_once <- function(fit, k, margins) {
-  n <- fit$n
-  xb <- fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]
+boot_rows_once <- function(fit, k, margins, rows = sample.int(fit$n, fit$n, replace = TRUE)) {
+  xb <- fit$data[rows, , drop = FALSE]
   flat <- max(xb[, 1L]) == min(xb[, 1L]) || max(xb[, 2L]) == min(xb[, 2L])
   a <- if (flat) NA_real_
        else smith2_solve(stdf(xb[, 1L], xb[, 2L], k = k, ties.method = fit$ties.method),
@@ -228,6 +278,15 @@ field_gamma <- function(fit, sites, par = NULL) {
   if (inherits(fit, "fitbr")) {
     cf <- if (is.null(par)) fit$coefficients else par
     return(br_gamma(as.matrix(stats::dist(C)), cf[[1L]], cf[[2L]]))
+  }
+  if (inherits(fit, "fithr_graph") && !is.null(par)) {
+    # A replicate of the edges' Gamma, the graph held fixed, completed as
+    # the fit completes its own.
+    e <- fit$edges
+    g <- par[seq_len(nrow(e))]
+    d <- ncol(fit$data)
+    G <- if (fit$tree) path_sums(d, e$i, e$j, g) else complete_edges(d, cbind(e$i, e$j), g)$Gamma
+    return(unname(G[sites, sites, drop = FALSE]))
   }
   G <- fit$Gamma
   if (!is.null(par)) {
@@ -308,7 +367,8 @@ margins_at <- function(margins, sites, d) {
 }
 
 pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
-                         npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, ...) {
+                         npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL,
+                         ...) {
   type <- match.arg(type)
   d <- ncol(fit$data)
   if (missing(sites)) stop_arg("`sites` must name the sites (at least 2) of the question")
@@ -320,6 +380,7 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
   data <- fit$data[, sites, drop = FALSE]
   lv <- joint_levels(p, x, period, margins, npy, m)
   R <- if (identical(R, 0) || identical(R, 0L)) 0L else check_boot(level, R)
+  check_cluster(cl)
   joint_warnings(lv$p, fit$k / fit$n)
   G <- field_gamma(fit, sites)
   model <- apply(lv$p, 1L, field_prob, G = G, type = type)
@@ -339,7 +400,7 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
   if (!is.null(lv$x)) { xm <- lv$x; colnames(xm) <- paste0("x", seq_len(m)); out <- cbind(out, xm) }
   out$model <- model
   if (R > 0L) {
-    bt <- joint_boot(fit, R)
+    bt <- joint_boot(fit, R, cl)
     reps <- bt$t
     # In the data's units each replicate also refits the margins on its
     # resampled rows.
@@ -377,15 +438,17 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
 
 # The field fit's bootstrap over rows: its replicates of the coefficients
 # (t, a row each) and the resampled rows (boot.array).
-joint_boot <- function(fit, R) {
-  if (inherits(fit, "fitsmith")) boot_fitsmith(fit, R)
-  else if (inherits(fit, "fitbr")) boot_fitbr(fit, R)
-  else boot_fithr(fit, R)
+joint_boot <- function(fit, R, cl = NULL) {
+  if (inherits(fit, "fitsmith")) boot_fitsmith(fit, R, cl)
+  else if (inherits(fit, "fitbr")) boot_fitbr(fit, R, cl)
+  else if (inherits(fit, "fithr_graph")) boot_graph(fit, R, cl, learn = FALSE)
+  else boot_fithr(fit, R, cl)
 }
 
 pjoint.fitsmith <- pjoint_field
 pjoint.fitbr <- pjoint_field
 pjoint.fithr <- pjoint_field
+pjoint.fithr_graph <- pjoint_field
 
 # The joint return-level curve of a pair: the levels (x1, x2) with
 # P(X1 > x1, X2 > x2) = p.  On the probability scale, along the ray
@@ -396,7 +459,7 @@ pjoint.fithr <- pjoint_field
 # the fit rests on); towards its ends one level runs down to the body of
 # the data while the other tends to its own level of probability p.
 jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
-                level = 0.95, R = 200L, points = 101L, pmax = NULL) {
+                level = 0.95, R = 200L, points = 101L, pmax = NULL, cl = NULL) {
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
   npy <- joint_npy(npy, margins)
   if (is.null(p) == is.null(period))
@@ -422,6 +485,7 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
              ", the largest marginal probability of the curve")
   points <- as.integer(check_scalar(points, "points", 3, 1e5, whole = TRUE))
   R <- check_boot(level, R)
+  check_cluster(cl)
   joint_warnings(numeric(0), cap, fit$eta)
   ray <- function(s, a) {                 # s = logit w
     w <- stats::plogis(s)
@@ -445,8 +509,8 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
   }
   # Each replicate's curve along the same rays.  In the data's units a
   # bootstrap over rows also refits both margins on each resample.
-  reps <- if (is.null(margins)) lapply(bootstrap_pairs(fit, R, k)[, 1L], function(a) list(a = a))
-          else lapply(seq_len(R), function(b) boot_rows_once(fit, k, margins))
+  reps <- if (is.null(margins)) lapply(bootstrap_pairs(fit, R, k, cl = cl)[, 1L], function(a) list(a = a))
+          else boot_rows_map(fit, k, margins, R, cl, rows_fit)
   reps <- Filter(function(r) is.finite(r$a) && (is.null(margins) || !is.null(r$margins)), reps)
   probs <- c((1 - level) / 2, (1 + level) / 2)
   q <- function(M) apply(M, 1L, stats::quantile, probs = probs, names = FALSE, na.rm = TRUE)
@@ -472,6 +536,9 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
                  data = fit$data, names = if (!is.null(margins)) margins$names),
             class = "jrl")
 }
+
+# A replicate's a and margins, without its resample.
+rows_fit <- function(rb) rb[c("a", "margins")]
 
 print.jrl <- function(x, digits = 4L, ...) {
   cat("Joint return-level curve: P(X1 > x1, X2 > x2) = ", format(x$p, digits = digits),

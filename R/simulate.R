@@ -68,3 +68,13 @@ simulate.fithr <- function(object, nsim = 1, seed = NULL, n = object$n, margins 
   G <- unname(object$Gamma)
   simulate_fit(function(m) rhr(m, G), nsim, seed, n, margins, fit_names(object$data))
 }
+
+# A graph fit: a tree along its edges (rhrtree), any other graph from its
+# completed Gamma.
+simulate.fithr_graph <- function(object, nsim = 1, seed = NULL, n = object$n, margins = NULL,
+                                 ...) {
+  e <- object$edges
+  draw <- if (object$tree) function(m) rhrtree(m, cbind(e$i, e$j), e$Gamma)
+          else function(m) rhr(m, unname(object$Gamma))
+  simulate_fit(draw, nsim, seed, n, margins, fit_names(object$data))
+}

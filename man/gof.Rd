@@ -7,7 +7,7 @@
   and the fitted function, with a parametric bootstrap p-value.
 }
 \usage{
-gof(fit, which.k = NULL, R = 200L, B)
+gof(fit, which.k = NULL, R = 200L, B, cl = NULL)
 }
 \arguments{
   \item{fit}{a fit of \code{\link{fitsmith2}}, or of \code{\link{fitev2}}
@@ -19,6 +19,10 @@ gof(fit, which.k = NULL, R = 200L, B)
     package.}
   \item{B}{deprecated: the former name of \code{R}, still taken, with a
     warning.}
+  \item{cl}{a cluster from \code{parallel::makeCluster} whose workers refit
+    the bootstrap samples of a Smith fit, or \code{NULL} to refit them here.
+    The samples are drawn in this session, so the test is the same with or
+    without a cluster. A fit of \code{fitev2} is tested here.}
 }
 \details{
   The statistic is
@@ -57,7 +61,7 @@ gof(fit, which.k = NULL, R = 200L, B)
 }
 \value{An object of class \code{"htest"}: the statistic \code{CvM}, the
   parameters \code{k} and \code{R}, the estimate \code{a} at that
-  \eqn{k}{k}, the p-value, and the bootstrap statistics as \code{null}.}
+  \eqn{k}{k} (for a fit of \code{fitev2}, the family's parameters), the p-value, and the bootstrap statistics as \code{null}.}
 \references{
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.

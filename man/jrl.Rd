@@ -12,7 +12,7 @@
 }
 \usage{
 jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
-    level = 0.95, R = 200L, points = 101L, pmax = NULL)
+    level = 0.95, R = 200L, points = 101L, pmax = NULL, cl = NULL)
 \method{print}{jrl}(x, digits = 4L, \dots)
 \method{plot}{jrl}(x, data = TRUE, band = TRUE, xlab = NULL, ylab = NULL, main = NULL, \dots)
 }
@@ -31,6 +31,8 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
   \item{points}{the number of points along the curve.}
   \item{pmax}{the largest marginal upper-tail probability on the curve; by
     default \eqn{k/n}{k/n}, the tail the fit rests on.}
+  \item{cl}{a cluster for the bootstrap's replicates, as in
+    \code{\link{pjoint}}: the same band with or without it.}
   \item{x}{a \code{jrl} object.}
   \item{digits}{digits to print.}
   \item{data}{whether to draw the observations.}

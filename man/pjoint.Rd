@@ -4,6 +4,7 @@
 \alias{pjoint.fitsmith}
 \alias{pjoint.fitbr}
 \alias{pjoint.fithr}
+\alias{pjoint.fithr_graph}
 \alias{pjoint.default}
 \title{Joint Exceedance Probabilities from a Fit}
 \description{
@@ -18,22 +19,29 @@
 \usage{
 pjoint(fit, \dots)
 \method{pjoint}{fitsmith2}(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL,
-       margins = NULL, npy = NULL, which.k = NULL, level = 0.95, R = 200L, \dots)
+       margins = NULL, npy = NULL, which.k = NULL, level = 0.95, R = 200L,
+       cl = NULL, p = NULL, x = NULL, \dots)
 \method{pjoint}{fitsmith}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
-       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, \dots)
+       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
 \method{pjoint}{fitbr}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
-       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, \dots)
+       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
 \method{pjoint}{fithr}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
-       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, \dots)
+       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
+\method{pjoint}{fithr_graph}(fit, p = NULL, sites, x = NULL, period = NULL, margins = NULL,
+       npy = NULL, type = c("all", "any"), level = 0.95, R = 0L, cl = NULL, \dots)
 }
 \arguments{
   \item{fit}{a fit of \code{\link{fitsmith2}}, \code{\link{fitsmith}},
-    \code{\link{fitbr}} or \code{\link{fithr}}.}
+    \code{\link{fitbr}} or \code{\link{fithr}}, with or without a graph
+    (a graph fit's bootstrap refits the Gamma of its edges, the graph held
+    fixed, as its \code{confint} does).}
   \item{p1, p2}{marginal upper-tail probabilities per observation,
     strictly between 0 and 1: the levels are the \eqn{1 - p_1}{1 - p1}
     quantile of \code{x} and the \eqn{1 - p_2}{1 - p2} quantile of
-    \code{y}. One of length 1 is recycled.}
-  \item{x1, x2}{levels in the data's units instead, with \code{margins}.}
+    \code{y}. One of length 1 is recycled. \code{p1} alone may also be a
+    two-column matrix or data frame, a row per question.}
+  \item{x1, x2}{levels in the data's units instead, with \code{margins};
+    \code{x1} alone may be a two-column matrix or data frame.}
   \item{period}{instead, a return period in years (with \code{npy}): each
     margin at its own \code{period}-year level, of upper-tail probability
     \eqn{1/(period \cdot npy)}{1/(period npy)}.}
@@ -48,11 +56,17 @@ pjoint(fit, \dots)
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates; for the fields 0 (the
     default) skips the intervals, as each replicate refits the field.}
-  \item{p}{for the fields: the upper-tail probability of each chosen site
+  \item{cl}{a cluster from \code{parallel::makeCluster} whose workers
+    compute the bootstrap replicates, or \code{NULL} to compute them here.
+    The resamples are drawn in this session, so the result is the same with
+    or without a cluster.}
+  \item{p}{for the fields, and for a pair instead of \code{p1},
+    \code{p2}: the upper-tail probability of each chosen site or variable
     (one for all, one per site, or a matrix with a row per question).}
   \item{sites}{for the fields: 2 to 7 site indices (or column names).}
-  \item{x}{for the fields: levels in the data's units, shaped like
-    \code{p}, with \code{margins}.}
+  \item{x}{for the fields, and for a pair instead of \code{x1},
+    \code{x2}: levels in the data's units, shaped like \code{p}, with
+    \code{margins}.}
   \item{type}{for the fields: \code{"all"} sites above their levels, or
     \code{"any"} (at least one).}
   \item{\dots}{ignored.}

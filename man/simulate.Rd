@@ -3,11 +3,13 @@
 \alias{simulate.fitsmith}
 \alias{simulate.fitbr}
 \alias{simulate.fithr}
+\alias{simulate.fithr_graph}
 \title{Simulate from a Fitted Model}
 \description{
   New samples from a fit, drawn exactly by \code{\link{rsmith2}},
   \code{\link{rsmith}}, \code{\link{rbr}} or \code{\link{rhr}} with the
-  fitted parameters: on the unit Frechet scale, or in the data's units
+  fitted parameters (a tree fit of \code{fithr(graph = )} along its edges
+  by \code{\link{rhrtree}}, another graph fit from its completed Gamma): on the unit Frechet scale, or in the data's units
   when margins are given.
 }
 \usage{
@@ -16,10 +18,12 @@
 \method{simulate}{fitsmith}(object, nsim = 1, seed = NULL, n = object$n, margins = NULL, \dots)
 \method{simulate}{fitbr}(object, nsim = 1, seed = NULL, n = object$n, margins = NULL, \dots)
 \method{simulate}{fithr}(object, nsim = 1, seed = NULL, n = object$n, margins = NULL, \dots)
+\method{simulate}{fithr_graph}(object, nsim = 1, seed = NULL, n = object$n, margins = NULL,
+         \dots)
 }
 \arguments{
   \item{object}{a fit of \code{\link{fitsmith2}}, \code{\link{fitsmith}},
-    \code{\link{fitbr}} or \code{\link{fithr}}.}
+    \code{\link{fitbr}} or \code{\link{fithr}} (with or without a graph).}
   \item{nsim}{the number of samples.}
   \item{seed}{as for \code{\link[stats]{simulate}}: \code{NULL}, or an
     integer for \code{set.seed} that leaves the caller's random stream as

@@ -84,3 +84,12 @@ quiet_eta <- function(expr) {
       invokeRestart("muffleWarning")
   })
 }
+
+# A 2-worker PSOCK cluster whose workers load merovane from the library
+# this session loaded it from.
+worker_cluster <- function() {
+  cl <- parallel::makeCluster(2L)
+  lib <- dirname(find.package("merovane"))
+  invisible(parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), c(lib, .libPaths())))
+  cl
+}

@@ -204,7 +204,12 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(as.data.frame(fb, what = "k")),
          "`what` must be one of \"coef\", \"pairs\", \"path\", not character \"k\""),
     list(quote(ev2par("smith", dep = 1, theta = 1.5)),
-         "give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"smith\"` (smithpar() takes the others)")
+         "give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"smith\"` (smithpar() takes the others)"),
+    list(quote(gof(f, R = 5, cl = 2)), "`cl` must be a cluster from parallel::makeCluster(), not 2"),
+    list(quote(pjoint(f, 0.01, R = 5, cl = 2)),
+         "`cl` must be a cluster from parallel::makeCluster(), not 2"),
+    list(quote(jrl(f, p = 0.001, R = 5, cl = 2)),
+         "`cl` must be a cluster from parallel::makeCluster(), not 2")
   )
   for (c in cases) {
     got <- tryCatch({

@@ -57,14 +57,21 @@ test_that("gof prints its data, k and R as given", {
   set.seed(97)
   z <- rsmith2(500, 1)
   u <- z[, 1]; v <- z[, 2]
-  # (fit, data line): two vectors are named both, a matrix by its name.
-  cases <- list(list(fitsmith2(u, v, k = 50), "data:  u and v"),
-                list(fitsmith2(z, k = 50), "data:  z"))
+  # (fit, data line, method line): two vectors are named both, a matrix by
+  # its name; the families of fitev2 print as the Smith model does, the
+  # longest title on one line too.
+  sm <- "Smith model, parametric bootstrap"
+  cases <- list(list(fitsmith2(u, v, k = 50), "data:  u and v", sm),
+                list(fitsmith2(z, k = 50), "data:  z", sm),
+                list(fitev2(u, v, k = 50), "data:  u and v", "logistic (Gumbel) model"),
+                list(fitev2(z, k = 50, model = "neglog"), "data:  z",
+                     "negative logistic (Galambos) model"),
+                list(fitev2(z, k = 50, model = "extt"), "data:  z", "extremal-t (nu = 4) model"))
   for (cs in cases) {
     out <- capture.output(print(gof(cs[[1]], R = 9)))
     expect_true(cs[[2]] %in% out, label = cs[[2]])
     # One line for the method, and k, R as whole numbers beside the statistic.
-    expect_true("\tCramer-von Mises test of the Smith model, parametric bootstrap" %in% out)
+    expect_true(paste0("\tCramer-von Mises test of the ", cs[[3]]) %in% out, label = cs[[3]])
     expect_match(paste(out, collapse = "\n"), "k = 50, R = 9, p-value")
   }
 })
@@ -94,4 +101,18 @@ test_that("the simulated tail has the law of the tail of a full sample", {
   z <- round(z, 1)
   expect_equal(ns$gof_statistic_tail(ns$rank_tail(z[, 1], z[, 2], k, "expected"), k, 1),
                ns$gof_statistic(z, k, 1, "expected"), tolerance = 1e-13)
+})
+
+test_that("a cluster refits the null samples drawn here: the same test", {
+  skip_in_reruns()
+  set.seed(93)
+  f <- fitsmith2(rsmith2(3000, 1))
+  cl <- worker_cluster()
+  on.exit(parallel::stopCluster(cl))
+  set.seed(94); a <- gof(f, R = 12)
+  set.seed(94); b <- gof(f, R = 12, cl = cl)
+  expect_identical(b, a)
+  # The stream after the test is the serial one too.
+  expect_identical(runif(1), {set.seed(94); gof(f, R = 12); runif(1)})
+  expect_error(gof(f, R = 5, cl = "a"), "`cl` must be a cluster")
 })

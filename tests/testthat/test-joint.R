@@ -118,6 +118,27 @@ test_that("pjoint takes levels in the data's units and return periods in years",
   expect_identical(j2$x1, unname(qmargins(0.01, m, lower.tail = FALSE)[1, 1]))
   expect_identical(j1$model.lower, j2$model.lower)
   expect_identical(attr(j1, "period.unit"), "observations")
+  # The same questions as a two-column matrix or data frame, a row each,
+  # or as p / x in the fields' convention: the answers of the two vectors.
+  lv <- rbind(c(200, 4), c(150, 5))
+  pr <- rbind(c(0.01, 0.02), c(0.005, 0.01))
+  same <- list(
+    list(quote(pjoint(f, pr[, 1], pr[, 2], R = 5)), quote(pjoint(f, pr, R = 5))),
+    list(quote(pjoint(f, pr[, 1], pr[, 2], R = 5)), quote(pjoint(f, as.data.frame(pr), R = 5))),
+    list(quote(pjoint(f, pr[, 1], pr[, 2], R = 5)), quote(pjoint(f, p = pr, R = 5))),
+    list(quote(pjoint(f, 0.01, 0.02, R = 5)), quote(pjoint(f, p = c(0.01, 0.02), R = 5))),
+    list(quote(pjoint(f, 0.01, R = 5)), quote(pjoint(f, p = 0.01, R = 5))),
+    list(quote(pjoint(f, x1 = lv[, 1], x2 = lv[, 2], margins = m, R = 5)),
+         quote(pjoint(f, x1 = lv, margins = m, R = 5))),
+    list(quote(pjoint(f, x1 = 200, x2 = 4, margins = m, R = 5)),
+         quote(pjoint(f, x = c(200, 4), margins = m, R = 5))))
+  for (cs in same) {
+    set.seed(2); a <- eval(cs[[1]])
+    set.seed(2); b <- eval(cs[[2]])
+    expect_identical(b, a, label = deparse(cs[[2]]))
+  }
+  expect_identical(nrow(pjoint(f, pr, R = 5)), 2L)
+  expect_error(pjoint(f, 0.01, p = 0.01), "give the levels as `p1` and `p2` or as `p`, not both")
 })
 
 test_that("field fits give a pair's joint probability from its a, and sets by inclusion-exclusion", {
@@ -203,4 +224,65 @@ test_that("jrl's curve has the joint probability asked for, in probabilities and
   expect_error(jrl(f, p = 0.2), "must be below pmax = 0.1")
   pdf(NULL); on.exit(dev.off())
   expect_identical(plot(j), j)
+})
+
+test_that("a cluster computes the bootstraps of pjoint and jrl drawn here: the same answers", {
+  skip_in_reruns()
+  set.seed(95)
+  z <- rsmith2(3000, 1)
+  x <- cbind(a = 5 * z[, 1], b = sqrt(z[, 2]))
+  f <- fitsmith2(x, k = 300)
+  m <- fitmargins(x, u = 0.9, npy = 20)
+  co <- cbind(c(0, 1, 0), c(0, 0, 1))
+  fs <- fitsmith(rsmith(800, co, diag(2)), co, k = 80)
+  cl <- worker_cluster()
+  on.exit(parallel::stopCluster(cl))
+  # Each call on both bootstraps of the pair (over pairs on the
+  # probability scale, over rows with the margins in the data's units)
+  # and the field fit's bootstrap over rows.
+  calls <- list(
+    pjoint.p = function(cl) pjoint(f, c(0.01, 0.02), R = 8, cl = cl),
+    pjoint.x = function(cl) pjoint(f, x1 = c(20, 30), x2 = 3, margins = m, R = 8, cl = cl),
+    pjoint.field = function(cl) pjoint(fs, p = c(0.02, 0.02, 0.03), sites = 1:3, R = 4, cl = cl),
+    jrl.p = function(cl) jrl(f, p = 0.002, R = 8, points = 11, cl = cl),
+    jrl.x = function(cl) jrl(f, period = 10, margins = m, R = 8, points = 11, cl = cl))
+  for (nm in names(calls)) {
+    set.seed(96); a <- suppressWarnings(calls[[nm]](NULL))
+    set.seed(96); b <- suppressWarnings(calls[[nm]](cl))
+    expect_identical(b, a, label = nm)
+  }
+})
+
+test_that("graph fits: pjoint from the tree's path sums, checked by Monte Carlo from simulate()", {
+  skip_in_reruns()
+  set.seed(97)
+  tree <- cbind(1:3, 2:4)                         # the path 1 - 2 - 3 - 4
+  g <- c(1, 0.5, 0.8)
+  z <- rhrtree(4000, tree, g)
+  colnames(z) <- c("a", "b", "c", "d")
+  f <- suppressMessages(fithr(z, k = 200, graph = tree))
+  e <- f$edges$Gamma
+  p <- 0.01
+  # A pair's a: the square root of the Gamma summed along the path between
+  # the sites, here a - b - c.
+  j <- pjoint(f, p = p, sites = c("a", "c"), R = 20)
+  expect_equal(j$model, 2 * p - ellsmith2(p, p, sqrt(e[1] + e[2])), tolerance = 1e-12)
+  expect_true(j$model.lower <= j$model && j$model <= j$model.upper)
+  # A given cycle is completed; its simulate() keeps the column names.
+  cyc <- suppressMessages(fithr(z, k = 200, graph = rbind(tree, c(4, 1))))
+  s <- simulate(cyc, n = 10, seed = 1)[[1]]
+  expect_identical(dim(s), c(10L, 4L))
+  expect_identical(colnames(s), colnames(z))
+  # All and any of three sites against the tree's own simulations, at a
+  # level where the tail approximation is within 1% (Monte Carlo sd 2-4%).
+  zs <- simulate(f, n = 4e5, seed = 98)[[1]]
+  p <- 0.005
+  lev <- -1 / log1p(-p)
+  for (type in c("all", "any")) {
+    hit <- rowSums(zs[, c(1, 2, 4)] > lev)
+    mc <- mean(if (type == "all") hit == 3 else hit >= 1)
+    model <- pjoint(f, p = p, sites = c(1, 2, 4), type = type)$model
+    sd <- sqrt(mc * (1 - mc) / nrow(zs))
+    expect_lt(abs(model - mc), 4 * sd + 0.01 * mc, label = type)
+  }
 })
