@@ -186,8 +186,8 @@ rhrtree(n, tree, Gamma)
       and a live peak of R's vector heap during the fit of 9.8 MB (2.2, 5.2
       and 19.0 MB at \eqn{d = 250, 500, 2000}{d = 250, 500, 2000}: linear in
       \eqn{d}{d}); with \code{fit$Gamma} and \code{fit$Theta} formed, 22.2 MB
-      at \eqn{d = 1000}{d = 1000} and 91.2 MB at \eqn{d = 2000}{d = 2000}
-      (\code{Rscript bench/graphs-scale.R}).
+      at \eqn{d = 1000}{d = 1000} and 91.2 MB at \eqn{d = 2000}{d = 2000}.
+      % Rscript bench/graphs-scale.R
   }
   % Rscript bench/graphs-inference.R 100 100
   On 100 data sets (

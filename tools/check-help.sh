@@ -3,6 +3,9 @@
 # R's text help does (tools::Rd2txt) and fail on a backslash command left
 # in the text, as an \eqn or \deqn without its plain-text form shows it.
 # The examples are left out: they are R code, where a backslash is R's.
+# A page that parse_Rd warns about (a lost brace, a stray section) fails,
+# as does text that points to bench/, which is not in the installed
+# package: the figures are stated, their command kept in an Rd comment.
 set -u
 cd "$(dirname "$0")/.."
 Rscript --vanilla - <<'RSCRIPT'
@@ -16,7 +19,12 @@ no_text <- function(e) {
   if (is.list(e)) unlist(lapply(e, no_text)) else character()
 }
 for (f in pages) {
-  rd <- tools::parse_Rd(f, macros = file.path(R.home("share"), "Rd", "macros", "system.Rd"))
+  rd <- withCallingHandlers(
+    tools::parse_Rd(f, macros = file.path(R.home("share"), "Rd", "macros", "system.Rd")),
+    warning = function(w) {
+      bad <<- c(bad, sprintf("%s: parse_Rd: %s", basename(f), conditionMessage(w)))
+      invokeRestart("muffleWarning")
+    })
   miss <- no_text(rd)
   if (length(miss))
     bad <- c(bad, sprintf("%s: no plain-text form: %s", basename(f), gsub("\\s+", " ", miss)))
@@ -29,6 +37,9 @@ for (f in pages) {
   hit <- grep("\\\\([A-Za-z]+|[,;:!])", txt)
   if (length(hit))
     bad <- c(bad, sprintf("%s: %s", basename(f), trimws(txt[hit])))
+  hit <- grep("bench/", txt, fixed = TRUE)
+  if (length(hit))
+    bad <- c(bad, sprintf("%s: points to bench/: %s", basename(f), trimws(txt[hit])))
 }
 # The package page names every exported function.
 ns <- paste(readLines("NAMESPACE"), collapse = " ")
