@@ -109,6 +109,29 @@ sorted_top <- function(v, m) {
   list(cand = cand, up = order(if (is.null(cand)) v else v[cand], method = "radix"), m = m)
 }
 
+# A sorted_top() cut down to the candidates for the m largest values: the
+# suffix of its order from the m-th largest value on, widened down to the
+# start of the tied group there, so that it is again a set {i : v_i >= t}
+# and every rank in it is the same.  It serves a shallower ranking without
+# the deeper candidates' passes.
+trim_top <- function(v, pre, m) {
+  nc <- length(pre$up)
+  if (nc <= m) return(pre)
+  at <- function(p) {
+    i <- pre$up[p]
+    v[if (is.null(pre$cand)) i else pre$cand[i]]
+  }
+  t <- at(nc - m + 1L)
+  # The first place with value t, by bisection: at(lo) < t <= at(hi).
+  lo <- 0L; hi <- nc - m + 1L
+  while (hi - lo > 1L) {
+    mid <- (lo + hi) %/% 2L
+    if (at(mid) < t) lo <- mid else hi <- mid
+  }
+  keep <- pre$up[hi:nc]
+  list(cand = if (is.null(pre$cand)) keep else pre$cand[keep], up = seq_along(keep), m = m)
+}
+
 # For each k, the number of observations among the k largest of v whose
 # value is shared with another observation: the ties that the ranking of
 # the tail has to resolve.
@@ -126,10 +149,16 @@ tail_ties <- function(v, ks, pre = NULL) {
 }
 
 # For each index in q, its position in tab (indices in 1..n without
-# repeats), or 0 where it is not there: by binning when tab is a large part
-# of 1..n, else by one radix ordering of both, O(|q| + |tab|) either way.
-index_lookup <- function(q, tab, n) {
-  if (length(tab) > n / 16) {
+# repeats), or 0 where it is not there.  A table of at most
+# index_hash_max entries is hashed (match()): its hash table then stays
+# in cache, and that is quicker than any ordering.  A larger one that is
+# a large part of 1..n is binned; else both are put in one radix
+# ordering.  O(|q| + |tab|) on every path.
+index_hash_max <- 2^20
+index_lookup <- function(q, tab, n, hash_max = index_hash_max) {
+  m <- length(tab)
+  if (m <= hash_max && m <= n / 16) return(match(q, tab, nomatch = 0L))
+  if (m > n / 16) {
     bin <- integer(n)
     bin[tab] <- seq_along(tab)
     return(bin[q])
@@ -137,10 +166,11 @@ index_lookup <- function(q, tab, n) {
   all <- c(tab, q)
   o <- order(all, method = "radix")          # stable: tab's entry first
   s <- all[o]
-  N <- length(all); m <- length(tab)
+  N <- length(all)
+  # Neither tab nor q repeats an index: equal neighbours are one of each,
+  # tab's first.
+  j <- which(s[-1L] == s[-N]) + 1L
   pos <- integer(length(q))
-  isq <- o > m
-  j <- which(isq[-1L] & !isq[-N] & s[-1L] == s[-N]) + 1L
   pos[o[j] - m] <- o[j - 1L]
   pos
 }
