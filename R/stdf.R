@@ -133,12 +133,18 @@ tail_at <- function(tail, k) {
 # With "expected" ties, the mean of min(u, 1) = min((n + 1/2 - p)/k, 1)
 # over the ranks p = lo..hi of an observation's tied group: 1 for the
 # ranks up to n - k, an arithmetic series above.  Without a tie it is
-# min(u, 1) itself.
+# min(u, 1) itself: the series below gives those bits for lo = hi, so
+# only the tied observations take it.
 mean_min_u <- function(lo, hi, n, k) {
+  out <- pmin((n + 0.5 - lo) / k, 1)
+  t <- which(hi != lo)
+  if (!length(t)) return(out)
+  lo <- lo[t]; hi <- hi[t]
   below <- pmax(0, pmin(hi, n - k) - lo + 1)
   a <- pmax(lo, n - k + 1)
   c <- pmax(0, hi - a + 1)
-  (below + c * (n + 0.5 - (a + hi) / 2) / k) / (hi - lo + 1)
+  out[t] <- (below + c * (n + 0.5 - (a + hi) / 2) / k) / (hi - lo + 1)
+  out
 }
 
 # P(rank <= c) for each observation: 0 or 1, or with "expected" ties

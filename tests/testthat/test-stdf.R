@@ -349,6 +349,30 @@ test_that("index lookup finds each index's position on every path", {
   }
 })
 
+test_that("the mean of min(u, 1) over a tied group's ranks is the average over them", {
+  # Reference: the average of min((n + 1/2 - p)/k, 1) over p = lo..hi,
+  # term by term; without a tie, the arithmetic series for every
+  # observation as it was computed before, to the bit.
+  n <- 1000L
+  cases <- data.frame(lo = c(1, 990, 991, 500, 980, 995, 1000, 10, 985),
+                      hi = c(1, 990, 991, 600, 999, 1000, 1000, 10, 985),
+                      k = c(10, 10, 10, 10, 10, 10, 10, 995, 16))
+  for (k in unique(cases$k)) {
+    r <- cases$k == k
+    mu <- merovane:::mean_min_u(cases$lo[r], cases$hi[r], n, k)
+    avg <- mapply(function(lo, hi) mean(pmin((n + 0.5 - (lo:hi)) / k, 1)), cases$lo[r], cases$hi[r])
+    expect_equal(mu, avg, tolerance = 1e-14, label = paste("k =", k))
+    series <- function(lo, hi) {
+      below <- pmax(0, pmin(hi, n - k) - lo + 1)
+      a <- pmax(lo, n - k + 1)
+      c <- pmax(0, hi - a + 1)
+      (below + c * (n + 0.5 - (a + hi) / 2) / k) / (hi - lo + 1)
+    }
+    one <- cases$lo[r] == cases$hi[r]
+    expect_bits(mu[one], series(cases$lo[r][one], cases$hi[r][one]))
+  }
+})
+
 test_that("random tie-breaking gives a permutation within each tie group", {
   set.seed(5)
   v <- sample(1:20, 1000L, replace = TRUE)
