@@ -30,7 +30,8 @@ best <- function(f, reps = 3) {
     if (t >= 0.2) break
     r <- r * 4
   }
-  min(t, replicate(reps - 1, system.time(for (i in seq_len(r)) f())[["elapsed"]])) / r
+  for (j in seq_len(reps - 1)) t <- min(t, system.time(for (i in seq_len(r)) f())[["elapsed"]])
+  t / r
 }
 row <- function(what, before, now, note = "") {
   cat(sprintf("%-44s %9.3f %9.3f %8.1f  %s\n", what, before, now, before / now, note))
