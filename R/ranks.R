@@ -49,7 +49,8 @@ rank_top <- function(v, m, ties, full = TRUE, pre = NULL) {
     if (tied) {
       # Only the places in a tied group change: runs of equal values among
       # the places next to an equal neighbour.
-      eq <- which(s[-1L] == s[-nc])
+      # (Ranges rather than negative subscripts, which build a mask of n.)
+      eq <- which(s[seq.int(2L, nc)] == s[seq_len(nc - 1L)])
       tp <- sort.int(unique(c(eq, eq + 1L)), method = "radix")
       nt <- length(tp)
       new <- c(TRUE, tp[-1L] - tp[-nt] != 1L | s[tp[-1L]] != s[tp[-nt]])
