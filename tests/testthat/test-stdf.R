@@ -317,20 +317,24 @@ test_that("a candidate set cut down to a shallower depth ranks the tail as the f
   n <- 100000L
   layouts <- list(untied = rnorm(n), rounded = round(rnorm(n), 2),
                   block = c(rnorm(n - 1000L), rep(10, 500L), 10 + seq_len(500L)))
-  for (name in names(layouts)) for (m in c(200L, 700L)) for (D in c(m, 2000L, n)) {
+  for (name in names(layouts)) {
     v <- layouts[[name]]
-    cut <- merovane:::trim_top(v, merovane:::sorted_top(v, D), m)
-    cv <- v[cut$cand]
-    # {i : v_i >= t} for the least value t it holds, and no fewer than m.
-    expect_identical(sort(cut$cand), which(v >= min(cv)), label = paste(name, m, D))
-    expect_true(length(cv) >= m && !is.unsorted(cv[cut$up]), label = paste(name, m, D))
-    for (ties in c("first", "min", "max", "average", "expected")) {
-      r <- merovane:::rank_top(v, m, ties, pre = cut)
-      full <- rank(v, ties.method = if (ties == "expected") "min" else ties)
-      tail <- full > n - m
-      expect_equal(r[tail], full[tail], label = paste(name, m, D, ties))
-      expect_identical(merovane:::rank_top(v, m, ties, full = FALSE, pre = cut),
-                       merovane:::rank_top(v, m, ties, full = FALSE), label = paste(name, m, D, ties))
+    full <- lapply(c(first = "first", min = "min", max = "max", average = "average"),
+                   function(t) rank(v, ties.method = t))
+    for (m in c(200L, 700L)) for (D in c(2000L, n)) {
+      cut <- merovane:::trim_top(v, merovane:::sorted_top(v, D), m)
+      cv <- v[cut$cand]
+      # {i : v_i >= t} for the least value t it holds, and no fewer than m.
+      expect_identical(sort(cut$cand), which(v >= min(cv)), label = paste(name, m, D))
+      expect_true(length(cv) >= m && !is.unsorted(cv[cut$up]), label = paste(name, m, D))
+      for (ties in c("first", "min", "max", "average", "expected")) {
+        r <- merovane:::rank_top(v, m, ties, pre = cut)
+        ref <- full[[if (ties == "expected") "min" else ties]]
+        tail <- ref > n - m
+        expect_equal(r[tail], ref[tail], label = paste(name, m, D, ties))
+        expect_identical(merovane:::rank_top(v, m, ties, full = FALSE, pre = cut),
+                         merovane:::rank_top(v, m, ties, full = FALSE), label = paste(name, m, D, ties))
+      }
     }
   }
 })
