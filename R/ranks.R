@@ -91,7 +91,8 @@ top_candidates <- function(v, m) {
   # Below this size a full radix ordering is as quick as any shortcut.
   if (n < 65536L || m > n / 4) return(NULL)
   step <- n %/% 16384L
-  sub <- sort(v[seq.int(1L, n, by = step)], method = "radix")
+  sub <- v[seq.int(1L, n, by = step)]
+  if (anyNA(sub)) sub <- sub[!is.na(sub)]
   ns <- length(sub)
   # Aim below the sample quantile by 5 binomial standard deviations (and
   # 16 places), so that a sample in random order yields enough candidates
@@ -99,7 +100,9 @@ top_candidates <- function(v, m) {
   q <- m / n
   j <- floor(ns * (1 - q) - 5 * sqrt(ns * q * (1 - q)) - 16)
   if (j < 1) return(NULL)
-  cand <- which(v >= sub[j])
+  # Only the j-th smallest is needed: selection, not a sort (a radix sort
+  # of the 16384 values costs ten times as much).
+  cand <- which(v >= sort.int(sub, partial = j)[j])
   if (length(cand) < m) NULL else cand
 }
 
