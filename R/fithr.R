@@ -92,22 +92,38 @@ project_gamma <- function(G, w = NULL) {
          res = max(max(abs(X - Yn)), rho * max(abs(Yn - Y))))
   }
   z <- c(G, numeric(d * d))
-  dZ <- dF <- NULL; last <- NULL; best <- Inf
+  # The last hr_anderson differences of states and of residuals, as the
+  # columns of a ring that is written in place, with the Gram matrix of
+  # the residuals' differences kept up to date one column at a time: no
+  # state-sized copy per step.  Columns not yet written since a restart
+  # are left out (weight 0).
+  m <- hr_anderson
+  dZ <- dF <- matrix(0, 2L * d * d, m)
+  gram <- matrix(0, m, m)
+  filled <- 0L; last <- NULL; best <- Inf
   for (it in seq_len(hr_project_maxit)) {
     o <- step(z)
     if (o$res <= hr_project_tol * scale) break
     f <- o$z - z
-    if (o$res > 10 * best) { dZ <- dF <- NULL; last <- NULL }   # restart
+    if (o$res > 10 * best) { filled <- 0L; last <- NULL }   # restart
     best <- min(best, o$res)
     if (!is.null(last)) {
-      dZ <- cbind(dZ, z - last$z); dF <- cbind(dF, f - last$f)
-      if (ncol(dZ) > hr_anderson) { dZ <- dZ[, -1L, drop = FALSE]; dF <- dF[, -1L, drop = FALSE] }
+      col <- filled %% m + 1L
+      dZ[, col] <- z - last$z; dF[, col] <- f - last$f
+      filled <- filled + 1L
+      g <- drop(crossprod(dF, dF[, col]))
+      gram[col, ] <- g; gram[, col] <- g
     }
     last <- list(z = z, f = f)
-    # The least-squares weights by their 5 x 5 normal equations.
-    gam <- if (!is.null(dF)) tryCatch(solve(crossprod(dF), crossprod(dF, f)),
-                                      error = function(e) NULL)
-    z <- if (is.null(gam)) o$z else drop(o$z - (dZ + dF) %*% gam)
+    # The least-squares weights by the normal equations of the columns in use.
+    use <- seq_len(min(filled, m))
+    gam <- if (length(use)) tryCatch(solve(gram[use, use, drop = FALSE],
+                                           drop(crossprod(dF, f))[use]),
+                                     error = function(e) NULL)
+    z <- if (is.null(gam)) o$z else {
+      full <- numeric(m); full[use] <- gam
+      o$z - drop(dZ %*% full) - drop(dF %*% full)
+    }
   }
   # The zero diagonal can leave P X P a rounding error from the cone:
   # clip what remains.

@@ -36,11 +36,14 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
             ": the empirical tail function then describes the body of the sample, ",
             "not its tail", call. = FALSE)
   # One candidate set and ordering of each variable serves the integral,
-  # the ties in the tail and the eta test.
+  # the ties in the tail and the eta test; the first two read it cut down
+  # to the top max(k) + 1.
   ke <- min(eta_k(n), n - 1L)
-  depth <- min(n, max(max(ks) + 1L, eta_depth(ke)))
+  K <- min(n, max(ks) + 1L)
+  depth <- min(n, max(K, eta_depth(ke)))
   px <- sorted_top(p$x, depth); py <- sorted_top(p$y, depth)
-  emp <- stdf_ks(p$x, p$y, ks, ties, px, py)
+  kx <- trim_top(p$x, px, K); ky <- trim_top(p$y, py, K)
+  emp <- stdf_ks(p$x, p$y, ks, ties, kx, ky)
   a <- solve_ends(emp, ks)
   # Exactly comonotone tails: the k largest of x and y are the same pairs
   # in the same order, and the integral is 2/3 + 1/(12 k^2).
@@ -54,7 +57,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
   structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
                  model = smith2_integral_exact(a),
                  k.chosen = if (choose) choose_k(ks, a, se, n),
-                 ties = rbind(x = tail_ties(p$x, ks, px), y = tail_ties(p$y, ks, py)),
+                 ties = rbind(x = tail_ties(p$x, ks, kx), y = tail_ties(p$y, ks, ky)),
                  eta = eta_warning(eta_test(p$x, p$y, ke, px, py)),
                  data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
             class = "fitsmith2")

@@ -49,7 +49,8 @@ rank_top <- function(v, m, ties, full = TRUE, pre = NULL) {
     if (tied) {
       # Only the places in a tied group change: runs of equal values among
       # the places next to an equal neighbour.
-      eq <- which(s[-1L] == s[-nc])
+      # (Ranges rather than negative subscripts, which build a mask of n.)
+      eq <- which(s[seq.int(2L, nc)] == s[seq_len(nc - 1L)])
       tp <- sort.int(unique(c(eq, eq + 1L)), method = "radix")
       nt <- length(tp)
       new <- c(TRUE, tp[-1L] - tp[-nt] != 1L | s[tp[-1L]] != s[tp[-nt]])
@@ -90,7 +91,8 @@ top_candidates <- function(v, m) {
   # Below this size a full radix ordering is as quick as any shortcut.
   if (n < 65536L || m > n / 4) return(NULL)
   step <- n %/% 16384L
-  sub <- sort(v[seq.int(1L, n, by = step)], method = "radix")
+  sub <- v[seq.int(1L, n, by = step)]
+  if (anyNA(sub)) sub <- sub[!is.na(sub)]
   ns <- length(sub)
   # Aim below the sample quantile by 5 binomial standard deviations (and
   # 16 places), so that a sample in random order yields enough candidates
@@ -98,7 +100,9 @@ top_candidates <- function(v, m) {
   q <- m / n
   j <- floor(ns * (1 - q) - 5 * sqrt(ns * q * (1 - q)) - 16)
   if (j < 1) return(NULL)
-  cand <- which(v >= sub[j])
+  # Only the j-th smallest is needed: selection, not a sort (a radix sort
+  # of the 16384 values costs ten times as much).
+  cand <- which(v >= sort.int(sub, partial = j)[j])
   if (length(cand) < m) NULL else cand
 }
 
@@ -107,6 +111,29 @@ top_candidates <- function(v, m) {
 sorted_top <- function(v, m) {
   cand <- if (m < length(v)) top_candidates(v, m)
   list(cand = cand, up = order(if (is.null(cand)) v else v[cand], method = "radix"), m = m)
+}
+
+# A sorted_top() cut down to the candidates for the m largest values: the
+# suffix of its order from the m-th largest value on, widened down to the
+# start of the tied group there, so that it is again a set {i : v_i >= t}
+# and every rank in it is the same.  It serves a shallower ranking without
+# the deeper candidates' passes.
+trim_top <- function(v, pre, m) {
+  nc <- length(pre$up)
+  if (nc <= m) return(pre)
+  at <- function(p) {
+    i <- pre$up[p]
+    v[if (is.null(pre$cand)) i else pre$cand[i]]
+  }
+  t <- at(nc - m + 1L)
+  # The first place with value t, by bisection: at(lo) < t <= at(hi).
+  lo <- 0L; hi <- nc - m + 1L
+  while (hi - lo > 1L) {
+    mid <- (lo + hi) %/% 2L
+    if (at(mid) < t) lo <- mid else hi <- mid
+  }
+  keep <- pre$up[hi:nc]
+  list(cand = if (is.null(pre$cand)) keep else pre$cand[keep], up = seq_along(keep), m = m)
 }
 
 # For each k, the number of observations among the k largest of v whose
@@ -126,10 +153,16 @@ tail_ties <- function(v, ks, pre = NULL) {
 }
 
 # For each index in q, its position in tab (indices in 1..n without
-# repeats), or 0 where it is not there: by binning when tab is a large part
-# of 1..n, else by one radix ordering of both, O(|q| + |tab|) either way.
-index_lookup <- function(q, tab, n) {
-  if (length(tab) > n / 16) {
+# repeats), or 0 where it is not there.  A table of at most
+# index_hash_max entries is hashed (match()): its hash table then stays
+# in cache, and that is quicker than any ordering.  A larger one that is
+# a large part of 1..n is binned; else both are put in one radix
+# ordering.  O(|q| + |tab|) on every path.
+index_hash_max <- 2^20
+index_lookup <- function(q, tab, n, hash_max = index_hash_max) {
+  m <- length(tab)
+  if (m <= hash_max && m <= n / 16) return(match(q, tab, nomatch = 0L))
+  if (m > n / 16) {
     bin <- integer(n)
     bin[tab] <- seq_along(tab)
     return(bin[q])
@@ -137,10 +170,11 @@ index_lookup <- function(q, tab, n) {
   all <- c(tab, q)
   o <- order(all, method = "radix")          # stable: tab's entry first
   s <- all[o]
-  N <- length(all); m <- length(tab)
+  N <- length(all)
+  # Neither tab nor q repeats an index: equal neighbours are one of each,
+  # tab's first.
+  j <- which(s[-1L] == s[-N]) + 1L
   pos <- integer(length(q))
-  isq <- o > m
-  j <- which(isq[-1L] & !isq[-N] & s[-1L] == s[-N]) + 1L
   pos[o[j] - m] <- o[j - 1L]
   pos
 }

@@ -71,16 +71,32 @@ rank_tail <- function(x, y, K, ties, pre1 = NULL, pre2 = NULL) {
 # tail do not depend on the order of the rows.
 tail_of <- function(t1, t2, n, ties) {
   m1 <- length(t1$i)
-  p <- index_lookup(t2$i, t1$i, n)
-  hit <- p > 0L
-  only2 <- which(!hit)
-  q <- integer(m1)
-  q[p[hit]] <- which(hit)
-  in2 <- q > 0L
-  second <- function(v) {                   # the second variable's rank of each top pair of x
-    out <- rep(if (is.double(v)) 1 else 1L, m1)
-    out[in2] <- v[q[in2]]
-    out
+  # second(v): the second variable's rank of each top pair of x.
+  if (m1 + length(t2$i) > n / 8) {
+    # Tops that are a large part of 1..n: tables over 1..n, one scatter
+    # and one gather each.
+    only2 <- if (m1 < n) {
+      inx <- logical(n)
+      inx[t1$i] <- TRUE
+      which(!inx[t2$i])
+    } else integer(0)
+    second <- function(v) {
+      tab <- rep(if (is.double(v)) 1 else 1L, n)
+      tab[t2$i] <- v
+      tab[t1$i]
+    }
+  } else {
+    p <- index_lookup(t2$i, t1$i, n)
+    hit <- p > 0L
+    only2 <- which(!hit)
+    q <- integer(m1)
+    q[p[hit]] <- which(hit)
+    in2 <- q > 0L
+    second <- function(v) {
+      out <- rep(if (is.double(v)) 1 else 1L, m1)
+      out[in2] <- v[q[in2]]
+      out
+    }
   }
   r2a <- second(t2$r)
   # "expected" ties: hi only where a tied group reaches the top; without
@@ -133,12 +149,18 @@ tail_at <- function(tail, k) {
 # With "expected" ties, the mean of min(u, 1) = min((n + 1/2 - p)/k, 1)
 # over the ranks p = lo..hi of an observation's tied group: 1 for the
 # ranks up to n - k, an arithmetic series above.  Without a tie it is
-# min(u, 1) itself.
+# min(u, 1) itself: the series below gives those bits for lo = hi, so
+# only the tied observations take it.
 mean_min_u <- function(lo, hi, n, k) {
+  out <- pmin((n + 0.5 - lo) / k, 1)
+  t <- which(hi != lo)
+  if (!length(t)) return(out)
+  lo <- lo[t]; hi <- hi[t]
   below <- pmax(0, pmin(hi, n - k) - lo + 1)
   a <- pmax(lo, n - k + 1)
   c <- pmax(0, hi - a + 1)
-  (below + c * (n + 0.5 - (a + hi) / 2) / k) / (hi - lo + 1)
+  out[t] <- (below + c * (n + 0.5 - (a + hi) / 2) / k) / (hi - lo + 1)
+  out
 }
 
 # P(rank <= c) for each observation: 0 or 1, or with "expected" ties

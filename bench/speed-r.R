@@ -13,12 +13,26 @@
 #     n = 10^6, in seconds;
 #   growth: time per element at n = 10^5, 10^6, 10^7 for each call (confint
 #     and gof with R = 20), the ratio of 10^7 to 10^5 against
-#     log(10^7)/log(10^5) = 1.4, what n log n allows.
+#     log(10^7)/log(10^5) = 1.4, what n log n allows;
+#   the eta test's share of fitsmith2() at a fixed k: the fit with the
+#     test at k = sqrt(n) beside the fit as released (k = n/50).
+# Each time is the best of a few, each over enough calls to take 0.2 s.
 # Data: rsmith2(n, 1) pairs.
 #   Rscript bench/speed-r.R      (after make bench, which builds lib/stdf-native)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
-best <- function(f, reps = 3) min(replicate(reps, system.time(f())[["elapsed"]]))
+# The best of reps timings, each over enough calls to take 0.2 s: the
+# clock's millisecond steps would otherwise decide the ratios at n = 10^5.
+best <- function(f, reps = 3) {
+  r <- 1
+  repeat {
+    t <- system.time(for (i in seq_len(r)) f())[["elapsed"]]
+    if (t >= 0.2) break
+    r <- r * 4
+  }
+  for (j in seq_len(reps - 1)) t <- min(t, system.time(for (i in seq_len(r)) f())[["elapsed"]])
+  t / r
+}
 row <- function(what, before, now, note = "") {
   cat(sprintf("%-44s %9.3f %9.3f %8.1f  %s\n", what, before, now, before / now, note))
 }
@@ -88,6 +102,7 @@ data_of <- list()
 set.seed(5)
 for (n in sizes) data_of[[as.character(n)]] <- rsmith2(n, 1)
 per_elt <- list()
+eta_rows <- character(0)
 for (n in sizes) {
   z <- data_of[[as.character(n)]]
   x <- z[, 1]; y <- z[, 2]
@@ -115,6 +130,14 @@ for (n in sizes) {
   ts <- best(function() stdf(x, y, k))
   tf <- best(function() fitsmith2(x, y, k = k))
   goal(sprintf("fitsmith2(x, y, k = %g) / stdf()", k), n, tf, tf / ts, 2)
+  # The eta test's share: fitsmith2() again with the test at k = sqrt(n)
+  # instead of n/50 (eta_k replaced for this call only).
+  eta_k <- ns$eta_k
+  assignInNamespace("eta_k", function(n) max(10L, ceiling(sqrt(n))), "merovane")
+  tq <- best(function() fitsmith2(x, y, k = k))
+  assignInNamespace("eta_k", eta_k, "merovane")
+  eta_rows[[length(eta_rows) + 1L]] <- sprintf("%-8.0e %9.3f %9.3f %9.3f %7.2f %7.2f", n, ts, tf, tq,
+                                               tf / ts, tq / ts)
   per_elt[["fitsmith2(x, y, k = n/100)"]][as.character(n)] <- tf / n
   tc <- best(function() fitsmith2(x, y), if (n > 1e6) 1 else 3)
   per_elt[["fitsmith2(x, y), k chosen"]][as.character(n)] <- tc / n
@@ -158,3 +181,6 @@ for (i in seq_len(nrow(tab)))
 cat("\nTime per element (ns):\n")
 for (call in names(per_elt))
   cat(sprintf("%-40s %s\n", call, paste(sprintf("%8.1f", 1e9 * per_elt[[call]]), collapse = " ")))
+cat("\nfitsmith2(x, y, k = n/100) with its eta test at k = n/50 (as released) and at k = sqrt(n):\n")
+cat(sprintf("%-8s %9s %9s %9s %7s %7s\n", "n", "stdf s", "fit s", "sqrt s", "ratio", "sqrt"))
+cat(eta_rows, sep = "\n")

@@ -69,6 +69,40 @@ test_that("the projection weights each entry by its precision", {
                tolerance = 1e-6)
 })
 
+test_that("the projection of a larger noisy variogram meets the optimality conditions", {
+  ns <- asNamespace("merovane")
+  # X is the nearest valid variogram to G in the w-weighted norm exactly
+  # when, with A = w (G - X) off the diagonal, sum A_ij D_ij <= 0 for
+  # every valid D and sum A_ij X_ij = 0 (X + D and 2X are valid).  The
+  # valid D are the sums of (z_i - z_j)^2, and sum A_ij (z_i - z_j)^2 =
+  # 2 z' (diag(A 1) - A) z: the first condition says that matrix is
+  # negative semi-definite.  Clipping Sigma's eigenvalues gives a valid
+  # variogram that is not the nearest, and must fail them.
+  set.seed(31)
+  coord <- as.matrix(expand.grid(1:4, 1:3))
+  V <- 2 * (as.matrix(dist(coord)) / 3)^1.2
+  N <- matrix(rnorm(length(V), sd = 0.4), nrow(V)); N <- (N + t(N)) / 2; diag(N) <- 0
+  G <- V * exp(N)
+  W <- matrix(exp(runif(length(V), log(1e-3), 0))); dim(W) <- dim(V); W <- (W + t(W)) / 2
+  kkt <- function(X, w) {
+    A <- w * (G - X); diag(A) <- 0
+    c(cone = max(eigen(diag(rowSums(A)) - A, symmetric = TRUE, only.values = TRUE)$values),
+      slack = abs(sum(A * X)), valid = max(eigen(-2 * ns$gamma_to_sigma(X), symmetric = TRUE,
+                                                    only.values = TRUE)$values))
+  }
+  tol <- 1e-6 * max(G)^2
+  expect_gt(kkt(G, W)[["valid"]], 1e-3)                   # G itself is not valid
+  for (case in list(list(w = W, wn = pmax(W / max(W), ns$hr_weight_min)),
+                    list(w = NULL, wn = matrix(1, nrow(G), nrow(G))))) {
+    X <- ns$project_gamma(G, case$w)
+    k <- kkt(X, case$wn)
+    expect_true(isSymmetric(X) && all(diag(X) == 0) && k[["valid"]] <= 1e-9 * max(G))
+    expect_true(all(k[c("cone", "slack")] <= tol), label = paste(names(k), signif(k, 3), collapse = " "))
+  }
+  k <- kkt(ns$clip_gamma(G), matrix(1, nrow(G), nrow(G)))
+  expect_true(any(k[c("cone", "slack")] > 1e3 * tol))
+})
+
 test_that("a variable unrelated to a block leaves the block within its sampling error", {
   skip_in_reruns()
   ns <- asNamespace("merovane")

@@ -310,6 +310,73 @@ test_that("ranks are exact in the tail whatever the order of the data", {
   }
 })
 
+test_that("a candidate set cut down to a shallower depth ranks the tail as the full one", {
+  # Reference: base rank() on the whole sample.  The cut falls inside a
+  # tied group in "rounded" and "block" (a group of 500 straddling every m).
+  set.seed(21)
+  n <- 100000L
+  layouts <- list(untied = rnorm(n), rounded = round(rnorm(n), 2),
+                  block = c(rnorm(n - 1000L), rep(10, 500L), 10 + seq_len(500L)))
+  for (name in names(layouts)) {
+    v <- layouts[[name]]
+    full <- lapply(c(first = "first", min = "min", max = "max", average = "average"),
+                   function(t) rank(v, ties.method = t))
+    for (m in c(200L, 700L)) for (D in c(2000L, n)) {
+      cut <- merovane:::trim_top(v, merovane:::sorted_top(v, D), m)
+      cv <- v[cut$cand]
+      # {i : v_i >= t} for the least value t it holds, and no fewer than m.
+      expect_identical(sort(cut$cand), which(v >= min(cv)), label = paste(name, m, D))
+      expect_true(length(cv) >= m && !is.unsorted(cv[cut$up]), label = paste(name, m, D))
+      for (ties in c("first", "min", "max", "average", "expected")) {
+        r <- merovane:::rank_top(v, m, ties, pre = cut)
+        ref <- full[[if (ties == "expected") "min" else ties]]
+        tail <- ref > n - m
+        expect_equal(r[tail], ref[tail], label = paste(name, m, D, ties))
+        expect_identical(merovane:::rank_top(v, m, ties, full = FALSE, pre = cut),
+                         merovane:::rank_top(v, m, ties, full = FALSE), label = paste(name, m, D, ties))
+      }
+    }
+  }
+})
+
+test_that("index lookup finds each index's position on every path", {
+  # Reference: a scan of tab for each index of q.  hash_max = 0 forces the
+  # radix path, which otherwise needs tables of more than 2^20 entries.
+  set.seed(22)
+  n <- 4000L
+  scan <- function(q, tab) vapply(q, function(i) { p <- which(tab == i); if (length(p)) p else 0L }, 0L)
+  for (m in c(0L, 1L, 100L, 1500L)) for (hash_max in c(2^20, 0)) {
+    tab <- sample.int(n, m); q <- sample(c(sample(tab, m %/% 2L), sample.int(n, 300L)))
+    q <- q[!duplicated(q)]
+    expect_identical(merovane:::index_lookup(q, tab, n, hash_max), scan(q, tab),
+                     label = paste(m, hash_max))
+  }
+})
+
+test_that("the mean of min(u, 1) over a tied group's ranks is the average over them", {
+  # Reference: the average of min((n + 1/2 - p)/k, 1) over p = lo..hi,
+  # term by term; without a tie, the arithmetic series for every
+  # observation as it was computed before, to the bit.
+  n <- 1000L
+  cases <- data.frame(lo = c(1, 990, 991, 500, 980, 995, 1000, 10, 985),
+                      hi = c(1, 990, 991, 600, 999, 1000, 1000, 10, 985),
+                      k = c(10, 10, 10, 10, 10, 10, 10, 995, 16))
+  for (k in unique(cases$k)) {
+    r <- cases$k == k
+    mu <- merovane:::mean_min_u(cases$lo[r], cases$hi[r], n, k)
+    avg <- mapply(function(lo, hi) mean(pmin((n + 0.5 - (lo:hi)) / k, 1)), cases$lo[r], cases$hi[r])
+    expect_equal(mu, avg, tolerance = 1e-14, label = paste("k =", k))
+    series <- function(lo, hi) {
+      below <- pmax(0, pmin(hi, n - k) - lo + 1)
+      a <- pmax(lo, n - k + 1)
+      c <- pmax(0, hi - a + 1)
+      (below + c * (n + 0.5 - (a + hi) / 2) / k) / (hi - lo + 1)
+    }
+    one <- cases$lo[r] == cases$hi[r]
+    expect_bits(mu[one], series(cases$lo[r][one], cases$hi[r][one]))
+  }
+})
+
 test_that("random tie-breaking gives a permutation within each tie group", {
   set.seed(5)
   v <- sample(1:20, 1000L, replace = TRUE)
