@@ -375,3 +375,19 @@ check_graph <- function(graph, d, nm, name = "graph") {
              igraph::components(edge_graph(e, d))$no, " components")
   e[order(e[, 1L], e[, 2L]), , drop = FALSE]
 }
+
+# The bias correction of fitsmith2 and its second-order index: rho in
+# -2..-0.2, the range it is estimated over, or NA to estimate it.  The
+# likelihood refit has no correction.
+check_bias <- function(bias, rho, method) {
+  bias <- check_choice(bias, "bias", c("none", "corrected", "aggregated"))
+  est <- is.logical(rho) && length(rho) == 1L && is.na(rho)
+  if (!est && !(is.numeric(rho) && length(rho) == 1L && !is.na(rho) &&
+                rho >= -bias_tau_range[2L] && rho <= -bias_tau_range[1L]))
+    stop_arg("`rho` must be a single number in ", -bias_tau_range[2L], "..",
+             -bias_tau_range[1L], " or NA (estimated), not ", show_value(rho))
+  if (bias != "none" && identical(method, "likelihood"))
+    stop_arg("`bias` = \"", bias, "\" corrects the moment estimator; the likelihood ",
+             "method has no correction: use bias = \"none\"")
+  bias
+}

@@ -20,7 +20,9 @@ solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
 theta_of <- function(a) 2 * stats::pnorm(a / 2)
 
 fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
-                      method = c("moment", "likelihood")) {
+                      method = c("moment", "likelihood"),
+                      bias = c("none", "corrected", "aggregated"), rho = -1) {
+  bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
     return(lik_refit(fitsmith2(x, y, k, ties.method, na.rm), match.call()))
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
@@ -37,7 +39,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
   # One candidate set and ordering of each variable serves the integral,
   # the ties in the tail and the eta test.
   ke <- min(eta_k(n), n - 1L)
-  depth <- min(n, max(max(ks) + 1L, eta_depth(ke)))
+  depth <- min(n, max(max(ks) + 1L, eta_depth(ke), if (bias != "none") bias_top(n) + 1L))
   px <- sorted_top(p$x, depth); py <- sorted_top(p$y, depth)
   emp <- stdf_ks(p$x, p$y, ks, ties, px, py)
   a <- solve_ends(emp, ks)
@@ -50,13 +52,14 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
             "a is only bounded by the ranks' resolution (about 1/(k sqrt 2))", call. = FALSE)
   se <- smith2_sd(a) / sqrt(ks)
   se[!is.finite(a) | a == 0] <- NA_real_
-  structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
+  fit <- structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
                  model = smith2_integral_exact(a),
                  k.chosen = if (choose) choose_k(ks, a, se, n),
                  ties = rbind(x = tail_ties(p$x, ks, px), y = tail_ties(p$y, ks, py)),
                  eta = eta_test(p$x, p$y, eta_k(n), px, py),
                  data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
             class = "fitsmith2")
+  if (bias == "none") fit else with_bias(fit, fit_bias(p$x, p$y, ks, n, ties, px, py, rho, bias))
 }
 
 # The path of k searched when k is not given: 40 values spaced evenly in
@@ -180,6 +183,7 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
     cat(sprintf("k chosen by estimated mean squared error: k = %d, a = %.4g (se %.3g), theta = %.4g\n",
                 x$k.chosen, x$a[j], x$se[j], x$theta[j]))
   }
+  if (!is.null(x$bias)) cat(bias_line(x))
   j <- match(pick_k(x), x$k)
   cat(theta_line(theta_free(x$data, x$k[j], x$ties.method), x$theta[j]))
   print(fit_table(x), digits = digits, row.names = FALSE)

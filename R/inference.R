@@ -166,14 +166,15 @@ stdf_weighted_ks <- function(d, ks, ties) {
 }
 
 bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(ks)) {
-  bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth), object$ties.method)
+  bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth, object$bias$grid),
+                   object$ties.method)
   pb <- progress_bar(R)
   on.exit(if (!is.null(pb)) close(pb))
   reps <- NULL
   for (b in seq_len(R)) {
     d <- boot_draw(bs)
     row <- if (is.null(d)) rep(NA_real_, length(ks))
-           else solve_ends(stdf_weighted_ks(d, ks, bs$ties), ks, exact = FALSE, warn = FALSE)
+           else solve_ends(boot_path(object, d, ks, bs$ties), ks, exact = FALSE, warn = FALSE)
     if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
     if (is.null(reps)) reps <- matrix(NA_real_, R, length(row))
     reps[b, ] <- row
