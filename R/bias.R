@@ -22,6 +22,8 @@
 bias_top <- function(n) max(11L, floor(n / 4))
 # Points of the path the second-order term is fitted on.
 bias_points <- 24L
+# The smallest sample corrected: the path from k = 10 to n/4 = 20.
+bias_min_n <- 80L
 # The fewest points a window is fitted on.
 bias_min_points <- 4L
 # The range tau = -rho is profiled over: from the t copula's 2/nu at nu = 10
@@ -94,6 +96,7 @@ bias_path <- function(S, grid, n, ks, rho, type) {
 # The bias-corrected moment estimate at each k: a from the corrected
 # integral, with the standard error sqrt(V(a) h' Sigma h) / M'(a).
 fit_bias <- function(x, y, ks, n, ties, px, py, rho, type) {
+  check_bias_n(n)
   grid <- bias_grid(n, ks)
   S <- stdf_ks(x, y, grid, ties, px, py)
   b <- bias_path(S, grid, n, ks, rho, type)

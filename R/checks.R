@@ -381,7 +381,7 @@ check_graph <- function(graph, d, nm, name = "graph") {
 # likelihood refit has no correction.
 check_bias <- function(bias, rho, method) {
   bias <- check_choice(bias, "bias", c("none", "corrected", "aggregated"))
-  est <- is.logical(rho) && length(rho) == 1L && is.na(rho)
+  est <- (is.logical(rho) || is.numeric(rho)) && length(rho) == 1L && is.na(rho)
   if (!est && !(is.numeric(rho) && length(rho) == 1L && !is.na(rho) &&
                 rho >= -bias_tau_range[2L] && rho <= -bias_tau_range[1L]))
     stop_arg("`rho` must be a single number in ", -bias_tau_range[2L], "..",
@@ -390,4 +390,11 @@ check_bias <- function(bias, rho, method) {
     stop_arg("`bias` = \"", bias, "\" corrects the moment estimator; the likelihood ",
              "method has no correction: use bias = \"none\"")
   bias
+}
+
+# The correction's path runs from k = 10 to n/4: it needs n/4 >= 20.
+check_bias_n <- function(n) {
+  if (n < bias_min_n)
+    stop_arg("`bias` needs at least ", bias_min_n, " pairs, for a path of k from 10 to n/4 ",
+             "to fit the second-order term on, not ", n)
 }

@@ -19,7 +19,8 @@
 }
 \usage{
 fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
-          method = c("moment", "likelihood"))
+          method = c("moment", "likelihood"),
+          bias = c("none", "corrected", "aggregated"), rho = -1)
 
 \method{print}{fitsmith2}(x, digits = 4L, ...)
 \method{summary}{fitsmith2}(object, ...)
@@ -47,6 +48,12 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
     \code{"boot"} for bootstrap percentile intervals, \code{"wald"} for
     intervals from the standard error.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
+  \item{bias}{\code{"none"} (the default) for the plain empirical integral;
+    \code{"corrected"} or \code{"aggregated"} to remove its second-order
+    term first (moment method only): see Bias correction in Details.}
+  \item{rho}{the second-order index \eqn{\rho}{rho} of the correction, a
+    number in \eqn{[-2, -0.2]}{[-2, -0.2]}: \eqn{-1}{-1} (the default) is that of every
+    max-stable pair; \code{NA} estimates it from the path.}
   \item{object}{a fit, of class \code{"fitsmith2"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{which parameters: \code{"a"}, \code{"theta"} or both.}
@@ -171,6 +178,38 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   1991) stops too early on them and does worse.
   % RMSE ratios: Rscript bench/choose-k.R 1000 (NEWS.md)
 
+  \strong{Bias correction.} In the domain of attraction the empirical
+  integral has a second-order term, \eqn{E\,\mathrm{stdf}(k) = M(a) + \beta
+  (k/n)^{-\rho} + o((k/n)^{-\rho})}{E stdf(k) = M(a) + beta (k/n)^(-rho) +
+  o((k/n)^(-rho))}, \eqn{\rho < 0}{rho < 0} (Fougères, de Haan and Mercadier, 2015;
+  Beirlant, Escobar-Bach, Goegebeur and Guillou, 2016): on max-stable data
+  \eqn{\rho = -1}{rho = -1} and \eqn{\beta = D(a)}{beta = D(a)} (above), on slower tails such as the t
+  copula's \eqn{\rho = -2/\nu}{rho = -2/nu}. With \code{bias} other than \code{"none"},
+  \code{stdf} is computed on the fit's \eqn{k}{k} and on 24 values spaced in
+  \eqn{\log k}{log k} from \eqn{\max(10, n/1000)}{max(10, n/1000)} to \eqn{n/4}{n/4}, and
+  for each \eqn{k}{k}, \eqn{c + \beta (k'/n)^{-\rho}}{c + beta (k'/n)^(-rho)} is fitted
+  to the values at \eqn{k' \ge k}{k' >= k} (the last four when fewer) by
+  generalised least squares, the path taken as a Brownian motion in
+  \eqn{1/k}{1/k}, \eqn{\mathrm{Cov}(\mathrm{stdf}(k_i), \mathrm{stdf}(k_j)) \propto
+  1/\max(k_i, k_j)}{Cov(stdf(k_i), stdf(k_j)) ~ 1 / max(k_i, k_j)}.
+  \code{"corrected"} solves the moment equation with \eqn{\mathrm{stdf}(k) -
+  \hat\beta (k/n)^{-\rho}}{stdf(k) - beta_hat (k/n)^(-rho)}, \code{"aggregated"}
+  with the fitted intercept \eqn{\hat c}{c_hat}, a weighted mean of the path
+  over \eqn{k' \ge k}{k' >= k} whose weights sum to 1. Either is
+  \eqn{h'\mathrm{stdf}}{h' stdf}, linear in the path, and its standard error
+  \eqn{\sqrt{V(\hat a)\, h' \Sigma h} / M'(\hat a)}{sqrt(V(a) h' Sigma h) / M'(a)},
+  \eqn{\Sigma_{ij} = 1/\max(k_i, k_j)}{Sigma_ij = 1 / max(k_i, k_j)}, counts the
+  extra variance of the correction. With \code{rho = NA}, \eqn{\rho}{rho}
+  is profiled by the same least squares over the whole path, in
+  \eqn{[-2, -0.2]}{[-2, -0.2]}, and then held fixed: the standard error leaves out
+  its variance, the bootstrap (which estimates \eqn{\rho}{rho} again in
+  each replicate) does not. \code{a}, \code{theta}, \code{se} and
+  \code{empirical} are then the corrected ones, \code{coef},
+  \code{confint} (both methods) and \code{vcov} use them, and
+  \code{uncorrected} holds the plain path; \eqn{k}{k} is chosen on the plain
+  path as below, where the choice's model of the bias holds. The stability
+  panel of \code{plot} draws both paths.
+
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
   coefficient of tail dependence \eqn{\eta}{eta}: Hill's estimator on the
@@ -211,12 +250,21 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \eqn{k}{k} was chosen), \code{eta} (the test of asymptotic dependence),
   \code{ties} (a two-row matrix: tied values among the \eqn{k}{k} largest of
   \code{x} and of \code{y}), \code{data} (the complete pairs),
-  \code{ties.method} and \code{call}.
+  \code{ties.method} and \code{call}; with \code{bias} other than
+  \code{"none"} also \code{uncorrected} (\code{a}, \code{theta}, \code{se},
+  \code{empirical} of the plain fit) and \code{bias} (the type, \code{rho},
+  whether it was estimated, the \code{grid} of \eqn{k}{k}, the \code{weights}
+  \eqn{h}{h}, one row per \eqn{k}{k}, and the variance \code{factor}
+  \eqn{h'\Sigma h}{h' Sigma h}).
   \code{coef} returns the estimates of \eqn{a}{a} (at the chosen \eqn{k}{k} when
   it was chosen); \code{confint} a matrix with a row per parameter and
   \eqn{k}{k}.
 }
 \references{
+  Beirlant, J., Escobar-Bach, M., Goegebeur, Y. and Guillou, A. (2016).
+  Bias-corrected estimation of stable tail dependence function.
+  \emph{Journal of Multivariate Analysis}, \bold{143}, 453--466.
+
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
 
@@ -250,6 +298,9 @@ confint(fit, method = "wald")
 auto <- fitsmith2(z)
 auto$k.chosen
 coef(auto)
+# the second-order term removed: the corrected path is flatter in k
+corr <- fitsmith2(z, bias = "aggregated")
+coef(corr)
 \donttest{
 confint(fit, R = 50)
 plot(fit, ci = TRUE)
