@@ -196,7 +196,7 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
 summary.fitsmith2 <- function(object, ...) {
   structure(list(call = object$call, n = object$n, ties.method = object$ties.method,
                  table = fit_table(object, detail = TRUE), eta = object$eta,
-                 k.chosen = object$k.chosen),
+                 k.chosen = object$k.chosen, bias = object$bias),
             class = "summary.fitsmith2")
 }
 
@@ -208,6 +208,9 @@ print.summary.fitsmith2 <- function(x, digits = 6L, ...) {
   cat("se: asymptotic standard error sigma(a)/sqrt(k) (Einmahl, Krajina and Segers, 2008);\n",
       "pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
       "Pickands function; ties.x, ties.y: tied values among the k largest.\n", sep = "")
+  if (!is.null(x$bias))
+    cat(bias_line(x), "a, se and stdf are the corrected ones; se sqrt(V(a) h' Sigma h) / M'(a)\n",
+        sep = "")
   if (!is.null(x$k.chosen))
     cat("*: k chosen by estimated mean squared error (k = ", x$k.chosen, ")\n", sep = "")
   cat("\n")

@@ -5,8 +5,7 @@
 #   none      fitsmith2(z)                                   (today's)
 #   corr      fitsmith2(z, bias = "corrected")               rho = -1
 #   agg       fitsmith2(z, bias = "aggregated")              rho = -1
-#   corr.est  fitsmith2(z, bias = "corrected", rho = NA)     rho estimated
-#   agg.est   fitsmith2(z, bias = "aggregated", rho = NA)
+#   agg.est   fitsmith2(z, bias = "aggregated", rho = NA)    rho estimated
 #   under     the plain path at the grid's k nearest k.chosen / 4 (undersmoothing)
 #   fbvpot    evd::fbvpot(model = "hr"), its dep's se from the Hessian
 # Designs (the Smith fit works on ranks, so margins matter to fbvpot only):
@@ -26,6 +25,9 @@
 # Intervals are Wald intervals a +- 1.96 se mapped to theta (the bootstrap
 # is not run here).
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/bias.R [data sets] [cores] [n ...]
+# with BIAS_DESIGNS=tcop,hr1 (say) for some designs only, BIAS_R50 the data
+# sets at n >= 50000 (default: as the others) and BIAS_SAVE a file for the
+# raw results.
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 suppressMessages(library(copula))
 suppressMessages(library(evd))
@@ -55,9 +57,12 @@ designs <- list(
                  theta = 2 * pnorm(1), star = c(a = 2, theta = 2 * pnorm(1))),
   gumbelN = list(gen = function(n) qnorm(rCopula(n, gum)), theta = 2^(1 / r_g),
                  star = star(function(x, y) (x^r_g + y^r_g)^(1 / r_g))))
+design_no <- stats::setNames(seq_along(designs), names(designs))   # seeds do not depend on the subset
+if (nzchar(Sys.getenv("BIAS_DESIGNS")))
+  designs <- designs[strsplit(Sys.getenv("BIAS_DESIGNS"), ",")[[1]]]
+R50 <- if (nzchar(Sys.getenv("BIAS_R50"))) as.integer(Sys.getenv("BIAS_R50")) else R
 variants <- list(none = list(bias = "none", rho = -1), corr = list(bias = "corrected", rho = -1),
                  agg = list(bias = "aggregated", rho = -1),
-                 corr.est = list(bias = "corrected", rho = NA),
                  agg.est = list(bias = "aggregated", rho = NA))
 
 one <- function(z, n) {
@@ -78,15 +83,17 @@ cover <- function(a, se, th) {
 stats3 <- function(t, th) { b <- mean(t - th, na.rm = TRUE); s <- sd(t, na.rm = TRUE)
   c(bias = b, sd = s, rmse = sqrt(b^2 + s^2)) }
 
-cat(sprintf("bench/bias.R: %d data sets per cell, %d cores; Wald 95%% intervals for theta\n", R, cores))
+cat(sprintf("bench/bias.R: %d data sets per cell (%d at n >= 50000), %d cores; Wald 95%% intervals for theta\n",
+            R, R50, cores))
 for (d in names(designs)) cat(sprintf("%-8s theta = %.4f, theta* = %.4f (a* = %.4f)\n", d,
                                       designs[[d]]$theta, designs[[d]]$star[["theta"]],
                                       designs[[d]]$star[["a"]]))
 all <- list()
 for (d in names(designs)) for (n in ns) {
-  RNGkind("L'Ecuyer-CMRG"); set.seed(20261224 + n + match(d, names(designs)))
+  RNGkind("L'Ecuyer-CMRG"); set.seed(20261224 + n + design_no[[d]])
   t0 <- proc.time()[["elapsed"]]
-  res <- parallel::mclapply(seq_len(R), function(i) one(designs[[d]]$gen(n), n),
+  Rn <- if (n >= 50000L) R50 else R
+  res <- parallel::mclapply(seq_len(Rn), function(i) one(designs[[d]]$gen(n), n),
                             mc.cores = cores, mc.set.seed = TRUE)
   all[[paste(d, n)]] <- res
   if (nzchar(Sys.getenv("BIAS_SAVE"))) saveRDS(all, Sys.getenv("BIAS_SAVE"))
@@ -112,7 +119,7 @@ for (d in names(designs)) for (n in ns) {
   lo <- 2 * pnorm(1 / (pe[, 1] + 1.96 * pe[, 2])); hi <- 2 * pnorm(1 / pmax(pe[, 1] - 1.96 * pe[, 2], 1e-9))
   rows$fbvpot <- c(stats3(tp, th0), cover = mean(lo <= th0 & th0 <= hi, na.rm = TRUE), ratio = NA)
   tab <- do.call(rbind, rows); rownames(tab) <- c(names(variants), "under", "fbvpot")
-  cat(sprintf("\n%s, n = %d: k chosen / n median %.3f; %.0f s\n", d, n, median(kc / n),
+  cat(sprintf("\n%s, n = %d, %d data sets: k chosen / n median %.3f; %.0f s\n", d, n, Rn, median(kc / n),
               proc.time()[["elapsed"]] - t0))
   cat(sprintf("%-9s %8s %8s %8s %8s %7s %9s %8s\n", "", "bias", "sd", "rmse", "bias/sd",
               "cover", "rmse/none", "rmse/best k"))
