@@ -15,7 +15,8 @@
 # Both are linear in the path, h' stdf, so their variance is V(a) h' Sigma h
 # with Sigma_ij = 1 / max(k_i, k_j): the correction's extra variance is
 # counted.  With tau estimated (rho = NA), tau is profiled by the same
-# least squares on the whole window and then held fixed.
+# least squares on the whole path, and its variance enters by the delta
+# method.
 
 # The window's top: beyond n/4 higher-order terms of the tail would take
 # over the fit of beta.
@@ -54,7 +55,7 @@ bias_gls <- function(ks, n, tau, S = NULL) {
 
 # tau = -rho by profiled least squares on the whole path.
 bias_tau <- function(S, grid, n) {
-  stats::optimize(function(t) bias_gls(grid, n, t, S)$rss, bias_tau_range)$minimum
+  stats::optimize(function(t) bias_gls(grid, n, t, S)$rss, bias_tau_range, tol = 1e-9)$minimum
 }
 
 # The window of a target k: the path points from k up, or the last
@@ -84,13 +85,49 @@ bias_weights <- function(grid, n, ks, tau, type) {
 }
 
 # The corrected path of a fit from the integrals on the grid: tau, the
-# weights and the corrected integrals, a and their standard errors.
+# weights, the corrected integrals and their variance factors h' Sigma h.
 bias_path <- function(S, grid, n, ks, rho, type) {
   tau <- if (is.na(rho)) bias_tau(S, grid, n) else -rho
   H <- bias_weights(grid, n, ks, tau, type)
-  emp <- drop(H %*% S)
+  # With tau estimated the estimate is h(tau_hat(S))' S, whose gradient in
+  # S (the delta method) is h + (dh/dtau S) dtau_hat/dS.
+  G <- if (is.na(rho)) H + outer(drop(bias_dweights(grid, n, ks, tau, type) %*% S),
+                                 bias_dtau(S, grid, n, tau))
+       else H
   list(type = type, rho = -tau, estimated = is.na(rho), grid = grid, weights = H,
-       empirical = emp, factor = rowSums((H %*% path_cov(grid)) * H))
+       empirical = drop(H %*% S), factor = rowSums((G %*% path_cov(grid)) * G))
+}
+
+# Step of the central differences in tau: the second difference of the
+# residual sum of squares loses digits to rounding below it.
+bias_dtau_step <- 1e-3
+
+# The generalised residual sum of squares of the fit on the whole path is
+# S' P(tau) S, with P = Si - Si X (X' Si X)^-1 X' Si and Si = Sigma^-1.
+bias_resid <- function(grid, n, tau) {
+  X <- cbind(1, (grid / n)^tau)
+  Si <- solve(path_cov(grid))
+  A <- crossprod(X, Si)
+  Si - t(A) %*% solve(A %*% X, A)
+}
+
+# d tau_hat / dS by the implicit function theorem at the minimum of the
+# profile, S' P'(tau) S = 0: -2 P'(tau) S / (S' P''(tau) S).  At an end of
+# the profiled range tau_hat does not move with S to first order.
+bias_dtau <- function(S, grid, n, tau) {
+  e <- bias_dtau_step
+  if (tau - e <= bias_tau_range[1L] + 1e-3 || tau + e >= bias_tau_range[2L] - 1e-3)
+    return(numeric(length(S)))
+  Pm <- bias_resid(grid, n, tau - e); P0 <- bias_resid(grid, n, tau)
+  Pp <- bias_resid(grid, n, tau + e)
+  curv <- drop(crossprod(S, (Pp - 2 * P0 + Pm) %*% S)) / e^2
+  if (!(curv > 0)) return(numeric(length(S)))
+  -2 * drop((Pp - Pm) %*% S) / (2 * e) / curv
+}
+
+bias_dweights <- function(grid, n, ks, tau, type) {
+  e <- bias_dtau_step
+  (bias_weights(grid, n, ks, tau + e, type) - bias_weights(grid, n, ks, tau - e, type)) / (2 * e)
 }
 
 # The bias-corrected moment estimate at each k: a from the corrected

@@ -64,16 +64,21 @@ R50 <- if (nzchar(Sys.getenv("BIAS_R50"))) as.integer(Sys.getenv("BIAS_R50")) el
 variants <- list(none = list(bias = "none", rho = -1), corr = list(bias = "corrected", rho = -1),
                  agg = list(bias = "aggregated", rho = -1),
                  agg.est = list(bias = "aggregated", rho = NA))
+# BIAS_VARIANTS=none,agg.est (say) runs some of them; BIAS_PEER=0 leaves
+# fbvpot out.
+if (nzchar(Sys.getenv("BIAS_VARIANTS")))
+  variants <- variants[strsplit(Sys.getenv("BIAS_VARIANTS"), ",")[[1]]]
+peer_on <- Sys.getenv("BIAS_PEER") != "0"
 
 one <- function(z, n) {
   f <- lapply(variants, function(v) suppressWarnings(fitsmith2(z, bias = v$bias, rho = v$rho)))
-  kc <- f$none$k.chosen
+  kc <- f[[1]]$k.chosen                      # on the plain path for every variant
   th <- apply(z, 2, quantile, 1 - kc / n)
-  p <- tryCatch(suppressWarnings(fbvpot(z, th, model = "hr", std.err = TRUE)),
-                error = function(e) NULL)
+  p <- if (peer_on) tryCatch(suppressWarnings(fbvpot(z, th, model = "hr", std.err = TRUE)),
+                             error = function(e) NULL)
   peer <- if (is.null(p) || is.null(p$std.err)) c(NA, NA)
           else c(p$estimate[["dep"]], p$std.err[["dep"]])
-  list(a = sapply(f, `[[`, "a"), se = sapply(f, `[[`, "se"), k = f$none$k, kc = kc, peer = peer)
+  list(a = sapply(f, `[[`, "a"), se = sapply(f, `[[`, "se"), k = f[[1]]$k, kc = kc, peer = peer)
 }
 
 cover <- function(a, se, th) {
@@ -112,13 +117,18 @@ for (d in names(designs)) for (n in ns) {
     c(stats3(2 * pnorm(a / 2), ths), cover = cover(a, se, ths),
       ratio = stats3(2 * pnorm(a / 2), ths)[["rmse"]] / min(rm_k, na.rm = TRUE))
   })
-  au <- at(A$none, ju); su <- at(S$none, ju)
-  rows$under <- c(stats3(2 * pnorm(au / 2), ths), cover = cover(au, su, ths), ratio = NA)
+  if (!is.null(A$none)) {
+    au <- at(A$none, ju); su <- at(S$none, ju)
+    rows$under <- c(stats3(2 * pnorm(au / 2), ths), cover = cover(au, su, ths), ratio = NA)
+  }
   pe <- t(sapply(res, `[[`, "peer"))
   tp <- 2 * pnorm(1 / pe[, 1])
   lo <- 2 * pnorm(1 / (pe[, 1] + 1.96 * pe[, 2])); hi <- 2 * pnorm(1 / pmax(pe[, 1] - 1.96 * pe[, 2], 1e-9))
-  rows$fbvpot <- c(stats3(tp, th0), cover = mean(lo <= th0 & th0 <= hi, na.rm = TRUE), ratio = NA)
-  tab <- do.call(rbind, rows); rownames(tab) <- c(names(variants), "under", "fbvpot")
+  if (peer_on)
+    rows$fbvpot <- c(stats3(tp, th0), cover = mean(lo <= th0 & th0 <= hi, na.rm = TRUE), ratio = NA)
+  tab <- do.call(rbind, rows)
+  rownames(tab) <- c(names(variants), names(rows)[-seq_along(variants)])
+  base <- if ("none" %in% rownames(tab)) tab["none", "rmse"] else NA
   cat(sprintf("\n%s, n = %d, %d data sets: k chosen / n median %.3f; %.0f s\n", d, n, Rn, median(kc / n),
               proc.time()[["elapsed"]] - t0))
   cat(sprintf("%-9s %8s %8s %8s %8s %7s %9s %8s\n", "", "bias", "sd", "rmse", "bias/sd",
@@ -126,7 +136,7 @@ for (d in names(designs)) for (n in ns) {
   for (r in rownames(tab)) cat(sprintf("%-9s %8.4f %8.4f %8.4f %8.2f %6.1f%% %9.2f %8.2f\n", r,
                                        tab[r, "bias"], tab[r, "sd"], tab[r, "rmse"],
                                        tab[r, "bias"] / tab[r, "sd"], 100 * tab[r, "cover"],
-                                       tab[r, "rmse"] / tab["none", "rmse"], tab[r, "ratio"]))
+                                       tab[r, "rmse"] / base, tab[r, "ratio"]))
   # The flat-path check: over k from n/100 to n/5, the spread of the path
   # in units of the se at the chosen k (median over data sets).
   w <- ks >= n / 100 & ks <= n / 5

@@ -81,6 +81,41 @@ test_that("the variance counts the correction: a step-by-step reference", {
   }
 })
 
+test_that("with rho estimated, the variance counts tau_hat's by the delta method", {
+  ns <- asNamespace("merovane")
+  # Reference: the gradient of the whole estimator in the path, by central
+  # differences of bias_path (which profiles tau again at each step), and
+  # g' Sigma g with Sigma_ij = 1 / max(k_i, k_j).  A seed with tau_hat
+  # inside its range (1.01), where it moves with the path.
+  for (seed in 4) {
+    set.seed(seed)
+    n <- 5000L; ks <- c(100L, 250L, 800L)
+    z <- rsmith2(n, 1)
+    grid <- ns$bias_grid(n, ks)
+    S <- ns$stdf_ks(z[, 1], z[, 2], grid, "expected")
+    for (type in c("corrected", "aggregated")) {
+      b <- ns$bias_path(S, grid, n, ks, NA, type)
+      expect_true(-b$rho > 0.3 && -b$rho < 1.9)
+      g <- vapply(seq_along(S), function(i) {
+        e <- 1e-6; up <- S; dn <- S; up[i] <- up[i] + e; dn[i] <- dn[i] - e
+        (ns$bias_path(up, grid, n, ks, NA, type)$empirical -
+           ns$bias_path(dn, grid, n, ks, NA, type)$empirical) / (2 * e)
+      }, numeric(length(ks)))
+      ref <- vapply(seq_along(ks), function(r) {
+        v <- 0
+        for (p in seq_along(grid)) for (q in seq_along(grid))
+          v <- v + g[r, p] * g[r, q] / max(grid[p], grid[q])
+        v
+      }, 0)
+      expect_equal(b$factor, ref, tolerance = 5e-3, label = paste(type, "seed", seed))
+      # tau_hat's share is not small: the factor with tau held at tau_hat
+      # is well below.
+      fixed <- ns$bias_path(S, grid, n, ks, b$rho, type)$factor
+      expect_true(all(fixed < 0.9 * b$factor))
+    }
+  }
+})
+
 test_that("a bootstrap replicate is corrected as the fit was", {
   ns <- asNamespace("merovane")
   set.seed(5)
