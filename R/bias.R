@@ -86,16 +86,20 @@ bias_weights <- function(grid, n, ks, tau, type) {
 
 # The corrected path of a fit from the integrals on the grid: tau, the
 # weights, the corrected integrals and their variance factors h' Sigma h.
-bias_path <- function(S, grid, n, ks, rho, type) {
+# A bootstrap replicate needs the integrals only (se = FALSE).
+bias_path <- function(S, grid, n, ks, rho, type, se = TRUE) {
   tau <- if (is.na(rho)) bias_tau(S, grid, n) else -rho
   H <- bias_weights(grid, n, ks, tau, type)
+  out <- list(type = type, rho = -tau, estimated = is.na(rho), grid = grid, weights = H,
+              empirical = drop(H %*% S))
+  if (!se) return(out)
   # With tau estimated the estimate is h(tau_hat(S))' S, whose gradient in
   # S (the delta method) is h + (dh/dtau S) dtau_hat/dS.
   G <- if (is.na(rho)) H + outer(drop(bias_dweights(grid, n, ks, tau, type) %*% S),
                                  bias_dtau(S, grid, n, tau))
        else H
-  list(type = type, rho = -tau, estimated = is.na(rho), grid = grid, weights = H,
-       empirical = drop(H %*% S), factor = rowSums((G %*% path_cov(grid)) * G))
+  out$factor <- rowSums((G %*% path_cov(grid)) * G)
+  out
 }
 
 # Step of the central differences in tau: the second difference of the
@@ -161,7 +165,7 @@ boot_path <- function(object, d, ks, ties) {
   b <- object$bias
   if (is.null(b)) return(stdf_weighted_ks(d, ks, ties))
   S <- stdf_weighted_ks(d, b$grid, ties)
-  if (b$estimated) return(bias_path(S, b$grid, object$n, ks, NA, b$type)$empirical)
+  if (b$estimated) return(bias_path(S, b$grid, object$n, ks, NA, b$type, se = FALSE)$empirical)
   drop(b$weights[match(ks, object$k), , drop = FALSE] %*% S)
 }
 
