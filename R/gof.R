@@ -109,7 +109,9 @@ gof <- function(fit, which.k = NULL, R = 200L, B) {
   if (inherits(fit, "fitev2")) return(gof_ev2(fit, R))
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2() or fitev2()")
   k <- gof_k(fit, which.k)
-  a <- fit$a[fit$k == k]
+  # The null distribution refits the plain estimator, so a corrected fit
+  # is tested at its plain estimate.
+  a <- (if (is.null(fit$uncorrected)) fit$a else fit$uncorrected$a)[fit$k == k]
   stat <- gof_statistic(fit$data, k, a, fit$ties.method)
   null <- vapply(seq_len(R), function(b) {
     tail <- gof_tail(fit$n, a, k, fit$ties.method)

@@ -3,7 +3,9 @@
 # replicate, beside its Wald interval (the delta method's se) and the plain
 # fit's, at the plain fit's chosen k, on the t copula (nu = 4, rho = 0.5;
 # theta* = 1.7507 from the moment equation on the extremal-t limit, as in
-# bench/bias.R) and on exact Huesler-Reiss data (a = 1).
+# bench/bias.R) and on exact Huesler-Reiss data (a = 1); with
+# BOOT_DESIGNS=hrnoise,gumbel (say) on Huesler-Reiss a = 2 plus Exp(mean 2)
+# noise and the Gumbel copula 1.5 (theta* = 1.5932) too.
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/bias-boot.R [data sets] [replicates] [cores] [n ...]
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 suppressMessages(library(copula))
@@ -13,11 +15,17 @@ B <- if (length(args) >= 2L) as.integer(args[2]) else 100L
 cores <- if (length(args) >= 3L) as.integer(args[3]) else 4L
 ns <- if (length(args) >= 4L) as.integer(args[-(1:3)]) else c(5000L, 50000L)
 tc <- tCopula(0.5, df = 4)
+gum <- gumbelCopula(1.5)
 designs <- list(tcop = list(gen = function(n) rCopula(n, tc), theta = 1.7507),
-                hr1 = list(gen = function(n) rsmith2(n, 1), theta = 2 * pnorm(1 / 2)))
+                hr1 = list(gen = function(n) rsmith2(n, 1), theta = 2 * pnorm(1 / 2)),
+                hrnoise = list(gen = function(n) rsmith2(n, 2) + matrix(rexp(2 * n, 1 / 2), n),
+                               theta = 2 * pnorm(1)),
+                gumbel = list(gen = function(n) rCopula(n, gum), theta = 1.5932))
+design_no <- stats::setNames(seq_along(designs), names(designs))
+designs <- designs[strsplit(Sys.getenv("BOOT_DESIGNS", "tcop,hr1"), ",")[[1]]]
 cat(sprintf("bench/bias-boot.R: %d data sets, %d replicates, %d cores\n", D, B, cores))
 for (d in names(designs)) for (n in ns) {
-  RNGkind("L'Ecuyer-CMRG"); set.seed(20261225 + n + match(d, names(designs)))
+  RNGkind("L'Ecuyer-CMRG"); set.seed(20261225 + n + design_no[[d]])
   t0 <- proc.time()[["elapsed"]]
   res <- parallel::mclapply(seq_len(D), function(i) {
     f <- suppressWarnings(fitsmith2(designs[[d]]$gen(n), bias = "aggregated", rho = NA))

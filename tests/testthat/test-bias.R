@@ -166,3 +166,12 @@ test_that("the stability panel of a corrected fit holds both paths", {
   grDevices::dev.off()
   expect_true(usr[3] <= unc[1] && unc[2] <= usr[4])
 })
+
+test_that("gof tests a corrected fit at its plain estimate, which its null refits", {
+  set.seed(21)
+  z <- rsmith2(1500, 1)
+  f <- fitsmith2(z, k = c(60L, 120L), bias = "aggregated")
+  g <- gof(f, which.k = 60L, R = 5)
+  expect_identical(unname(g$estimate), f$uncorrected$a[1])
+  expect_false(isTRUE(all.equal(f$a[1], f$uncorrected$a[1])))
+})
