@@ -4,8 +4,9 @@
 # fit's, at the plain fit's chosen k, on the t copula (nu = 4, rho = 0.5;
 # theta* = 1.7507 from the moment equation on the extremal-t limit, as in
 # bench/bias.R) and on exact Huesler-Reiss data (a = 1); with
-# BOOT_DESIGNS=hrnoise,gumbel (say) on Huesler-Reiss a = 2 plus Exp(mean 2)
-# noise and the Gumbel copula 1.5 (theta* = 1.5932) too.
+# BOOT_DESIGNS=hrnoise,gumbel,hr2 (say) on Huesler-Reiss a = 2 plus Exp(mean
+# 2) noise, the Gumbel copula 1.5 (theta* = 1.5932) and Huesler-Reiss a = 2
+# too.  The fit works on ranks, so margins are left as simulated.
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/bias-boot.R [data sets] [replicates] [cores] [n ...]
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 suppressMessages(library(copula))
@@ -20,7 +21,8 @@ designs <- list(tcop = list(gen = function(n) rCopula(n, tc), theta = 1.7507),
                 hr1 = list(gen = function(n) rsmith2(n, 1), theta = 2 * pnorm(1 / 2)),
                 hrnoise = list(gen = function(n) rsmith2(n, 2) + matrix(rexp(2 * n, 1 / 2), n),
                                theta = 2 * pnorm(1)),
-                gumbel = list(gen = function(n) rCopula(n, gum), theta = 1.5932))
+                gumbel = list(gen = function(n) rCopula(n, gum), theta = 1.5932),
+                hr2 = list(gen = function(n) rsmith2(n, 2), theta = 2 * pnorm(1)))
 design_no <- stats::setNames(seq_along(designs), names(designs))
 designs <- designs[strsplit(Sys.getenv("BOOT_DESIGNS", "tcop,hr1"), ",")[[1]]]
 cat(sprintf("bench/bias-boot.R: %d data sets, %d replicates, %d cores\n", D, B, cores))
