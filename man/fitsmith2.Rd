@@ -208,7 +208,20 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{confint} (both methods) and \code{vcov} use them, and
   \code{uncorrected} holds the plain path; \eqn{k}{k} is chosen on the plain
   path as below, where the choice's model of the bias holds. The stability
-  panel of \code{plot} draws both paths.
+  panel of \code{plot} draws both paths. \code{\link{gof}} tests a
+  corrected fit at its plain estimate, which its null distribution refits.
+
+  In simulations at the chosen \eqn{k}{k} (200 data sets per design, \eqn{n}{n}
+  from 300 to 50000), \code{bias = "aggregated"} with \eqn{\rho = -1}{rho = -1} had
+  |bias|/sd at most 0.22 on exact Hüsler--Reiss and Gumbel data, RMSE
+  0.49--0.87 of the plain estimate's and Wald coverage 91.5--97.5\% at
+  \eqn{n \ge 5000}{n >= 5000} (plain 67--86\%), and its path over \eqn{k}{k} from
+  \eqn{n/100}{n/100} to \eqn{n/5}{n/5} moved by less than one standard error in every
+  design. It costs variance at small \eqn{n}{n} (RMSE 1.15 of the plain
+  one at \eqn{n = 300}{n = 300}) and does not remove the bias of the t copula
+  (\eqn{\nu = 4}{nu = 4}, \eqn{\rho = -1/2}{rho = -1/2}; coverage 0--58\% at \eqn{n \ge 5000}{n >= 5000}), where
+  \code{rho = NA} does, at 1.0--2.8 times the plain RMSE elsewhere.
+  % Figures: bench/bias.R 200 4 (the designs and commands in the README)
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
