@@ -220,8 +220,13 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   design. It costs variance at small \eqn{n}{n} (RMSE 1.15 of the plain
   one at \eqn{n = 300}{n = 300}) and does not remove the bias of the t copula
   (\eqn{\nu = 4}{nu = 4}, \eqn{\rho = -1/2}{rho = -1/2}; coverage 0--58\% at \eqn{n \ge 5000}{n >= 5000}), where
-  \code{rho = NA} does, at 1.0--2.8 times the plain RMSE elsewhere.
-  % Figures: bench/bias.R 200 4 (the designs and commands in the README)
+  \code{rho = NA} does, at 1.0--2.8 times the plain RMSE elsewhere. The
+  bootstrap interval of \code{bias = "aggregated", rho = NA} (\code{confint}'s
+  default method; \eqn{\rho}{rho} re-estimated in each replicate) covered 90--97\%
+  in every design at \eqn{n}{n} from 1000 to 50000, the t copula included,
+  where its Wald interval covered 74--97\%.
+  % Figures: bench/bias.R 200 4 and bench/bias-boot.R 100 100 4 (the designs
+  % and commands in the README)
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
