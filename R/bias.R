@@ -42,8 +42,9 @@ bias_grid <- function(n, ks) {
 path_cov <- function(ks) 1 / outer(ks, ks, pmax)
 
 # The generalised least squares fit of stdf = c + beta (k/n)^tau on the
-# path points `w`: the 2 x m matrix G with (c_hat, beta_hat) = G stdf[w],
-# and the residual sum of squares in the metric of the path's covariance.
+# path at ks: the 2 x m matrix G with (c_hat, beta_hat) = G stdf(ks), and
+# with the integrals S given, the residual sum of squares in the metric of
+# the path's covariance.
 bias_gls <- function(ks, n, tau, S = NULL) {
   X <- cbind(1, (ks / n)^tau)
   Si <- solve(path_cov(ks))
