@@ -466,3 +466,26 @@ check_ev2_method <- function(method) {
     stop_arg("`method` must be \"moment\" or \"likelihood\", not ", show_value(method))
   method
 }
+
+# The bias correction of fitsmith2 and its second-order index: rho in
+# -2..-0.2, the range it is estimated over, or NA to estimate it.  The
+# likelihood refit has no correction.
+check_bias <- function(bias, rho, method) {
+  bias <- check_choice(bias, "bias", c("none", "corrected", "aggregated"))
+  est <- (is.logical(rho) || is.numeric(rho)) && length(rho) == 1L && is.na(rho)
+  if (!est && !(is.numeric(rho) && length(rho) == 1L && !is.na(rho) &&
+                rho >= -bias_tau_range[2L] && rho <= -bias_tau_range[1L]))
+    stop_arg("`rho` must be a single number in ", -bias_tau_range[2L], "..",
+             -bias_tau_range[1L], " or NA (estimated), not ", show_value(rho))
+  if (bias != "none" && identical(method, "likelihood"))
+    stop_arg("`bias` = \"", bias, "\" corrects the moment estimator; the likelihood ",
+             "method has no correction: use bias = \"none\"")
+  bias
+}
+
+# The correction's path runs from k = 10 to n/4: it needs n/4 >= 20.
+check_bias_n <- function(n) {
+  if (n < bias_min_n)
+    stop_arg("`bias` needs at least ", bias_min_n, " pairs, for a path of k from 10 to n/4 ",
+             "to fit the second-order term on, not ", n)
+}

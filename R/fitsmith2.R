@@ -20,7 +20,9 @@ solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
 theta_of <- function(a) 2 * stats::pnorm(a / 2)
 
 fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
-                      method = c("moment", "likelihood"), u = NULL) {
+                      method = c("moment", "likelihood"),
+                      bias = c("none", "corrected", "aggregated"), rho = -1, u = NULL) {
+  bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
     return(lik_refit(fitsmith2(x, y, k, ties.method, na.rm, u = u), match.call()))
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
@@ -40,7 +42,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
   # to the top max(k) + 1.
   ke <- min(eta_k(n), n - 1L)
   K <- min(n, max(ks) + 1L)
-  depth <- min(n, max(K, eta_depth(ke)))
+  depth <- min(n, max(K, eta_depth(ke), if (bias != "none") bias_top(n) + 1L))
   px <- sorted_top(p$x, depth); py <- sorted_top(p$y, depth)
   kx <- trim_top(p$x, px, K); ky <- trim_top(p$y, py, K)
   emp <- stdf_ks(p$x, p$y, ks, ties, kx, ky)
@@ -54,13 +56,14 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
             "a is only bounded by the ranks' resolution (about 1/(k sqrt 2))", call. = FALSE)
   se <- smith2_sd(a) / sqrt(ks)
   se[!is.finite(a) | a == 0] <- NA_real_
-  structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
+  fit <- structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
                  model = smith2_integral_exact(a),
                  k.chosen = if (choose) choose_k(ks, a, se, n),
                  ties = rbind(x = tail_ties(p$x, ks, kx), y = tail_ties(p$y, ks, ky)),
                  eta = eta_warning(eta_test(p$x, p$y, ke, px, py)),
                  data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
             class = "fitsmith2")
+  if (bias == "none") fit else with_bias(fit, fit_bias(p$x, p$y, ks, n, ties, px, py, rho, bias))
 }
 
 # The path of k searched when k is not given: 40 values spaced evenly in
@@ -215,6 +218,7 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
   print(tab, digits = digits, row.names = FALSE)
   cat("se ", if (lik) "sandwich" else "asymptotic", ", interval Wald (a +- 1.96 se, cut at 0)",
       if (length(x$k) > 1L) "; the path: summary()", "\n", sep = "")
+  if (!is.null(x$bias)) cat(bias_line(x))
   j <- match(pick_k(x), x$k)
   if (any(x$ties[, j] > 0))
     cat("ties at k = ", x$k[j], ": ", x$ties["x", j], " and ", x$ties["y", j],
@@ -239,7 +243,7 @@ summary.fitsmith2 <- function(object, R = 200L, level = 0.95, cl = NULL, ...) {
   structure(list(call = object$call, n = object$n, ties.method = object$ties.method,
                  estimate = est, R = R, level = level,
                  table = fit_table(object, detail = TRUE), eta = object$eta,
-                 k.chosen = object$k.chosen),
+                 k.chosen = object$k.chosen, bias = object$bias),
             class = "summary.fitsmith2")
 }
 
@@ -258,6 +262,9 @@ print.summary.fitsmith2 <- function(x, digits = 6L, ...) {
       "Segers, 2008);\n",
       "pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
       "Pickands function; ties.x, ties.y: tied values among the k largest.\n", sep = "")
+  if (!is.null(x$bias))
+    cat(bias_line(x), "a, se and stdf are the corrected ones; se sqrt(V(a) h' Sigma h) / M'(a)\n",
+        sep = "")
   if (!is.null(x$k.chosen))
     cat("*: k chosen by estimated mean squared error (k = ", x$k.chosen, ")\n", sep = "")
   cat("\n")

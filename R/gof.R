@@ -110,7 +110,9 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
   if (inherits(fit, "fitev2")) return(gof_family(fit, R))
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2() or fitev2()")
   k <- gof_k(fit, which.k)
-  a <- fit$a[fit$k == k]
+  # The null distribution refits the plain estimator, so a corrected fit
+  # is tested at its plain estimate.
+  a <- (if (is.null(fit$uncorrected)) fit$a else fit$uncorrected$a)[fit$k == k]
   stat <- gof_statistic(fit$data, k, a, fit$ties.method)
   null <- gof_null(R, function() gof_tail(fit$n, a, k, fit$ties.method), cl, k = k)
   # k and R are whole numbers, a is not: print.htest formats the

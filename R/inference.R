@@ -185,14 +185,17 @@ stdf_weighted_ks <- function(d, ks, ties) {
 # workers turn them into estimates: the result is the serial one.
 bootstrap_pairs <- function(object, R, ks = object$k, extra = NULL, depth = max(ks),
                             cl = NULL) {
-  bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth), object$ties.method)
-  boot_map(bs, R, boot_replicate, cl, ks = ks, extra = extra)
+  # A bias-corrected fit reads each replicate's path up to its grid's end.
+  bs <- boot_setup(object$data[, 1L], object$data[, 2L], max(ks, depth, object$bias$grid),
+                   object$ties.method)
+  boot_map(bs, R, boot_replicate, cl, ks = ks, extra = extra,
+           fit = list(bias = object$bias, n = object$n, k = object$k))
 }
 
-# One replicate's estimates from its tail d.
-boot_replicate <- function(d, ks, extra, ties) {
+# One replicate's estimates from its tail d (corrected as the fit was).
+boot_replicate <- function(d, ks, extra, ties, fit) {
   row <- if (is.null(d)) rep(NA_real_, length(ks))
-         else solve_ends(stdf_weighted_ks(d, ks, ties), ks, exact = FALSE, warn = FALSE)
+         else solve_ends(boot_path(fit, d, ks, ties), ks, exact = FALSE, warn = FALSE)
   if (!is.null(extra)) row <- c(row, if (is.null(d)) NA else extra(d))
   row
 }

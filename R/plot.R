@@ -54,7 +54,9 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   if (single) band <- NULL
   logk <- log_spaced(x$k)
   finite <- is.finite(x$a)
-  yl <- c(x$a[finite], band[is.finite(band)])
+  # A corrected fit draws the uncorrected path beside its own.
+  unc <- x$uncorrected$a
+  yl <- c(x$a[finite], band[is.finite(band)], unc[is.finite(unc)])
   if (!length(yl)) {
     # Every estimate is infinite: nothing to scale the axis by.
     graphics::plot(x$k, rep(0, length(x$k)), type = "n", ylim = c(0, 1), xlab = "k",
@@ -69,10 +71,12 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   leg <- list(legend = c("estimate", sprintf("k = %d, %s", which.k,
                                              if (identical(which.k, x$k.chosen)) "chosen" else "at left"),
                          if (!is.null(band)) sprintf("%g%% bootstrap band", 100 * level),
-                         if (open_band) "bound Inf: at top"),
-              col = c("black", "red", if (!is.null(band)) "blue", if (open_band) NA),
-              pch = c(20, 1, NA, if (open_band) NA),
-              lty = c(1, NA, if (!is.null(band)) 2, if (open_band) NA))
+                         if (open_band) "bound Inf: at top",
+                         if (!is.null(unc)) "uncorrected"),
+              col = c("black", "red", if (!is.null(band)) "blue", if (open_band) NA,
+                      if (!is.null(unc)) "grey50"),
+              pch = c(20, 1, if (!is.null(band)) NA, if (open_band) NA, if (!is.null(unc)) 4),
+              lty = c(1, NA, if (!is.null(band)) 2, if (open_band) NA, if (!is.null(unc)) 1))
   room <- legend_room(leg$legend, ylim[1L], ylim[2L], ncol = 1L)
   ylim[2L] <- room$top
   graphics::plot(x$k, ifelse(finite, x$a, NA), type = "b", pch = 20, ylim = ylim, xlab = "k",
@@ -85,6 +89,8 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
       graphics::lines(x$k, ifelse(band[, b] == Inf, edge, band[, b]), lty = 2, col = "blue",
                       xpd = TRUE)
   }
+  if (!is.null(unc)) graphics::lines(x$k, ifelse(is.finite(unc), unc, NA), type = "b", pch = 4,
+                                     col = "grey50")
   graphics::abline(v = which.k, col = "grey50", lty = 3)
   if (finite[j]) graphics::points(which.k, x$a[j], pch = 1, cex = 1.8, col = "red")
   do.call(graphics::legend, c(list("topright", bty = "n", cex = room$cex), leg))

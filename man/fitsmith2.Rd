@@ -19,7 +19,8 @@
 }
 \usage{
 fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
-          method = c("moment", "likelihood"), u = NULL)
+          method = c("moment", "likelihood"),
+          bias = c("none", "corrected", "aggregated"), rho = -1, u = NULL)
 
 \method{print}{fitsmith2}(x, digits = 4L, ...)
 \method{summary}{fitsmith2}(object, R = 200L, level = 0.95, cl = NULL, ...)
@@ -60,6 +61,12 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
     resamples are drawn in this session, so the result is the same with or
     without a cluster.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
+  \item{bias}{\code{"none"} (the default) for the plain empirical integral;
+    \code{"corrected"} or \code{"aggregated"} to remove its second-order
+    term first (moment method only): see Bias correction in Details.}
+  \item{rho}{the second-order index \eqn{\rho}{rho} of the correction, a
+    number in \eqn{[-2, -0.2]}{[-2, -0.2]}: \eqn{-1}{-1} (the default) is that of every
+    max-stable pair; \code{NA} estimates it from the path.}
   \item{object}{a fit, of class \code{"fitsmith2"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{which parameters: \code{"a"}, \code{"theta"} or both.}
@@ -194,6 +201,56 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   1991) stops too early on them and does worse.
   % RMSE ratios: Rscript bench/choose-k.R 1000 (NEWS.md)
 
+  \strong{Bias correction.} In the domain of attraction the empirical
+  integral has a second-order term, \eqn{E\,\mathrm{stdf}(k) = M(a) + \beta
+  (k/n)^{-\rho} + o((k/n)^{-\rho})}{E stdf(k) = M(a) + beta (k/n)^(-rho) +
+  o((k/n)^(-rho))}, \eqn{\rho < 0}{rho < 0} (Fougères, de Haan and Mercadier, 2015;
+  Beirlant, Escobar-Bach, Goegebeur and Guillou, 2016): on max-stable data
+  \eqn{\rho = -1}{rho = -1} and \eqn{\beta = D(a)}{beta = D(a)} (above), on slower tails such as the t
+  copula's \eqn{\rho = -2/\nu}{rho = -2/nu}. With \code{bias} other than \code{"none"},
+  \code{stdf} is computed on the fit's \eqn{k}{k} and on 24 values spaced in
+  \eqn{\log k}{log k} from \eqn{\max(10, n/1000)}{max(10, n/1000)} to \eqn{n/4}{n/4}, and
+  for each \eqn{k}{k}, \eqn{c + \beta (k'/n)^{-\rho}}{c + beta (k'/n)^(-rho)} is fitted
+  to the values at \eqn{k' \ge k}{k' >= k} (the last four when fewer) by
+  generalised least squares, the path taken as a Brownian motion in
+  \eqn{1/k}{1/k}, \eqn{\mathrm{Cov}(\mathrm{stdf}(k_i), \mathrm{stdf}(k_j)) \propto
+  1/\max(k_i, k_j)}{Cov(stdf(k_i), stdf(k_j)) ~ 1 / max(k_i, k_j)}.
+  \code{"corrected"} solves the moment equation with \eqn{\mathrm{stdf}(k) -
+  \hat\beta (k/n)^{-\rho}}{stdf(k) - beta_hat (k/n)^(-rho)}, \code{"aggregated"}
+  with the fitted intercept \eqn{\hat c}{c_hat}, a weighted mean of the path
+  over \eqn{k' \ge k}{k' >= k} whose weights sum to 1. Either is
+  \eqn{h'\mathrm{stdf}}{h' stdf}, linear in the path, and its standard error
+  \eqn{\sqrt{V(\hat a)\, h' \Sigma h} / M'(\hat a)}{sqrt(V(a) h' Sigma h) / M'(a)},
+  \eqn{\Sigma_{ij} = 1/\max(k_i, k_j)}{Sigma_ij = 1 / max(k_i, k_j)}, counts the
+  extra variance of the correction. With \code{rho = NA}, \eqn{\rho}{rho}
+  is profiled by the same least squares over the whole path, in
+  \eqn{[-2, -0.2]}{[-2, -0.2]}, and then held fixed: the standard error leaves out
+  its variance, the bootstrap (which estimates \eqn{\rho}{rho} again in
+  each replicate) does not. \code{a}, \code{theta}, \code{se} and
+  \code{empirical} are then the corrected ones, \code{coef},
+  \code{confint} (both methods) and \code{vcov} use them, and
+  \code{uncorrected} holds the plain path; \eqn{k}{k} is chosen on the plain
+  path as below, where the choice's model of the bias holds. The stability
+  panel of \code{plot} draws both paths. \code{\link{gof}} tests a
+  corrected fit at its plain estimate, which its null distribution refits.
+
+  In simulations at the chosen \eqn{k}{k} (200 data sets per design, \eqn{n}{n}
+  from 300 to 50000), \code{bias = "aggregated"} with \eqn{\rho = -1}{rho = -1} had
+  |bias|/sd at most 0.22 on exact Hüsler--Reiss and Gumbel data, RMSE
+  0.49--0.87 of the plain estimate's and Wald coverage 91.5--97.5\% at
+  \eqn{n \ge 5000}{n >= 5000} (plain 67--86\%), and its path over \eqn{k}{k} from
+  \eqn{n/100}{n/100} to \eqn{n/5}{n/5} moved by less than one standard error in every
+  design. It costs variance at small \eqn{n}{n} (RMSE 1.15 of the plain
+  one at \eqn{n = 300}{n = 300}) and does not remove the bias of the t copula
+  (\eqn{\nu = 4}{nu = 4}, \eqn{\rho = -1/2}{rho = -1/2}; coverage 0--58\% at \eqn{n \ge 5000}{n >= 5000}), where
+  \code{rho = NA} does, at 1.0--2.8 times the plain RMSE elsewhere. The
+  bootstrap interval of \code{bias = "aggregated", rho = NA} (\code{confint}'s
+  default method; \eqn{\rho}{rho} re-estimated in each replicate) covered 90--97\%
+  in every design at \eqn{n}{n} from 1000 to 50000, the t copula included,
+  where its Wald interval covered 74--97\%.
+  % Figures: bench/bias.R 200 4 and bench/bias-boot.R 100 100 4 (the designs
+  % and commands in the README)
+
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
   coefficient of tail dependence \eqn{\eta}{eta}, from the \eqn{k_\eta =
@@ -262,7 +319,12 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{NA} with fewer than 4 pairs),
   \code{ties} (a two-row matrix: tied values among the \eqn{k}{k} largest of
   \code{x} and of \code{y}), \code{data} (the complete pairs),
-  \code{ties.method} and \code{call}.
+  \code{ties.method} and \code{call}; with \code{bias} other than
+  \code{"none"} also \code{uncorrected} (\code{a}, \code{theta}, \code{se},
+  \code{empirical} of the plain fit) and \code{bias} (the type, \code{rho},
+  whether it was estimated, the \code{grid} of \eqn{k}{k}, the \code{weights}
+  \eqn{h}{h}, one row per \eqn{k}{k}, and the variance \code{factor}
+  \eqn{h'\Sigma h}{h' Sigma h}).
   \code{coef} returns the estimates of \eqn{a}{a} (at the chosen \eqn{k}{k} when
   it was chosen); \code{confint} a matrix with a row per parameter and
   \eqn{k}{k}, of class \code{"merovane_ci"}.
@@ -271,6 +333,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   Beirlant, J., Dierckx, G., Goegebeur, Y. and Matthys, G. (1999). Tail
   index estimation and an exponential regression model. \emph{Extremes},
   \bold{2}, 177--200.
+
+  Beirlant, J., Escobar-Bach, M., Goegebeur, Y. and Guillou, A. (2016).
+  Bias-corrected estimation of stable tail dependence function.
+  \emph{Journal of Multivariate Analysis}, \bold{143}, 453--466.
 
   Einmahl, J. H. J., Krajina, A. and Segers, J. (2008). A method of moments
   estimator of tail dependence. \emph{Bernoulli}, \bold{14}, 1003--1026.
@@ -310,6 +376,9 @@ auto <- fitsmith2(z)
 auto$k.chosen
 coef(auto)
 confint(auto, type = "wald")
+# the second-order term removed: the corrected path is flatter in k
+corr <- fitsmith2(z, bias = "aggregated")
+coef(corr)
 \donttest{
 confint(auto, R = 50)
 confint(fit, R = 50)

@@ -1,0 +1,177 @@
+# The bias-corrected empirical integral and fitsmith2(bias = ).
+
+test_that("the correction removes an exactly known second-order term", {
+  ns <- asNamespace("merovane")
+  # Paths with no noise, S(k) = M(a) + beta (k/n)^tau: both corrections
+  # must give M(a) at every k, whatever the window.  The max-stable rows
+  # take beta = D(a), the first-order term of smith2_path, the others an
+  # artificial beta with the t copula's tau = 1/2 (nu = 4) or tau = 1.5.
+  cases <- data.frame(a = c(1, 2, 0.5, 1.5, 3), tau = c(1, 1, 0.5, 1.5, 0.5),
+                      beta = c(NA, NA, -0.2, 0.1, -0.05), n = c(5000, 300, 20000, 1000, 2000))
+  for (i in seq_len(nrow(cases))) {
+    cs <- cases[i, ]
+    beta <- if (is.na(cs$beta)) ns$smith2_bias(cs$a) else cs$beta
+    ks <- unique(round(c(10, cs$n / 20, cs$n / 5, cs$n / 3)))
+    grid <- ns$bias_grid(cs$n, ks)
+    S <- ns$smith2_integral_exact(cs$a) + beta * (grid / cs$n)^cs$tau
+    for (type in c("corrected", "aggregated")) {
+      H <- ns$bias_weights(grid, cs$n, ks, cs$tau, type)
+      lab <- paste(type, "case", i)
+      expect_equal(drop(H %*% S), rep(ns$smith2_integral_exact(cs$a), length(ks)),
+                   tolerance = 1e-10, label = lab)
+      # Weights of a mean: they sum to 1, so a path without bias is kept.
+      expect_equal(rowSums(H), rep(1, length(ks)), tolerance = 1e-12, label = lab)
+      # The corrected integral at k moves stdf(k) only through the fitted
+      # term: the weight of k itself is 1 minus the term's share.
+      if (type == "corrected") expect_true(all(H[cbind(seq_along(ks), match(ks, grid))] != 0))
+    }
+    # With rho estimated, the profile finds tau on an exact path.
+    expect_equal(ns$bias_tau(S, grid, cs$n), cs$tau, tolerance = 1e-3,
+                 label = paste("tau, case", i))
+  }
+  # On the max-stable path the corrected a is the simulator's a.
+  a <- 1.3; n <- 4000; ks <- c(100L, 400L)
+  grid <- ns$bias_grid(n, ks)
+  S <- ns$smith2_integral_exact(a) + ns$smith2_bias(a) * grid / n
+  b <- ns$bias_path(S, grid, n, ks, -1, "corrected")
+  expect_equal(ns$smith2_solve(b$empirical), c(a, a), tolerance = 1e-8)
+})
+
+test_that("the variance counts the correction: a step-by-step reference", {
+  ns <- asNamespace("merovane")
+  set.seed(3)
+  z <- rsmith2(3000, 1)
+  ks <- c(60L, 150L, 600L)
+  for (type in c("corrected", "aggregated")) for (rho in c(-1, -0.5)) {
+    f <- fitsmith2(z, k = ks, bias = type, rho = rho)
+    grid <- f$bias$grid
+    tau <- -rho
+    ref <- vapply(seq_along(ks), function(i) {
+      k <- ks[i]
+      # Window: the grid from k up, or its last four points (k = 600 is
+      # near n/4 = 750, the top of the grid).
+      w <- which(grid >= k)
+      if (length(w) < 4L) w <- (length(grid) - 3L):length(grid)
+      g <- grid[w]; m <- length(g)
+      Sig <- matrix(0, m, m)
+      for (p in 1:m) for (q in 1:m) Sig[p, q] <- 1 / max(g[p], g[q])
+      X <- cbind(1, (g / 3000)^tau)
+      # Generalised least squares, (X' S^-1 X)^-1 X' S^-1, written out.
+      Si <- solve(Sig)
+      G <- solve(t(X) %*% Si %*% X) %*% t(X) %*% Si
+      h <- numeric(length(grid))
+      if (type == "aggregated") h[w] <- G[1, ]
+      else { h[w] <- -(k / 3000)^tau * G[2, ]; h[match(k, grid)] <- h[match(k, grid)] + 1 }
+      v <- 0
+      for (p in seq_along(grid)) for (q in seq_along(grid)) v <- v + h[p] * h[q] / max(grid[p], grid[q])
+      # se of a: sqrt(V(a) v) / M'(a), M' by a central difference of the
+      # exact integral.
+      a <- f$a[i]; e <- 1e-5
+      dM <- (ns$smith2_integral_exact(a + e) - ns$smith2_integral_exact(a - e)) / (2 * e)
+      c(emp = sum(h * vapply(grid, function(g) stdf(z, k = g), 0)), se = sqrt(ns$smith2_var(a) * v) / dM)
+    }, c(emp = 0, se = 0))
+    lab <- paste(type, rho)
+    expect_equal(f$empirical, ref["emp", ], tolerance = 1e-12, label = lab)
+    expect_equal(f$se, ref["se", ], tolerance = 1e-5, label = lab)
+    expect_equal(f$a, ns$smith2_solve(ref["emp", ]), tolerance = 1e-12, label = lab)
+    # The uncorrected fit is kept beside it, bit for bit.
+    g <- fitsmith2(z, k = ks)
+    expect_identical(f$uncorrected$a, g$a)
+    expect_identical(f$uncorrected$se, g$se)
+  }
+})
+
+test_that("with rho estimated, the variance counts tau_hat's by the delta method", {
+  ns <- asNamespace("merovane")
+  # Reference: the gradient of the whole estimator in the path, by central
+  # differences of bias_path (which profiles tau again at each step), and
+  # g' Sigma g with Sigma_ij = 1 / max(k_i, k_j).  A seed with tau_hat
+  # inside its range (1.01), where it moves with the path.
+  for (seed in 4) {
+    set.seed(seed)
+    n <- 5000L; ks <- c(100L, 250L, 800L)
+    z <- rsmith2(n, 1)
+    grid <- ns$bias_grid(n, ks)
+    S <- ns$stdf_ks(z[, 1], z[, 2], grid, "expected")
+    for (type in c("corrected", "aggregated")) {
+      b <- ns$bias_path(S, grid, n, ks, NA, type)
+      expect_true(-b$rho > 0.3 && -b$rho < 1.9)
+      g <- vapply(seq_along(S), function(i) {
+        e <- 1e-6; up <- S; dn <- S; up[i] <- up[i] + e; dn[i] <- dn[i] - e
+        (ns$bias_path(up, grid, n, ks, NA, type)$empirical -
+           ns$bias_path(dn, grid, n, ks, NA, type)$empirical) / (2 * e)
+      }, numeric(length(ks)))
+      ref <- vapply(seq_along(ks), function(r) {
+        v <- 0
+        for (p in seq_along(grid)) for (q in seq_along(grid))
+          v <- v + g[r, p] * g[r, q] / max(grid[p], grid[q])
+        v
+      }, 0)
+      expect_equal(b$factor, ref, tolerance = 5e-3, label = paste(type, "seed", seed))
+      # tau_hat's share is not small: the factor with tau held at tau_hat
+      # is well below.
+      fixed <- ns$bias_path(S, grid, n, ks, b$rho, type)$factor
+      expect_true(all(fixed < 0.9 * b$factor))
+    }
+  }
+})
+
+test_that("a bootstrap replicate is corrected as the fit was", {
+  ns <- asNamespace("merovane")
+  set.seed(5)
+  z <- rsmith2(2000, 2)
+  for (rho in c(-1, NA)) {
+    f <- fitsmith2(z, k = c(50L, 200L), bias = "aggregated", rho = rho)
+    # The sample itself as a replicate: every pair drawn once.
+    d <- ns$rank_tail(z[, 1], z[, 2], max(f$bias$grid), "expected")
+    d$w <- rep(1, length(d$r1))
+    expect_equal(ns$boot_path(f, d, f$k, "expected"), f$empirical, tolerance = 1e-12)
+    expect_equal(ns$boot_path(f, d, 200L, "expected"), f$empirical[2], tolerance = 1e-12)
+  }
+  ci <- confint(f, "a", R = 20)
+  expect_true(all(ci[, 1] < ci[, 2]))
+  expect_output(print(f), "bias aggregated for the second-order term with rho = -[0-9.]+ \\(estimated\\)")
+})
+
+test_that("the aggregated correction removes the max-stable bias at the chosen k", {
+  skip_in_reruns()
+  # `bench/bias.R 200 4` measured on exact Huesler-Reiss data (a = 1,
+  # n = 5000, 200 data sets) bias/sd of theta -0.61 uncorrected and -0.03
+  # aggregated at the chosen k, and Wald coverage 86% and 94%.  Here 40
+  # data sets at n = 2000 and k = 200 (k/n = 10%, where the bias is
+  # larger): the corrected mean within 2.5 standard errors of a, the plain
+  # one more than 2.5 below it, and the mean se of the corrected estimate
+  # within 30% of its spread.
+  set.seed(17)
+  est <- t(replicate(40, {
+    f <- fitsmith2(rsmith2(2000, 1), k = 200, bias = "aggregated")
+    c(f$a, f$uncorrected$a, f$se)
+  }))
+  s <- sd(est[, 1])
+  expect_lt(abs(mean(est[, 1]) - 1), 2.5 * s / sqrt(40))
+  expect_lt(mean(est[, 2]), 1 - 2.5 * sd(est[, 2]) / sqrt(40))
+  expect_lt(abs(mean(est[, 3]) / s - 1), 0.3)
+})
+
+test_that("the stability panel of a corrected fit holds both paths", {
+  set.seed(9)
+  f <- fitsmith2(rsmith2(3000, 3), bias = "corrected")
+  unc <- range(f$uncorrected$a)
+  # Near independence the plain path falls well below the corrected one at
+  # large k (beyond the axis' margin), so the panel must be scaled for it.
+  expect_lt(unc[1], min(f$a) - 0.1 * diff(range(f$a)) - 0.1)
+  grDevices::pdf(NULL)
+  plot(f)
+  usr <- graphics::par("usr")
+  grDevices::dev.off()
+  expect_true(usr[3] <= unc[1] && unc[2] <= usr[4])
+})
+
+test_that("gof tests a corrected fit at its plain estimate, which its null refits", {
+  set.seed(21)
+  z <- rsmith2(1500, 1)
+  f <- fitsmith2(z, k = c(60L, 120L), bias = "aggregated")
+  g <- gof(f, which.k = 60L, R = 5)
+  expect_identical(unname(g$estimate), f$uncorrected$a[1])
+  expect_false(isTRUE(all.equal(f$a[1], f$uncorrected$a[1])))
+})
