@@ -105,6 +105,7 @@ bench: install bench-deps
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/smith-r.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitsmith2.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/speed-r.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/confint-k.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/ties.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/choose-k.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/taildep.R
@@ -118,6 +119,7 @@ bench: install bench-deps
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fitbr-bias.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fithr.R
 	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/fithr-projection.R
+	R_LIBS="$(LIB)" $(RSCRIPT) --vanilla bench/graphs-scale.R
 
 clean:
 	rm -rf "$(BUILD)" "$(LIB)" src/*.o src/*.so
