@@ -133,6 +133,29 @@ show_ratio <- function(r) {
   paste(sprintf("%.2f [%.2f, %.2f]", r[, 1], r[, 2], r[, 3]), collapse = " / ")
 }
 
+# mvPot's fit of one data set, stored under key in the directory
+# MEROVANE_PEER_CACHE (default /tmp/merovane-peer-cache): at 5-300 s a fit,
+# the peer runs once per data set, and a rerun of a bench after a change
+# to our fits reads it back (our fits do not enter the peer's: it starts
+# from the moment estimate, which they leave alone).
+peer_cache <- function(key, fit) {
+  dir <- Sys.getenv("MEROVANE_PEER_CACHE", "/tmp/merovane-peer-cache")
+  dir.create(dir, showWarnings = FALSE, recursive = TRUE)
+  f <- file.path(dir, paste0(key, ".rds"))
+  if (file.exists(f)) return(readRDS(f))
+  t <- system.time(e <- fit())[["elapsed"]]
+  out <- list(mvpot = e, time_mvpot = t)
+  saveRDS(out, f)
+  out
+}
+
+# The rows of a design table to run: "all", or a comma-separated list.
+pick_rows <- function(arg, nrow) {
+  if (is.na(arg) || arg == "all") return(seq_len(nrow))
+  r <- as.integer(strsplit(arg, ",", fixed = TRUE)[[1L]])
+  r[r >= 1L & r <= nrow]
+}
+
 # The lines of one design from per-data-set results res[[i]] = list(moment,
 # likelihood, peer (the closed form), time = c(moment, likelihood, peer),
 # and on the first data sets mvpot, time_mvpot): bias/RMSE of each, the

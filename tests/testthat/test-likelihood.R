@@ -77,7 +77,7 @@ test_that("the composite log-likelihood's gradient matches its differences", {
   }, 0)
   expect_equal(ll$grad, num, tolerance = 1e-6)
   # The rows below u on both margins enter only through their count.
-  expect_identical(st$below, 800 - tabulate(st$pair, 3))
+  expect_identical(st$below, 800 - st$m)
 })
 
 test_that("with gaps a pair's tail is that of its joint rows", {
