@@ -152,14 +152,14 @@ hr_one <- function(x, lx, u, lu, a, hess = FALSE) {
 }
 
 # The terms of rows (x, y), with logs lx, ly, censored at u where cx or
-# cy is FALSE, in their order.
+# cy is FALSE, in their order, with their first and second derivatives.
 hr_terms <- function(x, y, lx, ly, cx, cy, a) {
-  val <- der <- numeric(length(x))
-  put <- function(i, tm) { val[i] <<- tm$value; der[i] <<- tm$deriv }
-  i <- which(cx & cy); put(i, hr_both(x[i], y[i], lx[i], ly[i], a[i]))
-  i <- which(cx & !cy); put(i, hr_one(x[i], lx[i], y[i], ly[i], a[i]))
-  i <- which(!cx); put(i, hr_one(y[i], ly[i], x[i], lx[i], a[i]))
-  list(value = val, deriv = der)
+  val <- der <- der2 <- numeric(length(x))
+  put <- function(i, tm) { val[i] <<- tm$value; der[i] <<- tm$deriv; der2[i] <<- tm$deriv2 }
+  i <- which(cx & cy); put(i, hr_both(x[i], y[i], lx[i], ly[i], a[i], TRUE))
+  i <- which(cx & !cy); put(i, hr_one(x[i], lx[i], y[i], ly[i], a[i], TRUE))
+  i <- which(!cx); put(i, hr_one(y[i], ly[i], x[i], lx[i], a[i], TRUE))
+  list(value = val, deriv = der, deriv2 = der2)
 }
 
 # The composite log-likelihood of the stacked tails st at the pairs'

@@ -39,6 +39,9 @@ test_that("the log-density terms match V and its derivatives by differences", {
   h <- 1e-6
   num <- with(cases, (terms(x, y, cx, cy, a + h)$value - terms(x, y, cx, cy, a - h)$value) / (2 * h))
   expect_equal(got$deriv, num, tolerance = 1e-6)
+  # And the second derivatives (Newton's steps) against differences of the first.
+  num2 <- with(cases, (terms(x, y, cx, cy, a + h)$deriv - terms(x, y, cx, cy, a - h)$deriv) / (2 * h))
+  expect_equal(got$deriv2, num2, tolerance = 1e-6)
 })
 
 test_that("a censored term is the density integrated over the censored margin", {
@@ -76,8 +79,23 @@ test_that("the composite log-likelihood's gradient matches its differences", {
     (merovane:::pair_loglik(st, a + e)$value - merovane:::pair_loglik(st, a - e)$value) / 2e-6
   }, 0)
   expect_equal(ll$grad, num, tolerance = 1e-6)
+  num2 <- vapply(1:3, function(p) {
+    e <- replace(numeric(3), p, 1e-6)
+    (merovane:::pair_loglik(st, a + e)$grad[p] - merovane:::pair_loglik(st, a - e)$grad[p]) / 2e-6
+  }, 0)
+  expect_equal(merovane:::pair_loglik(st, a, hess = TRUE)$hess, num2, tolerance = 1e-6)
   # The rows below u on both margins enter only through their count.
   expect_identical(st$below, 800 - st$m)
+  # The tails read off the ranked sites (no ties: every site plain) are
+  # those of each pair ranked on its own; with ties only the latter apply.
+  fast <- merovane:::lik_tails(z, c(1L, 1L, 2L), c(2L, 3L, 3L), 40L, "expected")
+  expect_identical(fast$below, st$below)
+  expect_equal(merovane:::pair_loglik(fast, a, hess = TRUE),
+               merovane:::pair_loglik(st, a, hess = TRUE), tolerance = 1e-12)
+  zt <- round(z, 1)
+  expect_false(all(merovane:::rank_sites(zt, 40L, "expected")$plain))
+  expect_equal(merovane:::lik_tails(zt, 1L, 3L, 40L, "expected"),
+               merovane:::stack_tails(merovane:::pair_tails(zt, 1L, 3L, 40L, "expected")))
 })
 
 test_that("with gaps a pair's tail is that of its joint rows", {
@@ -121,6 +139,32 @@ test_that("the likelihood fits maximise the likelihood from the moment start", {
   expect_named(coef(g1), c("range", "smooth"))
   expect_identical(dimnames(vcov(g1, R = 20)), list(c("range", "smooth"), c("range", "smooth")))
   expect_output(print(g1), "pairwise censored likelihood")
+})
+
+test_that("fithr by likelihood maximises each pair's likelihood and keeps graph", {
+  set.seed(405)
+  G <- abs(outer(1:5, 1:5, "-"))                  # a Huesler-Reiss chain: a tree
+  z <- rhr(2000, G)
+  score_at <- function(i, j, g) {
+    st <- merovane:::lik_tails(z, i, j, 100L, "expected")
+    merovane:::pair_loglik(st, sqrt(g))$grad
+  }
+  # Each pairwise entry is the root of its pair's score, whatever the projection.
+  f <- suppressMessages(fithr(z, k = 100, method = "likelihood"))
+  p <- f$pairs
+  expect_lt(max(abs(score_at(p$i, p$j, f$Gamma.pairwise[cbind(p$i, p$j)]))), 1e-3)
+  expect_identical(f$projection, "weighted")
+  # On the learned tree: the edges' Gamma are their likelihood roots, the
+  # completion adds them along paths, and Theta is zero off the edges.
+  g <- fithr(z, k = 100, graph = "tree", method = "likelihood")
+  expect_s3_class(g, c("likfit", "fithr_graph"))
+  e <- g$edges
+  expect_identical(paste(e$i, e$j), paste(1:4, 2:5))
+  expect_lt(max(abs(score_at(e$i, e$j, e$Gamma))), 1e-3)
+  expect_equal(g$Gamma[1, 5], sum(e$Gamma), tolerance = 1e-10)
+  off <- upper.tri(G) & G > 1
+  expect_lt(max(abs(g$Theta[off])), 1e-8)
+  expect_output(print(g), "pairwise censored likelihood")
 })
 
 # Recovery on fitsmith's coverage design (5 x 5 grid, n = 5000, k = 100,
