@@ -206,13 +206,55 @@ block_sum <- function(v, end) {
 # most k joint rows is dropped.
 resampled_grads <- function(data, i, j, k, ties, a, R) {
   n <- nrow(data)
+  plan <- if (!anyNA(data) && lik_ties(ties) == "average") resample_plan(data)
   g <- t(vapply(seq_len(R), function(b) {
-    st <- lik_tails(data[sample.int(n, n, replace = TRUE), , drop = FALSE], i, j, k, ties)
+    draw <- sample.int(n, n, replace = TRUE)
+    # Drawn rows repeat, so the sites are not plain: each pair from its ranks.
+    st <- if (is.null(plan)) stack_tails(pair_tails(data[draw, , drop = FALSE], i, j, k, ties))
+          else resample_tails(plan, tabulate(draw, n), i, j, k)
     if (anyNA(st$below)) return(rep(NA_real_, length(a)))
     pair_loglik(st, a)$grad
   }, numeric(length(a))))
   if (length(a) == 1L) g <- t(g)
   g[stats::complete.cases(g), , drop = FALSE]
+}
+
+# A resample of complete records without copying them: w counts the draws
+# of each row, and with averaged ties a drawn row's rank among the n draws
+# is the number of draws below its value plus (those at its value + 1)/2,
+# which the columns sorted once give by a cumulative sum.
+resample_plan <- function(data) {
+  lapply(seq_len(ncol(data)), function(s) {
+    o <- order(data[, s], method = "radix")
+    v <- data[o, s]
+    new <- c(TRUE, v[-1L] != v[-length(v)])
+    list(o = o, end = c(which(new)[-1L] - 1L, length(v)), gid = cumsum(new))
+  })
+}
+
+# Each row's unit Frechet value in the resample w (any value where w = 0).
+resample_frechet <- function(pl, w) {
+  ce <- cumsum(w[pl$o])[pl$end]
+  rk <- ce - (diff(c(0, ce)) - 1) / 2
+  r <- numeric(length(w))
+  r[pl$o] <- rk[pl$gid]
+  -1 / log(r / (length(w) + 1))
+}
+
+# The stacked tails of the pairs (i, j) in the resample w: each drawn row
+# of a tail as often as it was drawn.
+resample_tails <- function(plan, w, i, j, k) {
+  n <- length(w)
+  u <- -1 / log(1 - k / n)
+  sites <- sort(unique(c(i, j)))
+  fr <- matrix(0, n, length(plan))
+  for (s in sites) fr[, s] <- resample_frechet(plan[[s]], w)
+  fr[w == 0L, ] <- 0                                       # rows not drawn never exceed
+  stack_tails(lapply(seq_along(i), function(p) {
+    ex <- which(fr[, i[p]] > u | fr[, j[p]] > u)
+    rows <- rep.int(ex, w[ex])
+    tail_of_pair(fr[rows, i[p]], fr[rows, j[p]], n, k)
+  }))
 }
 
 # The Hessian of a function with gradient grad_fn, by central differences.
@@ -451,9 +493,18 @@ lik_smith2 <- function(fit, se = TRUE) {
   a <- lik_a_each(st, fit$a, lik_a_min, hr_a_max)$a
   fit$a <- a
   if (se) {
-    g <- vapply(seq_len(lik_se_R), function(b)
-      pair_loglik(tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]), a)$grad,
-      numeric(length(a)))
+    plan <- if (lik_ties(fit$ties.method) == "average") resample_plan(fit$data)
+    g <- vapply(seq_len(lik_se_R), function(b) {
+      draw <- sample.int(n, n, replace = TRUE)
+      if (is.null(plan)) return(pair_loglik(tails(fit$data[draw, , drop = FALSE]), a)$grad)
+      # The rows above the largest k's threshold, each as often as drawn.
+      w <- tabulate(draw, n)
+      fr <- vapply(plan, resample_frechet, numeric(n), w = w)
+      top <- which(w > 0L & pmax(fr[, 1L], fr[, 2L]) > -1 / log(1 - max(fit$k) / n))
+      top <- rep.int(top, w[top])
+      pair_loglik(stack_tails(lapply(fit$k, function(k)
+        tail_of_pair(fr[top, 1L], fr[top, 2L], n, k))), a)$grad
+    }, numeric(length(a)))
     fit$se <- apply(matrix(g, length(a)), 1L, stats::sd) / abs(hr_curvature(st, a))
   }
   fit$theta <- theta_of(fit$a)
