@@ -12,7 +12,7 @@
 #   estimate).  Every data set has the peer's likelihood in closed form
 #   (same value to rounding); mvPot itself runs on the first [mvPot sets]
 #   of each row.  Data set i of row r is simulated from seed
-#   20261222 + 1000 r + i; 4 cores.
+#   20261222 + 1000 r + i; 3 cores; times are CPU times.
 #   Coverage: the 5 x 5 grid, all pairs, R = 200, for each interval type,
 #   in fitsmith's coverage design (n = 5000, k = 100; rbr() samples, and
 #   the same plus Exp(mean 2) noise), and in the design of the test
@@ -61,7 +61,7 @@ one <- function(side, n, design, seed, mvpot) {
                                                 method = "likelihood")))
   t3 <- system.time(p <- peer_cf(z, coord, k, coef(f)))
   out <- list(moment = coef(f), likelihood = coef(g), peer = p,
-              time = c(t1[["elapsed"]], t2[["elapsed"]], t3[["elapsed"]]))
+              time = c(cpu(t1), cpu(t2), cpu(t3)))
   if (mvpot)
     out <- c(out, peer_cache(sprintf("fitbr-%d-%d-%s-%d", side, n, design, seed),
                              function() peer_mvpot(z, coord, k, coef(f))))

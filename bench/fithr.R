@@ -11,7 +11,7 @@
 #   over Gamma_ij (optimize); every data set has its likelihood in closed
 #   form (same value to rounding), mvPot itself runs on the first [mvPot
 #   sets].  Data set i of design (side, n) is simulated from seed
-#   20261222 + n + 100 side + i; 4 cores.
+#   20261222 + n + 100 side + i; 3 cores; times are CPU times.
 #   Coverage: d = 5 variables, Gamma_ij = |i - j|, n = 3000, k = 150 (the
 #   design of tests/testthat/test-fithr.R), 100 data sets, R = 200, each
 #   interval type, over the 10 entries.
@@ -80,9 +80,9 @@ one <- function(n, G, seed, mvpot) {
   set.seed(seed)
   z <- rhr(n, G)
   k <- n / 50
-  t1 <- system.time(f <- suppressMessages(fithr(z, k = k)))[["elapsed"]]
-  t2 <- system.time(g <- suppressMessages(fithr(z, k = k, method = "likelihood")))[["elapsed"]]
-  t3 <- system.time(p <- peer_cf(z, k))[["elapsed"]]
+  t1 <- cpu(system.time(f <- suppressMessages(fithr(z, k = k))))
+  t2 <- cpu(system.time(g <- suppressMessages(fithr(z, k = k, method = "likelihood"))))
+  t3 <- cpu(system.time(p <- peer_cf(z, k)))
   out <- list(moment = unname(f$Gamma), likelihood = unname(g$Gamma), peer = p,
               time = c(t1, t2, t3))
   if (mvpot)
@@ -108,16 +108,18 @@ for (r in if (R > 0L) rows else integer()) {
               stats::median(tm[, 2]), stats::median(tm[, 2]) / stats::median(tm[, 1])))
   cat(sprintf("  peer        %s, %.3f s (closed form)\n", summ(get("peer"), G),
               stats::median(tm[, 3])))
-  cat(sprintf("  RMSE ratio peer/likelihood %s; peer/moment %s; moment/likelihood %s\n",
-              pooled_ratio(get("peer"), get("likelihood"), G),
-              pooled_ratio(get("peer"), get("moment"), G),
-              pooled_ratio(get("moment"), get("likelihood"), G)))
+  cat(sprintf("  RMSE ratio moment/likelihood %s; closed-form peer/likelihood %s\n",
+              pooled_ratio(get("moment"), get("likelihood"), G),
+              pooled_ratio(get("peer"), get("likelihood"), G)))
   mv <- Filter(function(r) !is.null(r$mvpot), res)
   if (length(mv)) {
+    # The peer's ratios on the data sets where mvPot itself ran.
+    gm <- function(f) lapply(mv, `[[`, f)
     tmv <- stats::median(vapply(mv, `[[`, 0, "time_mvpot"))
-    cat(sprintf(paste("  mvPot itself on %d data sets: %.1f s per fit, %.0f x the likelihood fit;",
-                      "largest |mvPot - closed form| of the entries %.1e\n"), length(mv), tmv,
-                tmv / stats::median(tm[, 2]),
+    cat(sprintf("  mvPot itself on %d of them: %s, %.1f s per fit, %.0f x the likelihood fit\n",
+                length(mv), summ(gm("mvpot"), G), tmv, tmv / stats::median(tm[, 2])))
+    cat(sprintf("  RMSE ratio mvPot/likelihood %s; mvPot/moment %s; largest |mvPot - closed form| %.1e\n",
+                pooled_ratio(gm("mvpot"), gm("likelihood"), G), pooled_ratio(gm("mvpot"), gm("moment"), G),
                 max(vapply(mv, function(r) max(abs(r$mvpot - r$peer)), 0))))
   }
 }

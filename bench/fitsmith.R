@@ -14,8 +14,8 @@
 # scale, from that estimate).  Every data set has the peer's likelihood in
 # closed form (same value to rounding); mvPot itself runs on the first
 # [mvPot sets] of each row, for its time and to show the same estimates.
-# Data sets run on 4 cores; data set i of row r is simulated from seed
-# 20261222 + 1000 r + i.
+# Data sets run on 3 cores; data set i of row r is simulated from seed
+# 20261222 + 1000 r + i; times are CPU times.
 # The ratios peer / ours come from the data sets where mvPot itself ran
 # (its fits are kept in a cache: bench/peer-mvpot.R), the closed form
 # giving the peer on the others.
@@ -73,7 +73,7 @@ one <- function(side, n, design, seed, mvpot) {
                                                    method = "likelihood")))
   t3 <- system.time(p <- peer_cf(z, coord, k, f$Sigma))
   out <- list(moment = coef(f), likelihood = coef(g), peer = p,
-              time = c(t1[["elapsed"]], t2[["elapsed"]], t3[["elapsed"]]))
+              time = c(cpu(t1), cpu(t2), cpu(t3)))
   if (mvpot)
     out <- c(out, peer_cache(sprintf("fitsmith-%d-%d-%s-%d", side, n, design, seed),
                              function() peer_mvpot(z, coord, k, f$Sigma)))

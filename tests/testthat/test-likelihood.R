@@ -113,6 +113,20 @@ test_that("with gaps a pair's tail is that of its joint rows", {
   expect_identical(merovane:::pair_tails(z[1:170, ], 1L, 2L, 30L, "expected")[[1]]$n, NA_integer_)
 })
 
+test_that("a resample's tails from the counts of draws are those of the drawn rows", {
+  set.seed(406)
+  z <- rhr(1500, abs(outer(1:3, 1:3, "-")))
+  z[, 2] <- round(z[, 2], 1)                     # ties, within the tail too
+  draw <- sample.int(1500, 1500, replace = TRUE)
+  ref <- merovane:::stack_tails(merovane:::pair_tails(z[draw, ], c(1L, 1L, 2L), c(2L, 3L, 3L),
+                                                      60L, "expected"))
+  got <- merovane:::resample_tails(merovane:::resample_plan(z), tabulate(draw, 1500),
+                                   c(1L, 1L, 2L), c(2L, 3L, 3L), 60L)
+  expect_identical(got$below, ref$below)
+  a <- c(0.7, 1.5, 1.1)
+  expect_equal(merovane:::pair_loglik(got, a), merovane:::pair_loglik(ref, a), tolerance = 1e-12)
+})
+
 test_that("the likelihood fits maximise the likelihood from the moment start", {
   skip_in_reruns()
   set.seed(403)
