@@ -31,18 +31,20 @@ frechet_ranks <- function(v, ties) {
 # The tail of each pair: its rows where either margin exceeds u (values
 # censored at u), their row numbers, u and the pair's number of rows.
 # Complete records rank each site once; with gaps a pair is ranked on the
-# rows where both sites are present, and one with at most k is left out
-# (NA in `n`).
+# rows where both sites are present and censored at the same fraction k/n
+# as the moment fit (its k from pair_k), and one with at most that k is
+# left out (NA in `n`).
 pair_tails <- function(data, i, j, k, ties) {
   gaps <- anyNA(data)
   fr <- if (!gaps) apply(data, 2L, frechet_ranks, ties = ties)
   lapply(seq_along(i), function(p) {
     rows <- if (gaps) which(!is.na(data[, i[p]]) & !is.na(data[, j[p]])) else seq_len(nrow(data))
     n <- length(rows)
-    if (n <= k) return(list(n = NA_integer_))
+    kp <- pair_k(k, n, nrow(data))
+    if (n <= kp) return(list(n = NA_integer_))
     x <- if (gaps) frechet_ranks(data[rows, i[p]], ties) else fr[, i[p]]
     y <- if (gaps) frechet_ranks(data[rows, j[p]], ties) else fr[, j[p]]
-    tl <- tail_of_pair(x, y, n, k)
+    tl <- tail_of_pair(x, y, n, kp)
     tl$row <- rows[tl$row]
     tl
   })
@@ -246,12 +248,13 @@ resample_frechet <- function(pl, w) {
 resample_tails <- function(plan, w, i, j, k) {
   n <- length(w)
   u <- -1 / log(1 - k / n)
-  sites <- sort(unique(c(i, j)))
   fr <- matrix(0, n, length(plan))
-  for (s in sites) fr[, s] <- resample_frechet(plan[[s]], w)
+  for (s in unique(c(i, j))) fr[, s] <- resample_frechet(plan[[s]], w)
   fr[w == 0L, ] <- 0                                       # rows not drawn never exceed
+  top <- lapply(seq_along(plan), function(s) which(fr[, s] > u))
   stack_tails(lapply(seq_along(i), function(p) {
-    ex <- which(fr[, i[p]] > u | fr[, j[p]] > u)
+    ti <- top[[j[p]]]
+    ex <- c(top[[i[p]]], ti[fr[ti, i[p]] <= u])
     rows <- rep.int(ex, w[ex])
     tail_of_pair(fr[rows, i[p]], fr[rows, j[p]], n, k)
   }))

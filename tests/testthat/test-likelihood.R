@@ -105,12 +105,16 @@ test_that("with gaps a pair's tail is that of its joint rows", {
   z[500:600, 2] <- NA
   tg <- merovane:::pair_tails(z, 1L, 2L, 30L, "expected")[[1]]
   rows <- 151:499
-  tc <- merovane:::pair_tails(z[rows, ], 1L, 2L, 30L, "expected")[[1]]
+  # The same fraction k/n of the joint rows as the moment fit: 30 * 349 /
+  # 600 rounds to 17 exceedances per margin.
+  tc <- merovane:::pair_tails(z[rows, ], 1L, 2L, 17L, "expected")[[1]]
   expect_identical(tg$n, length(rows))
+  expect_identical(sum(tg$cx), 17L)
   expect_identical(tg$row, rows[tc$row])
   expect_identical(tg[c("x", "y", "cx", "cy", "u")], tc[c("x", "y", "cx", "cy", "u")])
-  # At most k joint rows: the pair has no tail (NA), as in the moment fit.
-  expect_identical(merovane:::pair_tails(z[1:170, ], 1L, 2L, 30L, "expected")[[1]]$n, NA_integer_)
+  # At most its k (at least 10) joint rows: the pair has no tail (NA), as
+  # in the moment fit; 10 joint rows of 160.
+  expect_identical(merovane:::pair_tails(z[1:160, ], 1L, 2L, 30L, "expected")[[1]]$n, NA_integer_)
 })
 
 test_that("a resample's tails from the counts of draws are those of the drawn rows", {
