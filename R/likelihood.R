@@ -59,6 +59,22 @@ tail_of_pair <- function(x, y, n, k) {
        u = u, n = n)
 }
 
+# The tails of one pair (x, y) at each k of ks, stacked as if they were
+# pairs: the tail at k is the rows whose larger value exceeds its u, so
+# with the rows sorted by that value each tail is a first stretch of them.
+# x, y hold all n rows or a subset with every row above the smallest u.
+nested_tails <- function(x, y, n, ks) {
+  mx <- pmax(x, y)
+  o <- order(mx, decreasing = TRUE, method = "radix")
+  x <- x[o]; y <- y[o]; mx <- mx[o]
+  u <- -1 / log(1 - ks / n)
+  m <- vapply(u, function(v) sum(mx > v), 0L)
+  at <- sequence(m); pair <- rep.int(seq_along(ks), m)
+  uu <- u[pair]
+  x <- x[at]; y <- y[at]
+  group_tails(pmax(x, uu), pmax(y, uu), x > uu, y > uu, pair, u, n - m)
+}
+
 # All pairs' tails in one structure, split once by which margins exceed:
 # `both`, `ox` (x above, y censored at u), `oy` (y above, x censored); in
 # each the rows run pair by pair, `pair` naming each row's pair, `m` the
@@ -140,14 +156,15 @@ hr_both <- function(x, y, lx, ly, a, hess = FALSE) {
   }
   out
 }
-hr_one <- function(x, lx, u, lu, a, hess = FALSE) {
+hr_one <- function(x, lx, u, lu, a, hess = FALSE, value = TRUE) {
   w <- lu - lx
   z1 <- a / 2 + w / a
   d1 <- 1 / 2 - w / a^2
   lP1 <- stats::pnorm(z1, log.p = TRUE)
   lp1 <- -z1^2 / 2 - log_sqrt_2pi
   m1 <- exp(lp1 - lP1); px <- exp(lp1 - lx)              # phi/Phi at z1, and dV/da
-  out <- list(value = lP1 - 2 * lx - (exp(lP1) / x + stats::pnorm(a / 2 - w / a) / u),
+  # V(x, u) needs Phi(z2), which the derivatives do not.
+  out <- list(value = if (value) lP1 - 2 * lx - (exp(lP1) / x + stats::pnorm(a / 2 - w / a) / u),
               deriv = m1 * d1 - px)
   if (hess) out$deriv2 <- m1 * (2 * w / a^3 - (z1 + m1) * d1^2) + z1 * d1 * px
   out
@@ -167,16 +184,18 @@ hr_terms <- function(x, y, lx, ly, cx, cy, a) {
 # The composite log-likelihood of the stacked tails st at the pairs'
 # parameters a, and its first (and with hess, second) derivatives in each
 # a; the rows below u on both margins add -V(u, u) = -2 Phi(a/2) / u each.
-pair_loglik <- function(st, a, hess = FALSE) {
+# value = FALSE leaves out the value (NA) where only the score is wanted.
+pair_loglik <- function(st, a, hess = FALSE, value = TRUE) {
   b <- st$both; ox <- st$ox; oy <- st$oy
   lu <- log(st$u)
   tb <- hr_both(b$x, b$y, b$lx, b$ly, a[b$pair], hess)
-  tx <- hr_one(ox$x, ox$lx, st$u[ox$pair], lu[ox$pair], a[ox$pair], hess)
-  ty <- hr_one(oy$y, oy$ly, st$u[oy$pair], lu[oy$pair], a[oy$pair], hess)
+  tx <- hr_one(ox$x, ox$lx, st$u[ox$pair], lu[ox$pair], a[ox$pair], hess, value)
+  ty <- hr_one(oy$y, oy$ly, st$u[oy$pair], lu[oy$pair], a[oy$pair], hess, value)
   sums <- function(f) block_sum(tb[[f]], b$end) + block_sum(tx[[f]], ox$end) +
     block_sum(ty[[f]], oy$end)
   phi <- stats::dnorm(a / 2) / st$u
-  each <- sums("value") - st$below * 2 * stats::pnorm(a / 2) / st$u
+  each <- if (value) sums("value") - st$below * 2 * stats::pnorm(a / 2) / st$u
+          else rep(NA_real_, length(a))
   out <- list(value = sum(each), each = each, grad = sums("deriv") - st$below * phi)
   if (hess) out$hess <- sums("deriv2") + st$below * a / 4 * phi
   out
@@ -215,7 +234,7 @@ resampled_grads <- function(data, i, j, k, ties, a, R) {
     st <- if (is.null(plan)) stack_tails(pair_tails(data[draw, , drop = FALSE], i, j, k, ties))
           else resample_tails(plan, tabulate(draw, n), i, j, k)
     if (anyNA(st$below)) return(rep(NA_real_, length(a)))
-    pair_loglik(st, a)$grad
+    pair_loglik(st, a, value = FALSE)$grad
   }, numeric(length(a))))
   if (length(a) == 1L) g <- t(g)
   g[stats::complete.cases(g), , drop = FALSE]
@@ -489,8 +508,7 @@ lik_smith2 <- function(fit, se = TRUE) {
   n <- fit$n
   tails <- function(d) {
     fr <- apply(d, 2L, frechet_ranks, ties = fit$ties.method)
-    top <- which(pmax(fr[, 1L], fr[, 2L]) > -1 / log(1 - max(fit$k) / n))
-    stack_tails(lapply(fit$k, function(k) tail_of_pair(fr[top, 1L], fr[top, 2L], n, k)))
+    nested_tails(fr[, 1L], fr[, 2L], n, fit$k)
   }
   st <- tails(fit$data)
   a <- lik_a_each(st, fit$a, lik_a_min, hr_a_max)$a
@@ -499,14 +517,14 @@ lik_smith2 <- function(fit, se = TRUE) {
     plan <- if (lik_ties(fit$ties.method) == "average") resample_plan(fit$data)
     g <- vapply(seq_len(lik_se_R), function(b) {
       draw <- sample.int(n, n, replace = TRUE)
-      if (is.null(plan)) return(pair_loglik(tails(fit$data[draw, , drop = FALSE]), a)$grad)
+      if (is.null(plan))
+        return(pair_loglik(tails(fit$data[draw, , drop = FALSE]), a, value = FALSE)$grad)
       # The rows above the largest k's threshold, each as often as drawn.
       w <- tabulate(draw, n)
       fr <- vapply(plan, resample_frechet, numeric(n), w = w)
       top <- which(w > 0L & pmax(fr[, 1L], fr[, 2L]) > -1 / log(1 - max(fit$k) / n))
       top <- rep.int(top, w[top])
-      pair_loglik(stack_tails(lapply(fit$k, function(k)
-        tail_of_pair(fr[top, 1L], fr[top, 2L], n, k))), a)$grad
+      pair_loglik(nested_tails(fr[top, 1L], fr[top, 2L], n, fit$k), a, value = FALSE)$grad
     }, numeric(length(a)))
     fit$se <- apply(matrix(g, length(a)), 1L, stats::sd) / abs(hr_curvature(st, a))
   }

@@ -129,6 +129,15 @@ test_that("a resample's tails from the counts of draws are those of the drawn ro
   expect_identical(got$below, ref$below)
   a <- c(0.7, 1.5, 1.1)
   expect_equal(merovane:::pair_loglik(got, a), merovane:::pair_loglik(ref, a), tolerance = 1e-12)
+  # fitsmith2's tails at several k, each a first stretch of the rows by
+  # their larger value, are each k's own.
+  ks <- c(20L, 60L, 150L)
+  x <- merovane:::frechet_ranks(z[, 1], "expected"); y <- merovane:::frechet_ranks(z[, 2], "expected")
+  nest <- merovane:::nested_tails(x, y, 1500L, ks)
+  own <- merovane:::stack_tails(lapply(ks, function(k) merovane:::tail_of_pair(x, y, 1500L, k)))
+  expect_equal(nest$below, own$below)
+  expect_equal(merovane:::pair_loglik(nest, a, hess = TRUE), merovane:::pair_loglik(own, a, hess = TRUE),
+               tolerance = 1e-12)
 })
 
 test_that("the likelihood fits maximise the likelihood from the moment start", {
