@@ -290,10 +290,58 @@ num_hessian <- function(grad_fn, par) {
   (H + t(H)) / 2
 }
 
-# Maximise over par from start within bounds, with the analytic gradient;
-# optim asks for the value and the gradient at the same points, so the
-# last evaluation is kept for both.
+# Maximise over par from start within bounds: Newton's method with the
+# Hessian J' diag(l_aa) J + sum_p l_a,p d2a_p/dpar2 (the second term by
+# differences of the analytic J, no further likelihood), halving a step
+# that does not ascend.  It stops once the predicted gain g' (-H)^-1 g / 2
+# is below lik_gain_tol.  Where the Hessian is not negative definite it
+# hands over to L-BFGS-B from there.
 lik_optim <- function(st, a_of, J_of, start, bounds) {
+  clip <- function(p) pmin(pmax(p, bounds$lower), bounds$upper)
+  q <- length(start)
+  eval_at <- function(par) {
+    ll <- pair_loglik(st, a_of(par), hess = TRUE)
+    J <- J_of(par)
+    h <- 1e-6 * pmax(abs(par), 1)
+    C <- vapply(seq_len(q), function(m) {
+      e <- replace(numeric(q), m, h[m])
+      drop(crossprod(J_of(par + e) - J_of(par - e), ll$grad)) / (2 * h[m])
+    }, numeric(q))
+    list(par = par, value = ll$value, grad = drop(ll$grad %*% J),
+         H = crossprod(J, ll$hess * J) + (C + t(C)) / 2)
+  }
+  cur <- eval_at(clip(start))
+  convergence <- 1L
+  for (it in seq_len(lik_optim_maxit)) {
+    R <- tryCatch(chol(-cur$H), error = function(e) NULL)
+    if (is.null(R)) return(lik_bfgs(st, a_of, J_of, cur$par, bounds))
+    dir <- backsolve(R, forwardsolve(t(R), cur$grad))
+    if (sum(dir * cur$grad) / 2 < lik_gain_tol) { convergence <- 0L; break }
+    step <- 1
+    repeat {
+      nx <- eval_at(clip(cur$par + step * dir))
+      if (nx$value >= cur$value || step < 1e-10) break
+      step <- step / 2
+    }
+    if (nx$value < cur$value) { convergence <- 0L; break }   # no ascent left at this scale
+    cur <- nx
+  }
+  lik_result(cur$par, cur$value, convergence, bounds)
+}
+lik_optim_maxit <- 100L
+# Far below the composite log-likelihood's sampling noise (of order the
+# number of pairs) and above its rounding (1e-16 of values near 1e6).
+lik_gain_tol <- 1e-6
+
+lik_result <- function(par, value, convergence, bounds) {
+  width <- bounds$upper - bounds$lower
+  list(par = par, value = value, convergence = convergence,
+       boundary = any(par - bounds$lower < 1e-6 * width | bounds$upper - par < 1e-6 * width))
+}
+
+# L-BFGS-B with the analytic gradient; optim asks for the value and the
+# gradient at the same points, so the last evaluation is kept for both.
+lik_bfgs <- function(st, a_of, J_of, start, bounds) {
   last <- NULL
   eval_at <- function(par) {
     if (is.null(last) || !identical(last$par, par)) {
@@ -302,13 +350,10 @@ lik_optim <- function(st, a_of, J_of, start, bounds) {
     }
     last
   }
-  start <- pmin(pmax(start, bounds$lower), bounds$upper)
   o <- stats::optim(start, function(p) eval_at(p)$value, function(p) eval_at(p)$grad,
                     method = "L-BFGS-B", lower = bounds$lower, upper = bounds$upper,
                     control = list(factr = 1e5, maxit = 500L))
-  width <- bounds$upper - bounds$lower
-  list(par = o$par, value = -o$value, convergence = o$convergence,
-       boundary = any(o$par - bounds$lower < 1e-6 * width | bounds$upper - o$par < 1e-6 * width))
+  lik_result(o$par, -o$value, o$convergence, bounds)
 }
 
 # Each pair's own a: Newton's method in log a on each pair's likelihood,

@@ -163,6 +163,11 @@ test_that("the likelihood fits maximise the likelihood from the moment start", {
   g1 <- fitbr(zz, co, k = 75, method = "likelihood")
   st <- merovane:::stack_tails(merovane:::pair_tails(zz, g0$pairs$i, g0$pairs$j, 75L, "expected"))
   expect_gte(g1$loglik, merovane:::pair_loglik(st, g0$pairs$a)$value)
+  # Newton's end is a root of the score in (log range, smooth): far below
+  # its size at the moment start.
+  L <- g1$lik
+  score <- function(par) drop(merovane:::pair_loglik(st, L$a_of(par))$grad %*% L$J_of(par))
+  expect_lt(max(abs(score(L$par))), 1e-4 * max(abs(score(c(log(coef(g0)[[1]]), coef(g0)[[2]])))))
   expect_named(coef(g1), c("range", "smooth"))
   expect_identical(dimnames(vcov(g1, R = 20)), list(c("range", "smooth"), c("range", "smooth")))
   expect_output(print(g1), "pairwise censored likelihood")
