@@ -559,18 +559,13 @@ lik_smith2 <- function(fit, se = TRUE) {
   a <- lik_a_each(st, fit$a, lik_a_min, hr_a_max)$a
   fit$a <- a
   if (se) {
-    plan <- if (lik_ties(fit$ties.method) == "average") resample_plan(fit$data)
-    g <- vapply(seq_len(lik_se_R), function(b) {
-      draw <- sample.int(n, n, replace = TRUE)
-      if (is.null(plan))
-        return(pair_loglik(tails(fit$data[draw, , drop = FALSE]), a, value = FALSE)$grad)
-      # The rows above the largest k's threshold, each as often as drawn.
-      w <- tabulate(draw, n)
-      fr <- vapply(plan, resample_frechet, numeric(n), w = w)
-      top <- which(w > 0L & pmax(fr[, 1L], fr[, 2L]) > -1 / log(1 - max(fit$k) / n))
-      top <- rep.int(top, w[top])
-      pair_loglik(nested_tails(fr[top, 1L], fr[top, 2L], n, fit$k), a, value = FALSE)$grad
-    }, numeric(length(a)))
+    g <- if (lik_ties(fit$ties.method) == "average") {
+      resampled_grads_pair(fit$data, fit$k, a, lik_se_R)
+    } else {
+      vapply(seq_len(lik_se_R), function(b) pair_loglik(
+        tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]), a, value = FALSE)$grad,
+        numeric(length(a)))
+    }
     fit$se <- apply(matrix(g, length(a)), 1L, stats::sd) / abs(hr_curvature(st, a))
   }
   fit$theta <- theta_of(fit$a)
@@ -578,6 +573,54 @@ lik_smith2 <- function(fit, se = TRUE) {
   fit$method <- "likelihood"
   class(fit) <- c("likfit2", class(fit))
   fit
+}
+
+# The scores at a, for each k of ks, of R resamples of the pair's rows
+# (averaged ties), all at once: a k x R matrix.  The resamples are the
+# counts of R x n draws (the same draws as R resamples one after another);
+# each resample's ranks come from one cumulative sum over the rows sorted
+# once (resample_plan), and its tails at every k are stacked as pairs
+# (resample b, k), each a first stretch of the resample's rows sorted by
+# their larger value (as in nested_tails).
+resampled_grads_pair <- function(data, ks, a, R) {
+  # Blocks of resamples of about 2^18 tail rows (1.5 sum(ks) a resample)
+  # bound the memory.
+  per <- max(1L, as.integer(2^18 %/% (1.5 * sum(ks))))
+  pl <- resample_plan(data)
+  do.call(cbind, lapply(split(seq_len(R), (seq_len(R) - 1L) %/% per), function(bl)
+    resampled_grads_block(data, pl, ks, a, length(bl))))
+}
+
+resampled_grads_block <- function(data, plan, ks, a, R) {
+  n <- nrow(data)
+  W <- matrix(tabulate(sample.int(n, n * R, replace = TRUE) + n * rep(0:(R - 1L), each = n),
+                       n * R), n)
+  fr <- lapply(plan, function(pl) {
+    cs <- matrix(cumsum(as.vector(W[pl$o, , drop = FALSE])), n) -
+      rep(n * (0:(R - 1L)), each = n)                    # each resample's draws sum to n
+    ce <- cs[pl$end, , drop = FALSE]
+    rk <- ce - (ce - rbind(0, ce[-nrow(ce), , drop = FALSE]) - 1) / 2
+    r <- matrix(0, n, R)
+    r[pl$o, ] <- rk[pl$gid, ]
+    -1 / log(r / (n + 1))
+  })
+  u <- -1 / log(1 - ks / n)
+  mx <- pmax(fr[[1L]], fr[[2L]])
+  at <- which(W > 0L & mx > min(u))
+  at <- rep.int(at, W[at])                               # each row as often as drawn
+  b <- (at - 1L) %/% n + 1L
+  o <- order(b, -mx[at], method = "radix")
+  at <- at[o]; b <- b[o]; mx <- mx[at]
+  K <- length(ks)
+  m <- vapply(u, function(v) tabulate(b[mx > v], R), numeric(R))   # R x K
+  first <- c(0L, cumsum(tabulate(b, R)))[seq_len(R)]             # each resample's offset
+  pos <- sequence(as.vector(t(m)), from = rep(first + 1L, each = K))
+  pair <- rep.int(seq_len(R * K), as.vector(t(m)))
+  uu <- rep(u, R)[pair]
+  x <- fr[[1L]][at[pos]]; y <- fr[[2L]][at[pos]]
+  st <- group_tails(pmax(x, uu), pmax(y, uu), x > uu, y > uu, pair, rep(u, R),
+                    n - as.vector(t(m)))
+  matrix(pair_loglik(st, rep(a, R), value = FALSE)$grad, K)
 }
 
 # Methods of the likelihood fits: the sandwich covariance, and bootstrap

@@ -52,11 +52,20 @@
 
   Pairs, \code{maxdist} and gaps are those of the moment fit: a pair uses
   the observations where both of its sites are present, ranked among
-  them.  \code{fitsmith} and \code{fitbr} maximise over the same
-  parameters as the moment fit (L-BFGS-B with the analytic gradient, within
-  the same region); \code{fithr} and \code{fitsmith2} maximise each pair's
-  (each \eqn{k}{k}'s) likelihood over \eqn{a}{a}, and \code{fithr} projects the
-  matrix of \eqn{a^2}{a^2} onto valid variograms as the moment fit does.  With
+  them, censored at the same fraction \eqn{k/n}{k/n} of them (the pair's
+  \eqn{k}{k} of the moment fit).  \code{fitsmith} and \code{fitbr} maximise over
+  the same parameters as the moment fit, within the same region, by
+  Newton's method with the Hessian from the closed-form second
+  derivatives in \eqn{a}{a} (L-BFGS-B where it is not negative definite);
+  \code{fithr} and \code{fitsmith2} maximise each pair's (each
+  \eqn{k}{k}'s) likelihood over \eqn{a}{a}, by Newton's method in
+  \eqn{\log a}{log a} for all pairs at once.  \code{fithr} projects the
+  matrix of \eqn{a^2}{a^2} onto valid variograms in the moment fit's norm
+  (\code{projection}, by default each entry weighted by its precision);
+  with \code{graph}, each edge's \eqn{\Gamma_e = a^2}{Gamma_e = a^2} comes
+  from its likelihood and is completed on the moment fit's graph (for
+  \code{"tree"} the tree learned from the moment fit's pairwise
+  \eqn{\Gamma}{Gamma}), and the fit has the class \code{"fithr_graph"}.  With
   \eqn{k}{k} missing, \code{fitsmith2} chooses \eqn{k}{k} on the moment path.
 
   Standard errors come from the sandwich (Godambe) matrix
