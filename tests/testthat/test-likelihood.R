@@ -138,6 +138,17 @@ test_that("a resample's tails from the counts of draws are those of the drawn ro
   expect_equal(nest$below, own$below)
   expect_equal(merovane:::pair_loglik(nest, a, hess = TRUE), merovane:::pair_loglik(own, a, hess = TRUE),
                tolerance = 1e-12)
+  # fitsmith2's resampled scores, all resamples at once, are those of the
+  # same draws one resample after another, each ranked afresh.
+  set.seed(407)
+  got <- merovane:::resampled_grads_pair(z[, 1:2], ks, a, 4L)
+  set.seed(407)
+  ref <- vapply(1:4, function(b) {
+    d <- z[sample.int(1500, 1500, replace = TRUE), 1:2]
+    x <- merovane:::frechet_ranks(d[, 1], "expected"); y <- merovane:::frechet_ranks(d[, 2], "expected")
+    merovane:::pair_loglik(merovane:::nested_tails(x, y, 1500L, ks), a)$grad
+  }, numeric(3))
+  expect_equal(got, ref, tolerance = 1e-10)
 })
 
 test_that("the likelihood fits maximise the likelihood from the moment start", {
