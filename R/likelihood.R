@@ -595,20 +595,39 @@ resampled_grads_block <- function(data, plan, ks, a, R) {
   n <- nrow(data)
   W <- matrix(tabulate(sample.int(n, n * R, replace = TRUE) + n * rep(0:(R - 1L), each = n),
                        n * R), n)
-  fr <- lapply(plan, function(pl) {
-    cs <- matrix(cumsum(as.vector(W[pl$o, , drop = FALSE])), n) -
-      rep(n * (0:(R - 1L)), each = n)                    # each resample's draws sum to n
-    ce <- cs[pl$end, , drop = FALSE]
-    rk <- ce - (ce - rbind(0, ce[-nrow(ce), , drop = FALSE]) - 1) / 2
-    r <- matrix(0, n, R)
-    r[pl$o, ] <- rk[pl$gid, ]
-    -1 / log(r / (n + 1))
+  # Only the rows near the top of a column can exceed in a resample: a row
+  # with at least max(ks) draws above it has rank at most n - max(ks).  So
+  # each column is ranked within a window of its top ranks (whole groups
+  # of ties) holding that many draws in every resample, else within all.
+  win <- lapply(plan, function(pl) {
+    p0 <- max(1L, n - lik_window(max(ks)) + 1L)
+    g0 <- pl$gid[p0]
+    p0 <- if (g0 == 1L) 1L else pl$end[g0 - 1L] + 1L
+    if (p0 > 1L && any(colSums(W[pl$o[p0:n], , drop = FALSE]) < max(ks))) p0 <- 1L
+    p0
   })
+  cand <- sort(unique(unlist(Map(function(pl, p0) pl$o[p0:n], plan, win))))
+  at_cand <- integer(n); at_cand[cand] <- seq_along(cand)
+  C <- length(cand)
+  fr <- Map(function(pl, p0) {
+    ps <- p0:n
+    Ww <- W[pl$o[ps], , drop = FALSE]
+    D <- colSums(Ww); L <- length(ps)
+    cs <- matrix(cumsum(as.vector(Ww)), L) - rep(c(0, cumsum(D))[seq_len(R)], each = L)
+    g0 <- pl$gid[p0]
+    ce <- cs[pl$end[g0:length(pl$end)] - p0 + 1L, , drop = FALSE]
+    cnt <- ce - rbind(0, ce[-nrow(ce), , drop = FALSE])
+    rk <- rep(n - D, each = nrow(ce)) + ce - (cnt - 1) / 2  # the draws below the window first
+    out <- matrix(0, C, R)
+    out[at_cand[pl$o[ps]], ] <- -1 / log(rk[pl$gid[ps] - g0 + 1L, ] / (n + 1))
+    out
+  }, plan, win)
+  W <- W[cand, , drop = FALSE]
   u <- -1 / log(1 - ks / n)
   mx <- pmax(fr[[1L]], fr[[2L]])
   at <- which(W > 0L & mx > min(u))
   at <- rep.int(at, W[at])                               # each row as often as drawn
-  b <- (at - 1L) %/% n + 1L
+  b <- (at - 1L) %/% C + 1L
   o <- order(b, -mx[at], method = "radix")
   at <- at[o]; b <- b[o]; mx <- mx[at]
   K <- length(ks)
@@ -622,6 +641,9 @@ resampled_grads_block <- function(data, plan, ks, a, R) {
                     n - as.vector(t(m)))
   matrix(pair_loglik(st, rep(a, R), value = FALSE)$grad, K)
 }
+# The window's length for a largest k: the draws in it are about Poisson
+# with that mean, and below max(ks) in a resample about 8 sds below it.
+lik_window <- function(k) as.integer(ceiling(k + 8 * sqrt(k) + 20))
 
 # Methods of the likelihood fits: the sandwich covariance, and bootstrap
 # intervals of the likelihood estimate itself.
