@@ -95,7 +95,9 @@
   independence (\eqn{a = 4}{a = 4}) by up to 3 times; the likelihood is
   ahead for \code{fithr} in every design (moment / likelihood RMSE
   1.10--1.28) and for \code{fitsmith2} with \eqn{a \le 2}{a <= 2}.
-  COVERAGE_LINE
+  In \code{fitsmith}'s coverage design the sandwich intervals covered
+  94--97\% on exact samples and with gaps and 90--92\% with light-tailed
+  noise.
   % Rscript bench/fitsmith.R 20 20 1,2,3,4,7; bench/fitbr.R 20 20 0 1,2,3,4,7;
   % bench/fithr.R 20 20 0 1,2,3,5; bench/likelihood.R 200 100 (README)
 }
