@@ -91,13 +91,13 @@ stack_tails <- function(tl) {
 
 group_tails <- function(x, y, cx, cy, pair, u, below) {
   P <- length(u)
-  part <- function(i) {
+  piece <- function(i) {
     out <- list(x = x[i], y = y[i], pair = pair[i])
     out$lx <- log(out$x); out$ly <- log(out$y)
     out$end <- cumsum(tabulate(out$pair, P))
     out
   }
-  list(both = part(which(cx & cy)), ox = part(which(cx & !cy)), oy = part(which(!cx)),
+  list(both = piece(which(cx & cy)), ox = piece(which(cx & !cy)), oy = piece(which(!cx)),
        u = u, below = below, m = tabulate(pair, P), P = P)
 }
 
@@ -116,7 +116,7 @@ lik_tails <- function(data, i, j, k, ties, rs = NULL) {
   # Slot q of pair p at position (p - 1) k + q, in pair order: both and
   # ox from s's top (t's rank r2 > 0 or not), oy from t's top outside s's.
   # qx, qy: the slots of x and y in the tops, NULL where censored at u.
-  part <- function(at, qx, qy) {
+  piece <- function(at, qx, qy) {
     val <- function(q, f, c0) if (is.null(q)) rep(c0, length(at)) else f[q]
     pair <- (at - 1L) %/% k + 1L
     list(x = val(qx, fq, u), y = val(qy, fq, u), lx = val(qx, lfq, log(u)),
@@ -124,9 +124,9 @@ lik_tails <- function(data, i, j, k, ties, rs = NULL) {
   }
   slot <- function(at) (at - 1L) %% k + 1L
   r2 <- pt$r2
-  at <- which(r2 > 0L); both <- part(at, slot(at), r2[at])
-  at <- which(r2 == 0L); ox <- part(at, slot(at), NULL)
-  at <- which(pt$only2); oy <- part(at, NULL, slot(at))
+  at <- which(r2 > 0L); both <- piece(at, slot(at), r2[at])
+  at <- which(r2 == 0L); ox <- piece(at, slot(at), NULL)
+  at <- which(pt$only2); oy <- piece(at, NULL, slot(at))
   m <- k + colSums(pt$only2)
   list(both = both, ox = ox, oy = oy, u = rep(u, P), below = n - m, m = m, P = P)
 }
@@ -204,14 +204,14 @@ pair_loglik <- function(st, a, hess = FALSE, value = TRUE) {
 # The tails of the pairs where keep is TRUE, numbered anew.
 sub_tails <- function(st, keep) {
   to <- cumsum(keep); P <- to[length(to)]
-  part <- function(g) {
+  piece <- function(g) {
     i <- keep[g$pair]
     out <- lapply(g[c("x", "y", "lx", "ly")], `[`, i)
     out$pair <- to[g$pair[i]]
     out$end <- cumsum(tabulate(out$pair, P))
     out
   }
-  list(both = part(st$both), ox = part(st$ox), oy = part(st$oy), u = st$u[keep],
+  list(both = piece(st$both), ox = piece(st$ox), oy = piece(st$oy), u = st$u[keep],
        below = st$below[keep], m = st$m[keep], P = P)
 }
 
