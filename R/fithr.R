@@ -184,7 +184,8 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
                   projection = c("weighted", "frobenius"), method = c("moment", "likelihood"),
                   graph = NULL, u = NULL) {
   if (check_method(method) == "likelihood")
-    return(lik_refit(fithr(data, k, ties.method, cores, cl, projection, u = u), match.call()))
+    return(lik_refit(fithr(data, k, ties.method, cores, cl, projection, graph = graph, u = u),
+                     match.call()))
   projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
   k <- check_k_u(k, u, nrow(check_field_data(data)))
   if (is.null(k)) {

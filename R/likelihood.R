@@ -31,18 +31,20 @@ frechet_ranks <- function(v, ties) {
 # The tail of each pair: its rows where either margin exceeds u (values
 # censored at u), their row numbers, u and the pair's number of rows.
 # Complete records rank each site once; with gaps a pair is ranked on the
-# rows where both sites are present, and one with at most k is left out
-# (NA in `n`).
+# rows where both sites are present and censored at the same fraction k/n
+# as the moment fit (its k from pair_k), and one with at most that k is
+# left out (NA in `n`).
 pair_tails <- function(data, i, j, k, ties) {
   gaps <- anyNA(data)
   fr <- if (!gaps) apply(data, 2L, frechet_ranks, ties = ties)
   lapply(seq_along(i), function(p) {
     rows <- if (gaps) which(!is.na(data[, i[p]]) & !is.na(data[, j[p]])) else seq_len(nrow(data))
     n <- length(rows)
-    if (n <= k) return(list(n = NA_integer_))
+    kp <- pair_k(k, n, nrow(data))
+    if (n <= kp) return(list(n = NA_integer_))
     x <- if (gaps) frechet_ranks(data[rows, i[p]], ties) else fr[, i[p]]
     y <- if (gaps) frechet_ranks(data[rows, j[p]], ties) else fr[, j[p]]
-    tl <- tail_of_pair(x, y, n, k)
+    tl <- tail_of_pair(x, y, n, kp)
     tl$row <- rows[tl$row]
     tl
   })
@@ -57,65 +59,166 @@ tail_of_pair <- function(x, y, n, k) {
        u = u, n = n)
 }
 
-# All pairs' tails in one set of vectors, `pair` naming each row's pair.
-stack_tails <- function(tl) {
-  cat_of <- function(f) unlist(lapply(tl, `[[`, f), use.names = FALSE)
-  m <- vapply(tl, function(t) length(t$x), 0L)
-  u <- vapply(tl, `[[`, 0, "u")
-  x <- cat_of("x"); y <- cat_of("y")
-  list(x = x, y = y, lx = log(x), ly = log(y), cx = cat_of("cx"), cy = cat_of("cy"),
-       row = cat_of("row"), pair = rep.int(seq_along(tl), m), u = u,
-       below = vapply(tl, `[[`, 0, "n") - m)
+# The tails of one pair (x, y) at each k of ks, stacked as if they were
+# pairs: the tail at k is the rows whose larger value exceeds its u, so
+# with the rows sorted by that value each tail is a first stretch of them.
+# x, y hold all n rows or a subset with every row above the smallest u.
+nested_tails <- function(x, y, n, ks) {
+  mx <- pmax(x, y)
+  o <- order(mx, decreasing = TRUE, method = "radix")
+  x <- x[o]; y <- y[o]; mx <- mx[o]
+  u <- -1 / log(1 - ks / n)
+  m <- vapply(u, function(v) sum(mx > v), 0L)
+  at <- sequence(m); pair <- rep.int(seq_along(ks), m)
+  uu <- u[pair]
+  x <- x[at]; y <- y[at]
+  group_tails(pmax(x, uu), pmax(y, uu), x > uu, y > uu, pair, u, n - m)
 }
 
-# Log-likelihood terms of exceedances (x, y), with logs lx, ly, censored
-# at u where cx or cy is FALSE, and their derivatives in a.
+# All pairs' tails in one structure, split once by which margins exceed:
+# `both`, `ox` (x above, y censored at u), `oy` (y above, x censored); in
+# each the rows run pair by pair, `pair` naming each row's pair, `m` the
+# pairs' numbers of rows and `below` their rows below u on both margins.
+stack_tails <- function(tl) {
+  cat_of <- function(f) unlist(lapply(tl, `[[`, f), use.names = FALSE)
+  n <- vapply(tl, `[[`, 0, "n")
+  if (anyNA(n)) return(list(below = n))                  # a pair without a tail
+  m <- vapply(tl, function(t) length(t$x), 0L)
+  u <- vapply(tl, `[[`, 0, "u")
+  x <- cat_of("x"); y <- cat_of("y"); cx <- cat_of("cx"); cy <- cat_of("cy")
+  group_tails(x, y, cx, cy, rep.int(seq_along(tl), m), u, n - m)
+}
+
+group_tails <- function(x, y, cx, cy, pair, u, below) {
+  P <- length(u)
+  piece <- function(i) {
+    out <- list(x = x[i], y = y[i], pair = pair[i])
+    out$lx <- log(out$x); out$ly <- log(out$y)
+    out$end <- cumsum(tabulate(out$pair, P))
+    out
+  }
+  list(both = piece(which(cx & cy)), ox = piece(which(cx & !cy)), oy = piece(which(!cx)),
+       u = u, below = below, m = tabulate(pair, P), P = P)
+}
+
+# The tails of the pairs (i, j) of complete records, from the ranked sites
+# rs (rank_sites) where both sites are plain: x and y are the unit Frechet
+# values -1/log(r/(n + 1)) of the top ranks r, the rest censored at u.
+# Otherwise each pair from its own ranks (pair_tails).
+lik_tails <- function(data, i, j, k, ties, rs = NULL) {
+  if (!anyNA(data) && is.null(rs)) rs <- rank_sites(data, k, ties)
+  if (is.null(rs) || !all(rs$plain[i] & rs$plain[j]))
+    return(stack_tails(pair_tails(data, i, j, k, ties)))
+  n <- rs$n; P <- length(i)
+  fq <- -1 / log((n - k + seq_len(k)) / (n + 1)); lfq <- log(fq)
+  u <- -1 / log(1 - k / n)
+  pt <- plain_tops(rs, i, j)
+  # Slot q of pair p at position (p - 1) k + q, in pair order: both and
+  # ox from s's top (t's rank r2 > 0 or not), oy from t's top outside s's.
+  # qx, qy: the slots of x and y in the tops, NULL where censored at u.
+  piece <- function(at, qx, qy) {
+    val <- function(q, f, c0) if (is.null(q)) rep(c0, length(at)) else f[q]
+    pair <- (at - 1L) %/% k + 1L
+    list(x = val(qx, fq, u), y = val(qy, fq, u), lx = val(qx, lfq, log(u)),
+         ly = val(qy, lfq, log(u)), pair = pair, end = cumsum(tabulate(pair, P)))
+  }
+  slot <- function(at) (at - 1L) %% k + 1L
+  r2 <- pt$r2
+  at <- which(r2 > 0L); both <- piece(at, slot(at), r2[at])
+  at <- which(r2 == 0L); ox <- piece(at, slot(at), NULL)
+  at <- which(pt$only2); oy <- piece(at, NULL, slot(at))
+  m <- k + colSums(pt$only2)
+  list(both = both, ox = ox, oy = oy, u = rep(u, P), below = n - m, m = m, P = P)
+}
+
+# Log-likelihood terms and their derivatives in a.  Both above:
+# log(V_x V_y - V_xy) - V = log G - 2 log x - log y - V with
+# G = Phi(z1) Phi(z2) / y + phi(z1) / a, summed in logs.
 log_sqrt_2pi <- 0.5 * log(2 * pi)
-hr_terms <- function(x, y, lx, ly, cx, cy, a) {
+hr_both <- function(x, y, lx, ly, a, hess = FALSE) {
   w <- ly - lx
   z1 <- a / 2 + w / a; z2 <- a / 2 - w / a
   d1 <- 1 / 2 - w / a^2; d2 <- 1 / 2 + w / a^2          # dz1/da, dz2/da
   lP1 <- stats::pnorm(z1, log.p = TRUE); lP2 <- stats::pnorm(z2, log.p = TRUE)
   P1 <- exp(lP1); P2 <- exp(lP2)
   lp1 <- -z1^2 / 2 - log_sqrt_2pi                       # log phi(z1); log phi(z2) = lp1 + w
-  val <- -(P1 / x + P2 / y)                              # -V
-  der <- -exp(lp1 - lx)                                  # -dV/da
-  both <- cx & cy; ox <- cx & !cy; oy <- !cx
-  # Both above: log(V_x V_y - V_xy) = log G - 2 log x - log y with
-  # G = Phi(z1) Phi(z2) / y + phi(z1) / a, summed in logs.
-  i <- which(both)
-  l1 <- lP1[i] + lP2[i] - ly[i]; l2 <- lp1[i] - log(a[i])
+  l1 <- lP1 + lP2 - ly; l2 <- lp1 - log(a)
   lG <- pmax(l1, l2) + log1p(exp(-abs(l1 - l2)))
-  val[i] <- val[i] + lG - 2 * lx[i] - ly[i]
-  der[i] <- der[i] + exp(lp1[i] - lG) * (d1[i] * P2[i] / y[i] + P1[i] * d2[i] / x[i] -
-                                           z1[i] * d1[i] / a[i] - 1 / a[i]^2)
-  # Only x above: log Phi(z1) - 2 log x; only y above: log Phi(z2) - 2 log y.
-  i <- which(ox)
-  val[i] <- val[i] + lP1[i] - 2 * lx[i]
-  der[i] <- der[i] + exp(lp1[i] - lP1[i]) * d1[i]
-  i <- which(oy)
-  val[i] <- val[i] + lP2[i] - 2 * ly[i]
-  der[i] <- der[i] + exp(lp1[i] + w[i] - lP2[i]) * d2[i]
-  list(value = val, deriv = der)
+  # dG/da = phi(z1) B, and r = phi(z1) / G.
+  B <- d1 * P2 / y + P1 * d2 / x - z1 * d1 / a - 1 / a^2
+  r <- exp(lp1 - lG); px <- exp(lp1 - lx)               # phi(z1)/x = phi(z2)/y = dV/da
+  out <- list(value = lG - 2 * lx - ly - (P1 / x + P2 / y), deriv = r * B - px)
+  if (hess) {
+    dd <- 2 * w / a^3                                    # d2z1/da2 = -d2z2/da2
+    dB <- dd * (P2 / y - P1 / x) + 2 * d1 * d2 * px - (d1^2 + z1 * dd) / a + z1 * d1 / a^2 +
+      2 / a^3
+    out$deriv2 <- r * dB - r * (z1 * d1 + r * B) * B + z1 * d1 * px
+  }
+  out
+}
+hr_one <- function(x, lx, u, lu, a, hess = FALSE, value = TRUE) {
+  w <- lu - lx
+  z1 <- a / 2 + w / a
+  d1 <- 1 / 2 - w / a^2
+  lP1 <- stats::pnorm(z1, log.p = TRUE)
+  lp1 <- -z1^2 / 2 - log_sqrt_2pi
+  m1 <- exp(lp1 - lP1); px <- exp(lp1 - lx)              # phi/Phi at z1, and dV/da
+  # V(x, u) needs Phi(z2), which the derivatives do not.
+  out <- list(value = if (value) lP1 - 2 * lx - (exp(lP1) / x + stats::pnorm(a / 2 - w / a) / u),
+              deriv = m1 * d1 - px)
+  if (hess) out$deriv2 <- m1 * (2 * w / a^3 - (z1 + m1) * d1^2) + z1 * d1 * px
+  out
+}
+
+# The terms of rows (x, y), with logs lx, ly, censored at u where cx or
+# cy is FALSE, in their order, with their first and second derivatives.
+hr_terms <- function(x, y, lx, ly, cx, cy, a) {
+  val <- der <- der2 <- numeric(length(x))
+  put <- function(i, tm) { val[i] <<- tm$value; der[i] <<- tm$deriv; der2[i] <<- tm$deriv2 }
+  i <- which(cx & cy); put(i, hr_both(x[i], y[i], lx[i], ly[i], a[i], TRUE))
+  i <- which(cx & !cy); put(i, hr_one(x[i], lx[i], y[i], ly[i], a[i], TRUE))
+  i <- which(!cx); put(i, hr_one(y[i], ly[i], x[i], lx[i], a[i], TRUE))
+  list(value = val, deriv = der, deriv2 = der2)
 }
 
 # The composite log-likelihood of the stacked tails st at the pairs'
-# parameters a, and its derivatives in each a.
-pair_loglik <- function(st, a) {
-  tm <- hr_terms(st$x, st$y, st$lx, st$ly, st$cx, st$cy, a[st$pair])
-  P <- length(a)
-  below_v <- -2 * stats::pnorm(a / 2) / st$u          # -V(u, u)
-  below_d <- -stats::dnorm(a / 2) / st$u
-  list(value = sum(tm$value) + sum(st$below * below_v),
-       grad = tabulate_sum(tm$deriv, st$pair, P) + st$below * below_d,
-       rowderiv = tm$deriv, below_d = below_d)
+# parameters a, and its first (and with hess, second) derivatives in each
+# a; the rows below u on both margins add -V(u, u) = -2 Phi(a/2) / u each.
+# value = FALSE leaves out the value (NA) where only the score is wanted.
+pair_loglik <- function(st, a, hess = FALSE, value = TRUE) {
+  b <- st$both; ox <- st$ox; oy <- st$oy
+  lu <- log(st$u)
+  tb <- hr_both(b$x, b$y, b$lx, b$ly, a[b$pair], hess)
+  tx <- hr_one(ox$x, ox$lx, st$u[ox$pair], lu[ox$pair], a[ox$pair], hess, value)
+  ty <- hr_one(oy$y, oy$ly, st$u[oy$pair], lu[oy$pair], a[oy$pair], hess, value)
+  sums <- function(f) block_sum(tb[[f]], b$end) + block_sum(tx[[f]], ox$end) +
+    block_sum(ty[[f]], oy$end)
+  phi <- stats::dnorm(a / 2) / st$u
+  each <- if (value) sums("value") - st$below * 2 * stats::pnorm(a / 2) / st$u
+          else rep(NA_real_, length(a))
+  out <- list(value = sum(each), each = each, grad = sums("deriv") - st$below * phi)
+  if (hess) out$hess <- sums("deriv2") + st$below * a / 4 * phi
+  out
 }
 
-tabulate_sum <- function(v, g, P) {
-  out <- numeric(P)
-  s <- rowsum(v, g, reorder = TRUE)
-  out[as.integer(rownames(s))] <- s[, 1L]
-  out
+# The tails of the pairs where keep is TRUE, numbered anew.
+sub_tails <- function(st, keep) {
+  to <- cumsum(keep); P <- to[length(to)]
+  piece <- function(g) {
+    i <- keep[g$pair]
+    out <- lapply(g[c("x", "y", "lx", "ly")], `[`, i)
+    out$pair <- to[g$pair[i]]
+    out$end <- cumsum(tabulate(out$pair, P))
+    out
+  }
+  list(both = piece(st$both), ox = piece(st$ox), oy = piece(st$oy), u = st$u[keep],
+       below = st$below[keep], m = st$m[keep], P = P)
+}
+
+# Sums of v over consecutive blocks ending at `end`.
+block_sum <- function(v, end) {
+  cs <- c(0, cumsum(v))
+  diff(c(0, cs[end + 1L]))
 }
 
 # The derivatives of the composite log-likelihood in each pair's a, at
@@ -124,13 +227,56 @@ tabulate_sum <- function(v, g, P) {
 # most k joint rows is dropped.
 resampled_grads <- function(data, i, j, k, ties, a, R) {
   n <- nrow(data)
+  plan <- if (!anyNA(data) && lik_ties(ties) == "average") resample_plan(data)
   g <- t(vapply(seq_len(R), function(b) {
-    tl <- pair_tails(data[sample.int(n, n, replace = TRUE), , drop = FALSE], i, j, k, ties)
-    if (anyNA(vapply(tl, `[[`, 0, "n"))) return(rep(NA_real_, length(a)))
-    pair_loglik(stack_tails(tl), a)$grad
+    draw <- sample.int(n, n, replace = TRUE)
+    # Drawn rows repeat, so the sites are not plain: each pair from its ranks.
+    st <- if (is.null(plan)) stack_tails(pair_tails(data[draw, , drop = FALSE], i, j, k, ties))
+          else resample_tails(plan, tabulate(draw, n), i, j, k)
+    if (anyNA(st$below)) return(rep(NA_real_, length(a)))
+    pair_loglik(st, a, value = FALSE)$grad
   }, numeric(length(a))))
   if (length(a) == 1L) g <- t(g)
   g[stats::complete.cases(g), , drop = FALSE]
+}
+
+# A resample of complete records without copying them: w counts the draws
+# of each row, and with averaged ties a drawn row's rank among the n draws
+# is the number of draws below its value plus (those at its value + 1)/2,
+# which the columns sorted once give by a cumulative sum.
+resample_plan <- function(data) {
+  lapply(seq_len(ncol(data)), function(s) {
+    o <- order(data[, s], method = "radix")
+    v <- data[o, s]
+    new <- c(TRUE, v[-1L] != v[-length(v)])
+    list(o = o, end = c(which(new)[-1L] - 1L, length(v)), gid = cumsum(new))
+  })
+}
+
+# Each row's unit Frechet value in the resample w (any value where w = 0).
+resample_frechet <- function(pl, w) {
+  ce <- cumsum(w[pl$o])[pl$end]
+  rk <- ce - (diff(c(0, ce)) - 1) / 2
+  r <- numeric(length(w))
+  r[pl$o] <- rk[pl$gid]
+  -1 / log(r / (length(w) + 1))
+}
+
+# The stacked tails of the pairs (i, j) in the resample w: each drawn row
+# of a tail as often as it was drawn.
+resample_tails <- function(plan, w, i, j, k) {
+  n <- length(w)
+  u <- -1 / log(1 - k / n)
+  fr <- matrix(0, n, length(plan))
+  for (s in unique(c(i, j))) fr[, s] <- resample_frechet(plan[[s]], w)
+  fr[w == 0L, ] <- 0                                       # rows not drawn never exceed
+  top <- lapply(seq_along(plan), function(s) which(fr[, s] > u))
+  stack_tails(lapply(seq_along(i), function(p) {
+    ti <- top[[j[p]]]
+    ex <- c(top[[i[p]]], ti[fr[ti, i[p]] <= u])
+    rows <- rep.int(ex, w[ex])
+    tail_of_pair(fr[rows, i[p]], fr[rows, j[p]], n, k)
+  }))
 }
 
 # The Hessian of a function with gradient grad_fn, by central differences.
@@ -144,10 +290,58 @@ num_hessian <- function(grad_fn, par) {
   (H + t(H)) / 2
 }
 
-# Maximise over par from start within bounds, with the analytic gradient;
-# optim asks for the value and the gradient at the same points, so the
-# last evaluation is kept for both.
+# Maximise over par from start within bounds: Newton's method with the
+# Hessian J' diag(l_aa) J + sum_p l_a,p d2a_p/dpar2 (the second term by
+# differences of the analytic J, no further likelihood), halving a step
+# that does not ascend.  It stops once the predicted gain g' (-H)^-1 g / 2
+# is below lik_gain_tol.  Where the Hessian is not negative definite it
+# hands over to L-BFGS-B from there.
 lik_optim <- function(st, a_of, J_of, start, bounds) {
+  clip <- function(p) pmin(pmax(p, bounds$lower), bounds$upper)
+  q <- length(start)
+  eval_at <- function(par) {
+    ll <- pair_loglik(st, a_of(par), hess = TRUE)
+    J <- J_of(par)
+    h <- 1e-6 * pmax(abs(par), 1)
+    C <- vapply(seq_len(q), function(m) {
+      e <- replace(numeric(q), m, h[m])
+      drop(crossprod(J_of(par + e) - J_of(par - e), ll$grad)) / (2 * h[m])
+    }, numeric(q))
+    list(par = par, value = ll$value, grad = drop(ll$grad %*% J),
+         H = crossprod(J, ll$hess * J) + (C + t(C)) / 2)
+  }
+  cur <- eval_at(clip(start))
+  convergence <- 1L
+  for (it in seq_len(lik_optim_maxit)) {
+    R <- tryCatch(chol(-cur$H), error = function(e) NULL)
+    if (is.null(R)) return(lik_bfgs(st, a_of, J_of, cur$par, bounds))
+    dir <- backsolve(R, forwardsolve(t(R), cur$grad))
+    if (sum(dir * cur$grad) / 2 < lik_gain_tol) { convergence <- 0L; break }
+    step <- 1
+    repeat {
+      nx <- eval_at(clip(cur$par + step * dir))
+      if (nx$value >= cur$value || step < 1e-10) break
+      step <- step / 2
+    }
+    if (nx$value < cur$value) { convergence <- 0L; break }   # no ascent left at this scale
+    cur <- nx
+  }
+  lik_result(cur$par, cur$value, convergence, bounds)
+}
+lik_optim_maxit <- 100L
+# Far below the composite log-likelihood's sampling noise (of order the
+# number of pairs) and above its rounding (1e-16 of values near 1e6).
+lik_gain_tol <- 1e-6
+
+lik_result <- function(par, value, convergence, bounds) {
+  width <- bounds$upper - bounds$lower
+  list(par = par, value = value, convergence = convergence,
+       boundary = any(par - bounds$lower < 1e-6 * width | bounds$upper - par < 1e-6 * width))
+}
+
+# L-BFGS-B with the analytic gradient; optim asks for the value and the
+# gradient at the same points, so the last evaluation is kept for both.
+lik_bfgs <- function(st, a_of, J_of, start, bounds) {
   last <- NULL
   eval_at <- function(par) {
     if (is.null(last) || !identical(last$par, par)) {
@@ -156,40 +350,41 @@ lik_optim <- function(st, a_of, J_of, start, bounds) {
     }
     last
   }
-  start <- pmin(pmax(start, bounds$lower), bounds$upper)
   o <- stats::optim(start, function(p) eval_at(p)$value, function(p) eval_at(p)$grad,
                     method = "L-BFGS-B", lower = bounds$lower, upper = bounds$upper,
                     control = list(factr = 1e5, maxit = 500L))
-  width <- bounds$upper - bounds$lower
-  list(par = o$par, value = -o$value, convergence = o$convergence,
-       boundary = any(o$par - bounds$lower < 1e-6 * width | bounds$upper - o$par < 1e-6 * width))
+  lik_result(o$par, -o$value, o$convergence, bounds)
 }
 
-# Each pair's own a: a vectorised secant iteration in log a on the pairs'
-# scores (Newton's first step from a difference), steps at most 1, within
-# [lo, hi]; a pair stops once its step is below 1e-8, before the secant
-# would divide rounding noise by a vanishing step.
+# Each pair's own a: Newton's method in log a on each pair's likelihood,
+# all pairs at once, with steps at most 1 (uphill where not concave),
+# within [lo, hi].  A pair stops after a step below lik_a_tol: Newton's
+# error is then of order its square, far below the statistical error of
+# log a (1% at k = 10^4), and the step is taken without a further
+# evaluation.  Returns a and the composite log-likelihood at the last
+# evaluation (which that step changes by the order of its square).
 lik_a_each <- function(st, a0, lo, hi) {
   t <- log(pmin(pmax(a0, lo), hi))
-  score <- function(t) pair_loglik(st, exp(t))$grad * exp(t)
-  g <- score(t)
-  tp <- t + 1e-4; gp <- score(tp)
-  active <- rep(TRUE, length(t))
+  each <- numeric(length(t))
+  on <- seq_along(t)                                     # the pairs of st, still moving
   for (it in seq_len(lik_newton_maxit)) {
-    c2 <- (g - gp) / (t - tp)
-    c2[!is.finite(c2)] <- 0
-    step <- ifelse(c2 < 0, -g / c2, sign(g))              # uphill where not concave
-    step <- pmax(pmin(step, 1), -1)
-    tn <- ifelse(active, pmin(pmax(t + step, log(lo)), log(hi)), t)
-    active <- active & abs(tn - t) >= 1e-8
-    if (!any(active)) break
-    tp[active] <- t[active]; gp[active] <- g[active]
-    t <- tn
-    g <- score(t)
+    a <- exp(t[on])
+    ll <- pair_loglik(st, a, hess = TRUE)
+    each[on] <- ll$each
+    g <- ll$grad * a; h <- ll$hess * a^2 + g              # in t = log a
+    step <- ifelse(h < 0, -g / h, sign(g))
+    tn <- pmin(pmax(t[on] + pmax(pmin(step, 1), -1), log(lo)), log(hi))
+    go <- abs(tn - t[on]) >= lik_a_tol
+    t[on] <- tn
+    if (!any(go)) break
+    # The pairs that stopped leave the evaluations once they are many.
+    if (sum(go) < lik_a_keep * length(go)) { st <- sub_tails(st, go); on <- on[go] }
   }
-  exp(t)
+  list(a = exp(t), loglik = sum(each))
 }
+lik_a_keep <- 0.75
 lik_newton_maxit <- 100L
+lik_a_tol <- 1e-3
 
 # a of each pair from the two families' parameters and da/dpar.
 smith_a <- function(X) function(theta) sqrt(pmax(drop(X %*% theta_to_Q(theta)[c(1L, 2L, 4L)]), 0))
@@ -211,15 +406,14 @@ br_J <- function(dist, smooth) function(par) {
 # A moment fit refitted by the likelihood, with the user's call.
 lik_refit <- function(fit, call) {
   out <- switch(class(fit)[1L], fitsmith = lik_smith(fit), fitbr = lik_br(fit),
-                fithr = lik_hr(fit), fitsmith2 = lik_smith2(fit))
+                fithr = lik_hr(fit), fithr_graph = lik_hr_graph(fit),
+                fitsmith2 = lik_smith2(fit))
   out$call <- call
   out
 }
 
 lik_field_tails <- function(fit) {
-  p <- fit$pairs
-  tl <- pair_tails(fit$data, p$i, p$j, fit$k, fit$ties.method)
-  stack_tails(tl)
+  lik_tails(fit$data, fit$pairs$i, fit$pairs$j, fit$k, fit$ties.method)
 }
 
 lik_smith <- function(fit) {
@@ -257,45 +451,69 @@ lik_br <- function(fit) {
 }
 
 # Each pair's a maximises its own likelihood; Gamma_ij = a^2 is projected
-# onto valid variograms as in the moment fit.  An independent pair is held
-# at hr_a_max, as there.
+# onto valid variograms as in the moment fit, in its norm (by default each
+# entry weighted by its precision, from the asymptotic variance of the
+# moment fit at the likelihood's Gamma).  An independent pair is held at
+# hr_a_max, as there.
 lik_hr <- function(fit) {
   p <- fit$pairs
   st <- lik_field_tails(fit)
-  a0 <- sqrt(fit$Gamma.pairwise[cbind(p$i, p$j)])
-  a <- lik_a_each(st, a0, lik_a_min, hr_a_max)
+  o <- lik_a_each(st, sqrt(fit$Gamma.pairwise[cbind(p$i, p$j)]), lik_a_min, hr_a_max)
+  a <- o$a
   d <- ncol(fit$data)
+  ij <- cbind(p$i, p$j)
   raw <- matrix(0, d, d)
-  raw[cbind(p$i, p$j)] <- raw[cbind(p$j, p$i)] <- a^2
-  G <- project_gamma(raw)
+  raw[ij] <- raw[ij[, 2:1, drop = FALSE]] <- a^2
+  projection <- if (is.null(fit$projection)) "weighted" else fit$projection
+  se <- hr_se(raw, p, p$k)
+  G <- project_gamma(raw, hr_weights(se, projection))
   dimnames(G) <- dimnames(raw) <- dimnames(fit$Gamma)
   fit$moved <- max(abs(G - raw)) / max(raw)
   fit$Gamma <- G; fit$Gamma.pairwise <- raw
-  ll <- pair_loglik(st, a)
-  fit$lik <- list(a = a, curv = hr_curvature(st, a),
-                  names = paste0("G[", p$i, ",", p$j, "]"))
+  fit$lik <- list(a = a, names = paste0("G[", p$i, ",", p$j, "]"))
   fit$method <- "likelihood"
-  fit$loglik <- ll$value
-  fit$pairs$a <- sqrt(G[cbind(p$i, p$j)])
+  fit$loglik <- o$loglik
+  fit$pairs$a <- sqrt(G[ij])
   fit$pairs$model <- smith2_integral(fit$pairs$a)
   fit$pairs$residual <- fit$pairs$empirical - fit$pairs$model
+  fit$pairs$se <- se[ij]
+  fit$pairs$moved.se <- (G[ij] - raw[ij]) / se[ij]
   class(fit) <- c("likfit", class(fit))
   fit
 }
 
-hr_curvature <- function(st, a) {
-  h <- 1e-5 * a
-  (pair_loglik(st, a + h)$grad - pair_loglik(st, a - h)$grad) / (2 * h)
+# A graphical fit: each edge's Gamma_e = a^2 from its likelihood, started
+# from the moment fit's, then completed on the same graph (the learned tree
+# is the moment fit's, from the pairwise moment Gamma over all pairs).
+lik_hr_graph <- function(fit) {
+  e <- cbind(fit$edges$i, fit$edges$j)
+  st <- lik_tails(fit$data, e[, 1L], e[, 2L], fit$k, fit$ties.method)
+  o <- lik_a_each(st, sqrt(fit$edges$Gamma), lik_a_min, hr_a_max)
+  d <- ncol(fit$data)
+  cm <- complete_edges(d, e, o$a^2)
+  dimnames(cm$Gamma) <- dimnames(cm$Theta) <- dimnames(fit$Gamma)
+  fit$Gamma <- cm$Gamma; fit$Theta <- cm$Theta; fit$iterations <- cm$iterations
+  fit$edges$Gamma <- o$a^2
+  fit$graph <- edge_graph(e, d, o$a^2)
+  fit$lik <- list(a = o$a, i = e[, 1L], j = e[, 2L], names = names(coef(fit)))
+  fit$method <- "likelihood"
+  fit$loglik <- o$loglik
+  class(fit) <- c("likfit", class(fit))
+  fit
 }
+
+hr_curvature <- function(st, a) pair_loglik(st, a, hess = TRUE)$hess
 
 # The sandwich covariance of a likelihood field fit from R resamples:
 # theta's H^-1 K H^-1 mapped by the Jacobian D to the reported
 # parameters; for fithr each pair's a on its own, mapped to Gamma_ij = a^2.
 lik_vcov <- function(fit, R) {
-  p <- fit$pairs; L <- fit$lik
-  g <- resampled_grads(fit$data, p$i, p$j, fit$k, fit$ties.method, L$a, R)
+  L <- fit$lik
+  i <- if (is.null(L$i)) fit$pairs$i else L$i
+  j <- if (is.null(L$j)) fit$pairs$j else L$j
+  g <- resampled_grads(fit$data, i, j, fit$k, fit$ties.method, L$a, R)
   V <- if (is.null(L$J_of)) {
-    D <- 2 * L$a / L$curv
+    D <- 2 * L$a / hr_curvature(lik_tails(fit$data, i, j, fit$k, fit$ties.method), L$a)
     D * t(D * stats::cov(g))
   } else {
     st <- lik_field_tails(fit)
@@ -335,16 +553,19 @@ lik_smith2 <- function(fit, se = TRUE) {
   n <- fit$n
   tails <- function(d) {
     fr <- apply(d, 2L, frechet_ranks, ties = fit$ties.method)
-    top <- which(pmax(fr[, 1L], fr[, 2L]) > -1 / log(1 - max(fit$k) / n))
-    stack_tails(lapply(fit$k, function(k) tail_of_pair(fr[top, 1L], fr[top, 2L], n, k)))
+    nested_tails(fr[, 1L], fr[, 2L], n, fit$k)
   }
   st <- tails(fit$data)
-  a <- lik_a_each(st, fit$a, lik_a_min, hr_a_max)
+  a <- lik_a_each(st, fit$a, lik_a_min, hr_a_max)$a
   fit$a <- a
   if (se) {
-    g <- vapply(seq_len(lik_se_R), function(b)
-      pair_loglik(tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]), a)$grad,
-      numeric(length(a)))
+    g <- if (lik_ties(fit$ties.method) == "average") {
+      resampled_grads_pair(fit$data, fit$k, a, lik_se_R)
+    } else {
+      vapply(seq_len(lik_se_R), function(b) pair_loglik(
+        tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]), a, value = FALSE)$grad,
+        numeric(length(a)))
+    }
     fit$se <- apply(matrix(g, length(a)), 1L, stats::sd) / abs(hr_curvature(st, a))
   }
   fit$theta <- theta_of(fit$a)
@@ -354,6 +575,76 @@ lik_smith2 <- function(fit, se = TRUE) {
   fit
 }
 
+# The scores at a, for each k of ks, of R resamples of the pair's rows
+# (averaged ties), all at once: a k x R matrix.  The resamples are the
+# counts of R x n draws (the same draws as R resamples one after another);
+# each resample's ranks come from one cumulative sum over the rows sorted
+# once (resample_plan), and its tails at every k are stacked as pairs
+# (resample b, k), each a first stretch of the resample's rows sorted by
+# their larger value (as in nested_tails).
+resampled_grads_pair <- function(data, ks, a, R) {
+  # Blocks of resamples of about 2^18 tail rows (1.5 sum(ks) a resample)
+  # bound the memory.
+  per <- max(1L, as.integer(2^18 %/% (1.5 * sum(ks))))
+  pl <- resample_plan(data)
+  do.call(cbind, lapply(split(seq_len(R), (seq_len(R) - 1L) %/% per), function(bl)
+    resampled_grads_block(data, pl, ks, a, length(bl))))
+}
+
+resampled_grads_block <- function(data, plan, ks, a, R) {
+  n <- nrow(data)
+  W <- matrix(tabulate(sample.int(n, n * R, replace = TRUE) + n * rep(0:(R - 1L), each = n),
+                       n * R), n)
+  # Only the rows near the top of a column can exceed in a resample: a row
+  # with at least max(ks) draws above it has rank at most n - max(ks).  So
+  # each column is ranked within a window of its top ranks (whole groups
+  # of ties) holding that many draws in every resample, else within all.
+  win <- lapply(plan, function(pl) {
+    p0 <- max(1L, n - lik_window(max(ks)) + 1L)
+    g0 <- pl$gid[p0]
+    p0 <- if (g0 == 1L) 1L else pl$end[g0 - 1L] + 1L
+    if (p0 > 1L && any(colSums(W[pl$o[p0:n], , drop = FALSE]) < max(ks))) p0 <- 1L
+    p0
+  })
+  cand <- sort(unique(unlist(Map(function(pl, p0) pl$o[p0:n], plan, win))))
+  at_cand <- integer(n); at_cand[cand] <- seq_along(cand)
+  C <- length(cand)
+  fr <- Map(function(pl, p0) {
+    ps <- p0:n
+    Ww <- W[pl$o[ps], , drop = FALSE]
+    D <- colSums(Ww); L <- length(ps)
+    cs <- matrix(cumsum(as.vector(Ww)), L) - rep(c(0, cumsum(D))[seq_len(R)], each = L)
+    g0 <- pl$gid[p0]
+    ce <- cs[pl$end[g0:length(pl$end)] - p0 + 1L, , drop = FALSE]
+    cnt <- ce - rbind(0, ce[-nrow(ce), , drop = FALSE])
+    rk <- rep(n - D, each = nrow(ce)) + ce - (cnt - 1) / 2  # the draws below the window first
+    out <- matrix(0, C, R)
+    out[at_cand[pl$o[ps]], ] <- -1 / log(rk[pl$gid[ps] - g0 + 1L, ] / (n + 1))
+    out
+  }, plan, win)
+  W <- W[cand, , drop = FALSE]
+  u <- -1 / log(1 - ks / n)
+  mx <- pmax(fr[[1L]], fr[[2L]])
+  at <- which(W > 0L & mx > min(u))
+  at <- rep.int(at, W[at])                               # each row as often as drawn
+  b <- (at - 1L) %/% C + 1L
+  o <- order(b, -mx[at], method = "radix")
+  at <- at[o]; b <- b[o]; mx <- mx[at]
+  K <- length(ks)
+  m <- vapply(u, function(v) tabulate(b[mx > v], R), numeric(R))   # R x K
+  first <- c(0L, cumsum(tabulate(b, R)))[seq_len(R)]             # each resample's offset
+  pos <- sequence(as.vector(t(m)), from = rep(first + 1L, each = K))
+  pair <- rep.int(seq_len(R * K), as.vector(t(m)))
+  uu <- rep(u, R)[pair]
+  x <- fr[[1L]][at[pos]]; y <- fr[[2L]][at[pos]]
+  st <- group_tails(pmax(x, uu), pmax(y, uu), x > uu, y > uu, pair, rep(u, R),
+                    n - as.vector(t(m)))
+  matrix(pair_loglik(st, rep(a, R), value = FALSE)$grad, K)
+}
+# The window's length for a largest k: the draws in it are about Poisson
+# with that mean, and below max(ks) in a resample about 8 sds below it.
+lik_window <- function(k) as.integer(ceiling(k + 8 * sqrt(k) + 20))
+
 # Methods of the likelihood fits: the sandwich covariance, and bootstrap
 # intervals of the likelihood estimate itself.
 vcov.likfit <- function(object, R = 200L, ...) {
@@ -361,6 +652,12 @@ vcov.likfit <- function(object, R = 200L, ...) {
 }
 
 print.likfit <- function(x, digits = 4L, ...) {
+  if (inherits(x, "fithr_graph")) {
+    NextMethod()
+    cat("refitted: the edges' Gamma by the pairwise censored likelihood, composite log-likelihood ",
+        format(x$loglik, digits = 8L), "\n", sep = "")
+    return(invisible(x))
+  }
   what <- if (inherits(x, "fitsmith")) "Smith field" else if (inherits(x, "fitbr"))
     "Brown-Resnick field, power variogram (|h|/range)^smooth," else "Huesler-Reiss model,"
   cat(what, " pairwise censored likelihood fit from ", x$n, " observations (", nrow(x$pairs),
@@ -374,7 +671,8 @@ boot_lik_stat <- function(d, rows, fit) {
   f <- fit
   f$data <- d[rows, , drop = FALSE]
   cls <- setdiff(class(fit), "likfit")[1L]
-  coef(switch(cls, fitsmith = lik_smith(f), fitbr = lik_br(f), fithr = lik_hr(f)))
+  coef(switch(cls, fitsmith = lik_smith(f), fitbr = lik_br(f), fithr = lik_hr(f),
+              fithr_graph = lik_hr_graph(f)))
 }
 
 boot_likfit <- function(object, R, cl = NULL) {
@@ -392,7 +690,7 @@ confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
 }
 
 summary.likfit <- function(object, R = 200L, cl = NULL, ...) {
-  if (inherits(object, "fithr")) return(NextMethod())
+  if (inherits(object, "fithr") || inherits(object, "fithr_graph")) return(NextMethod())
   what <- if (inherits(object, "fitsmith")) "Smith field" else "Brown-Resnick field"
   summary_boot(object, boot_likfit(object, check_boot(0.95, R), cl),
                paste(what, "(pairwise censored likelihood)"))

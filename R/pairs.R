@@ -308,3 +308,16 @@ pair_k_line <- function(x) {
   cat("gaps: each pair's k is k/n = ", format(x$k / x$n, digits = 3),
       " of its joint rows (k from ", min(pk), " to ", max(pk), ")\n", sep = "")
 }
+
+# The tails of pairs of plain sites (s, t) for a likelihood, all at once,
+# as k x P matrices over the slots of the two tops: at s's top rows (by
+# rank) t's rank within its top (1..k, 0 outside), and at t's top rows
+# whether they lie outside s's top.
+plain_tops <- function(rs, s, t) {
+  k <- rs$k; m <- nrow(rs$R)
+  A <- rs$slot[, s, drop = FALSE]
+  B <- rs$slot[, t, drop = FALSE]
+  rt <- rs$R[as.vector(A) + rep((t - 1L) * m, each = k)]
+  list(r2 = matrix(pmax(rt - (rs$n - k), 0L), k),
+       only2 = matrix(rs$R[as.vector(B) + rep((s - 1L) * m, each = k)] == 0L, k))
+}

@@ -12,24 +12,27 @@
 #   estimate).  Every data set has the peer's likelihood in closed form
 #   (same value to rounding); mvPot itself runs on the first [mvPot sets]
 #   of each row.  Data set i of row r is simulated from seed
-#   20261222 + 1000 r + i; 4 cores.
+#   20261222 + 1000 r + i; 3 cores; times are CPU times.
 #   Coverage: the 5 x 5 grid, all pairs, R = 200, for each interval type,
 #   in fitsmith's coverage design (n = 5000, k = 100; rbr() samples, and
 #   the same plus Exp(mean 2) noise), and in the design of the test
 #   (tests/testthat/test-fitbr.R: n = 2000, k = 100) with its RMSE.
-#   Rscript bench/fitbr.R [data sets] [mvPot sets] [coverage sets]
+# The ratios peer / ours come from the data sets where mvPot itself ran
+# (its fits are kept in a cache: bench/peer-mvpot.R).
+#   Rscript bench/fitbr.R [data sets] [mvPot sets] [coverage sets] [rows]
 #   (0 data sets skips the accuracy table, 0 coverage sets the coverage)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
+source(file.path("bench", "peer-mvpot.R"))
 has_mvpot <- requireNamespace("mvPot", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args) > 0) as.integer(args[1]) else 200L
 Rp <- if (length(args) > 1) as.integer(args[2]) else 2L
 Rc <- if (length(args) > 2) as.integer(args[3]) else 200L
 if (!has_mvpot) Rp <- 0L
-cores <- 4L
+cores <- 3L
+rows <- pick_rows(args[4], 8L)
 truth <- c(range = 3, smooth = 1.2)
 maxdist <- 1.5
-source(file.path("bench", "peer-mvpot.R"))
 
 peer_search <- function(nll_par, start) {
   o <- stats::optim(c(log(start[1]), start[2]), nll_par, method = "L-BFGS-B",
@@ -58,11 +61,10 @@ one <- function(side, n, design, seed, mvpot) {
                                                 method = "likelihood")))
   t3 <- system.time(p <- peer_cf(z, coord, k, coef(f)))
   out <- list(moment = coef(f), likelihood = coef(g), peer = p,
-              time = c(t1[["elapsed"]], t2[["elapsed"]], t3[["elapsed"]]))
-  if (mvpot) {
-    t4 <- system.time(e <- peer_mvpot(z, coord, k, coef(f)))
-    out$mvpot <- e; out$time_mvpot <- t4[["elapsed"]]
-  }
+              time = c(cpu(t1), cpu(t2), cpu(t3)))
+  if (mvpot)
+    out <- c(out, peer_cache(sprintf("fitbr-%d-%d-%s-%d", side, n, design, seed),
+                             function() peer_mvpot(z, coord, k, coef(f))))
   out
 }
 invisible(one(3L, 1000L, "exact", 1L, FALSE))      # warm up before the workers fork
@@ -71,7 +73,7 @@ if (R > 0L) cat(sprintf("fitbr: %d data sets per row, mvPot itself on the first 
 designs <- expand.grid(side = c(3L, 5L, 7L), n = c(1000L, 10000L), design = c("exact", "DoA"),
                        stringsAsFactors = FALSE)
 designs <- designs[designs$design == "exact" | designs$side == 5L, ]
-for (r in if (R > 0L) seq_len(nrow(designs)) else integer()) {
+for (r in if (R > 0L) rows else integer()) {
   d <- designs[r, ]
   res <- parallel::mclapply(seq_len(R), function(i)
     one(d$side, d$n, d$design, 20261222 + 1000 * r + i, i <= Rp),

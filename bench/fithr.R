@@ -11,20 +11,24 @@
 #   over Gamma_ij (optimize); every data set has its likelihood in closed
 #   form (same value to rounding), mvPot itself runs on the first [mvPot
 #   sets].  Data set i of design (side, n) is simulated from seed
-#   20261222 + n + 100 side + i; 4 cores.
+#   20261222 + n + 100 side + i; 3 cores; times are CPU times.
 #   Coverage: d = 5 variables, Gamma_ij = |i - j|, n = 3000, k = 150 (the
 #   design of tests/testthat/test-fithr.R), 100 data sets, R = 200, each
 #   interval type, over the 10 entries.
-#   Rscript bench/fithr.R [data sets] [mvPot sets] [coverage sets]
+#   The ratios peer / ours come from the data sets where mvPot itself ran
+#   (its fits are kept in a cache: bench/peer-mvpot.R).  Rows: 1-6 are
+#   (d, n) = (9, 10^3), (9, 10^4), (25, 10^3), ..., (49, 10^4).
+#   Rscript bench/fithr.R [data sets] [mvPot sets] [coverage sets] [rows]
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
+source(file.path("bench", "peer-mvpot.R"))
 has_mvpot <- requireNamespace("mvPot", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args) > 0) as.integer(args[1]) else 100L
 Rp <- if (length(args) > 1) as.integer(args[2]) else 2L
 Rc <- if (length(args) > 2) as.integer(args[3]) else 100L
 if (!has_mvpot) Rp <- 0L
-cores <- 4L
-source(file.path("bench", "peer-mvpot.R"))
+cores <- 3L
+rows <- pick_rows(args[4], 6L)
 
 # Gamma_ij of each pair by the peer, given its negative log likelihood of
 # one pair p at Gamma_ij.
@@ -76,21 +80,22 @@ one <- function(n, G, seed, mvpot) {
   set.seed(seed)
   z <- rhr(n, G)
   k <- n / 50
-  t1 <- system.time(f <- suppressMessages(fithr(z, k = k)))[["elapsed"]]
-  t2 <- system.time(g <- suppressMessages(fithr(z, k = k, method = "likelihood")))[["elapsed"]]
-  t3 <- system.time(p <- peer_cf(z, k))[["elapsed"]]
+  t1 <- cpu(system.time(f <- suppressMessages(fithr(z, k = k))))
+  t2 <- cpu(system.time(g <- suppressMessages(fithr(z, k = k, method = "likelihood"))))
+  t3 <- cpu(system.time(p <- peer_cf(z, k)))
   out <- list(moment = unname(f$Gamma), likelihood = unname(g$Gamma), peer = p,
               time = c(t1, t2, t3))
-  if (mvpot) {
-    t4 <- system.time(e <- peer_mvpot(z, k))[["elapsed"]]
-    out$mvpot <- e; out$time_mvpot <- t4
-  }
+  if (mvpot)
+    out <- c(out, peer_cache(sprintf("fithr-%d-%d-%d", ncol(z), n, seed),
+                             function() peer_mvpot(z, k)))
   out
 }
 invisible(one(1000, abs(outer(1:3, 1:3, "-")), 1L, FALSE))   # warm up before the workers fork
 
 cat(sprintf("fithr: %d data sets per row, mvPot itself on the first %d\n", R, Rp))
-for (side in if (R > 0L) c(3L, 5L, 7L) else integer()) for (n in c(1000L, 10000L)) {
+grid <- expand.grid(n = c(1000L, 10000L), side = c(3L, 5L, 7L))
+for (r in if (R > 0L) rows else integer()) {
+  side <- grid$side[r]; n <- grid$n[r]
   coord <- as.matrix(expand.grid(seq_len(side), seq_len(side)))
   G <- 2 * (as.matrix(stats::dist(coord)) / 3)^1.2
   res <- parallel::mclapply(seq_len(R), function(i) one(n, G, 20261222 + n + 100 * side + i, i <= Rp),
@@ -103,16 +108,18 @@ for (side in if (R > 0L) c(3L, 5L, 7L) else integer()) for (n in c(1000L, 10000L
               stats::median(tm[, 2]), stats::median(tm[, 2]) / stats::median(tm[, 1])))
   cat(sprintf("  peer        %s, %.3f s (closed form)\n", summ(get("peer"), G),
               stats::median(tm[, 3])))
-  cat(sprintf("  RMSE ratio peer/likelihood %s; peer/moment %s; moment/likelihood %s\n",
-              pooled_ratio(get("peer"), get("likelihood"), G),
-              pooled_ratio(get("peer"), get("moment"), G),
-              pooled_ratio(get("moment"), get("likelihood"), G)))
+  cat(sprintf("  RMSE ratio moment/likelihood %s; closed-form peer/likelihood %s\n",
+              pooled_ratio(get("moment"), get("likelihood"), G),
+              pooled_ratio(get("peer"), get("likelihood"), G)))
   mv <- Filter(function(r) !is.null(r$mvpot), res)
   if (length(mv)) {
+    # The peer's ratios on the data sets where mvPot itself ran.
+    gm <- function(f) lapply(mv, `[[`, f)
     tmv <- stats::median(vapply(mv, `[[`, 0, "time_mvpot"))
-    cat(sprintf(paste("  mvPot itself on %d data sets: %.1f s per fit, %.0f x the likelihood fit;",
-                      "largest |mvPot - closed form| of the entries %.1e\n"), length(mv), tmv,
-                tmv / stats::median(tm[, 2]),
+    cat(sprintf("  mvPot itself on %d of them: %s, %.1f s per fit, %.0f x the likelihood fit\n",
+                length(mv), summ(gm("mvpot"), G), tmv, tmv / stats::median(tm[, 2])))
+    cat(sprintf("  RMSE ratio mvPot/likelihood %s; mvPot/moment %s; largest |mvPot - closed form| %.1e\n",
+                pooled_ratio(gm("mvpot"), gm("likelihood"), G), pooled_ratio(gm("mvpot"), gm("moment"), G),
                 max(vapply(mv, function(r) max(abs(r$mvpot - r$peer)), 0))))
   }
 }

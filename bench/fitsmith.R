@@ -14,20 +14,25 @@
 # scale, from that estimate).  Every data set has the peer's likelihood in
 # closed form (same value to rounding); mvPot itself runs on the first
 # [mvPot sets] of each row, for its time and to show the same estimates.
-# Data sets run on 4 cores; data set i of row r is simulated from seed
-# 20261222 + 1000 r + i.
-#   Rscript bench/fitsmith.R [data sets] [mvPot sets]   (after make bench-deps)
+# Data sets run on 3 cores; data set i of row r is simulated from seed
+# 20261222 + 1000 r + i; times are CPU times.
+# The ratios peer / ours come from the data sets where mvPot itself ran
+# (its fits are kept in a cache: bench/peer-mvpot.R), the closed form
+# giving the peer on the others.
+#   Rscript bench/fitsmith.R [data sets] [mvPot sets] [rows, e.g. 1,2,3 or all]
+#   (after make bench-deps)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
+source(file.path("bench", "peer-mvpot.R"))
 has_mvpot <- requireNamespace("mvPot", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args) > 0) as.integer(args[1]) else 200L
 Rp <- if (length(args) > 1) as.integer(args[2]) else 2L
 if (!has_mvpot) Rp <- 0L
-cores <- 4L
+cores <- 3L
+rows <- pick_rows(args[3], 8L)
 S0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
 truth <- c(s11 = 1.5, s12 = 0.4, s22 = 0.8)
 maxdist <- 1.5
-source(file.path("bench", "peer-mvpot.R"))
 
 # The peer's search, given its negative log likelihood in Q = Sigma^-1.
 peer_search <- function(nll_Q, start) {
@@ -68,11 +73,10 @@ one <- function(side, n, design, seed, mvpot) {
                                                    method = "likelihood")))
   t3 <- system.time(p <- peer_cf(z, coord, k, f$Sigma))
   out <- list(moment = coef(f), likelihood = coef(g), peer = p,
-              time = c(t1[["elapsed"]], t2[["elapsed"]], t3[["elapsed"]]))
-  if (mvpot) {
-    t4 <- system.time(e <- peer_mvpot(z, coord, k, f$Sigma))
-    out$mvpot <- e; out$time_mvpot <- t4[["elapsed"]]
-  }
+              time = c(cpu(t1), cpu(t2), cpu(t3)))
+  if (mvpot)
+    out <- c(out, peer_cache(sprintf("fitsmith-%d-%d-%s-%d", side, n, design, seed),
+                             function() peer_mvpot(z, coord, k, f$Sigma)))
   out
 }
 
@@ -83,7 +87,7 @@ cat(sprintf("fitsmith: %d data sets per row, mvPot itself on the first %d\n", R,
 designs <- expand.grid(side = c(3L, 5L, 7L), n = c(1000L, 10000L), design = c("max-stable", "DoA"),
                        stringsAsFactors = FALSE)
 designs <- designs[designs$design == "max-stable" | designs$side == 5L, ]
-for (r in seq_len(nrow(designs))) {
+for (r in rows) {
   d <- designs[r, ]
   res <- parallel::mclapply(seq_len(R), function(i)
     one(d$side, d$n, d$design, 20261222 + 1000 * r + i, i <= Rp),

@@ -16,7 +16,7 @@
 #      (vcov(fit, R = 100)) beside the sd of the estimates, coverage of
 #      estimate +- 1.96 se.
 #   3. Time of fitsmith2 with k chosen (40 values of k) at n = 10^4.
-# Data set i of a row is simulated from seed 20261222 + 1000 r + i; 4 cores.
+# Data set i of a row is simulated from seed 20261222 + 1000 r + i; 3 cores; times are CPU times.
 #   Rscript bench/likelihood.R [data sets] [field data sets]   (after make bench-deps)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 has_evd <- requireNamespace("evd", quietly = TRUE)
@@ -24,7 +24,7 @@ args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 200L
 Rf <- if (length(args) > 1) as.integer(args[2]) else 100L
 Rv <- 100L                      # resamples of the sandwich's K in vcov()
-cores <- 4L
+cores <- 3L
 source(file.path("bench", "peer-mvpot.R"))                 # rmse_ratio, bs
 z975 <- stats::qnorm(0.975)
 cover <- function(est, se, truth) {
@@ -47,8 +47,8 @@ for (r in seq_len(nrow(rows))) {
     z <- rsmith2(n, a)
     if (data == "DoA") z <- z + matrix(stats::rexp(2 * n, 1 / 2), n)
     if (data == "ties") z <- round(4 * log(z)) / 4
-    t1 <- system.time(f <- suppressWarnings(fitsmith2(z, k = ks)))[["elapsed"]]
-    t2 <- system.time(g <- suppressWarnings(fitsmith2(z, k = ks, method = "likelihood")))[["elapsed"]]
+    t1 <- cpu(system.time(f <- suppressWarnings(fitsmith2(z, k = ks))))
+    t2 <- cpu(system.time(g <- suppressWarnings(fitsmith2(z, k = ks, method = "likelihood"))))
     p <- if (has_evd) tryCatch({
       th <- apply(z, 2, stats::quantile, 1 - 100 / n)
       2 / suppressWarnings(evd::fbvpot(z, th, model = "hr", std.err = FALSE))$estimate[["dep"]]
@@ -97,8 +97,8 @@ for (r in seq_along(field_rows)) {
       fitsmith = fitsmith(z, co, k = 100, method = method),
       fitbr = fitbr(z, co, k = 100, method = method),
       fithr = fithr(z, k = 150, method = method))))
-    t1 <- system.time(f <- fit("moment"))[["elapsed"]]
-    t2 <- system.time(g <- fit("likelihood"))[["elapsed"]]
+    t1 <- cpu(system.time(f <- fit("moment")))
+    t2 <- cpu(system.time(g <- fit("likelihood")))
     est <- function(h) if (fr$fit == "fithr") h$Gamma[upper.tri(G5)] else unname(coef(h))
     se <- sqrt(diag(vcov(g, R = Rv)))
     if (fr$fit == "fithr") {
@@ -134,6 +134,6 @@ cat("\n3. fitsmith2 with k chosen, n = 10^4 (best of 5)\n")
 set.seed(20261222)
 z <- rsmith2(1e4, 1)
 invisible(fitsmith2(z))
-best <- function(f) min(replicate(5, system.time(f())[["elapsed"]]))
+best <- function(f) min(replicate(5, cpu(system.time(f()))))
 t1 <- best(function() fitsmith2(z)); t2 <- best(function() fitsmith2(z, method = "likelihood"))
 cat(sprintf("moment %.3f s, likelihood %.3f s (%.1f x)\n", t1, t2, t2 / t1))

@@ -133,6 +133,34 @@ show_ratio <- function(r) {
   paste(sprintf("%.2f [%.2f, %.2f]", r[, 1], r[, 2], r[, 3]), collapse = " / ")
 }
 
+# The CPU time (user + system) of a system.time() result: on a machine
+# shared with other jobs it is what a fit costs, where the elapsed time
+# also counts the waits for a core.  (mvPot's own times are elapsed.)
+cpu <- function(t) t[["user.self"]] + t[["sys.self"]]
+
+# mvPot's fit of one data set, stored under key in the directory
+# MEROVANE_PEER_CACHE (default /tmp/merovane-peer-cache): at 5-300 s a fit,
+# the peer runs once per data set, and a rerun of a bench after a change
+# to our fits reads it back (our fits do not enter the peer's: it starts
+# from the moment estimate, which they leave alone).
+peer_cache <- function(key, fit) {
+  dir <- Sys.getenv("MEROVANE_PEER_CACHE", "/tmp/merovane-peer-cache")
+  dir.create(dir, showWarnings = FALSE, recursive = TRUE)
+  f <- file.path(dir, paste0(key, ".rds"))
+  if (file.exists(f)) return(readRDS(f))
+  t <- system.time(e <- fit())[["elapsed"]]
+  out <- list(mvpot = e, time_mvpot = t)
+  saveRDS(out, f)
+  out
+}
+
+# The rows of a design table to run: "all", or a comma-separated list.
+pick_rows <- function(arg, nrow) {
+  if (is.na(arg) || arg == "all") return(seq_len(nrow))
+  r <- as.integer(strsplit(arg, ",", fixed = TRUE)[[1L]])
+  r[r >= 1L & r <= nrow]
+}
+
 # The lines of one design from per-data-set results res[[i]] = list(moment,
 # likelihood, peer (the closed form), time = c(moment, likelihood, peer),
 # and on the first data sets mvpot, time_mvpot): bias/RMSE of each, the
@@ -142,7 +170,7 @@ bs <- function(est, truth) {
   paste(sprintf("%+.3f/%.3f", colMeans(est - tr), sqrt(colMeans((est - tr)^2))), collapse = "  ")
 }
 compare_lines <- function(res, truth, label) {
-  get <- function(f) t(vapply(res, function(r) r[[f]], numeric(length(truth))))
+  get <- function(f, r = res) t(vapply(r, function(x) x[[f]], numeric(length(truth))))
   m <- get("moment"); l <- get("likelihood"); p <- get("peer")
   tm <- t(vapply(res, `[[`, numeric(3), "time"))
   cat(sprintf("%s, %d data sets; bias/RMSE of %s\n", label, length(res),
@@ -151,16 +179,18 @@ compare_lines <- function(res, truth, label) {
   cat(sprintf("  likelihood  %s   %.3f s (%.1f x the moment fit)\n", bs(l, truth),
               stats::median(tm[, 2]), stats::median(tm[, 2]) / stats::median(tm[, 1])))
   cat(sprintf("  peer        %s   %.3f s (closed form)\n", bs(p, truth), stats::median(tm[, 3])))
-  cat(sprintf("  RMSE ratio peer/likelihood %s\n", show_ratio(rmse_ratio(p, l, truth))))
-  cat(sprintf("  RMSE ratio peer/moment     %s\n", show_ratio(rmse_ratio(p, m, truth))))
   cat(sprintf("  RMSE ratio moment/likelihood %s\n", show_ratio(rmse_ratio(m, l, truth))))
   mv <- Filter(function(r) !is.null(r$mvpot), res)
   if (length(mv)) {
-    e <- t(vapply(mv, `[[`, numeric(length(truth)), "mvpot"))
-    pc <- t(vapply(mv, `[[`, numeric(length(truth)), "peer"))
+    # The peer's ratios on the data sets where mvPot itself ran.
+    e <- get("mvpot", mv)
     tmv <- stats::median(vapply(mv, `[[`, 0, "time_mvpot"))
-    cat(sprintf(paste("  mvPot itself on %d data sets: %.1f s per fit, %.0f x the likelihood fit;",
-                      "largest |mvPot - closed form| of the estimates %.1e\n"),
-                length(mv), tmv, tmv / stats::median(tm[, 2]), max(abs(e - pc))))
+    cat(sprintf("  mvPot itself on %d of them: bias/RMSE %s; %.1f s per fit, %.0f x the likelihood fit\n",
+                length(mv), bs(e, truth), tmv, tmv / stats::median(tm[, 2])))
+    cat(sprintf("  RMSE ratio mvPot/likelihood %s\n", show_ratio(rmse_ratio(e, get("likelihood", mv), truth))))
+    cat(sprintf("  RMSE ratio mvPot/moment     %s\n", show_ratio(rmse_ratio(e, get("moment", mv), truth))))
+    cat(sprintf("  largest |mvPot - closed form| of the estimates %.1e\n", max(abs(e - get("peer", mv)))))
+  } else {
+    cat(sprintf("  RMSE ratio peer/likelihood %s (closed form)\n", show_ratio(rmse_ratio(p, l, truth))))
   }
 }

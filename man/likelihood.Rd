@@ -52,11 +52,20 @@
 
   Pairs, \code{maxdist} and gaps are those of the moment fit: a pair uses
   the observations where both of its sites are present, ranked among
-  them.  \code{fitsmith} and \code{fitbr} maximise over the same
-  parameters as the moment fit (L-BFGS-B with the analytic gradient, within
-  the same region); \code{fithr} and \code{fitsmith2} maximise each pair's
-  (each \eqn{k}{k}'s) likelihood over \eqn{a}{a}, and \code{fithr} projects the
-  matrix of \eqn{a^2}{a^2} onto valid variograms as the moment fit does.  With
+  them, censored at the same fraction \eqn{k/n}{k/n} of them (the pair's
+  \eqn{k}{k} of the moment fit).  \code{fitsmith} and \code{fitbr} maximise over
+  the same parameters as the moment fit, within the same region, by
+  Newton's method with the Hessian from the closed-form second
+  derivatives in \eqn{a}{a} (L-BFGS-B where it is not negative definite);
+  \code{fithr} and \code{fitsmith2} maximise each pair's (each
+  \eqn{k}{k}'s) likelihood over \eqn{a}{a}, by Newton's method in
+  \eqn{\log a}{log a} for all pairs at once.  \code{fithr} projects the
+  matrix of \eqn{a^2}{a^2} onto valid variograms in the moment fit's norm
+  (\code{projection}, by default each entry weighted by its precision);
+  with \code{graph}, each edge's \eqn{\Gamma_e = a^2}{Gamma_e = a^2} comes
+  from its likelihood and is completed on the moment fit's graph (for
+  \code{"tree"} the tree learned from the moment fit's pairwise
+  \eqn{\Gamma}{Gamma}), and the fit has the class \code{"fithr_graph"}.  With
   \eqn{k}{k} missing, \code{fitsmith2} chooses \eqn{k}{k} on the moment path.
 
   Standard errors come from the sandwich (Godambe) matrix
@@ -72,23 +81,25 @@
   \code{confint(fit, method = "wald")} of a \code{fitsmith2} fit uses the
   sandwich se.
 
-  Measured on simulated fields and pairs (100 data sets per design for
-  the fields, 200 for pairs): against mvPot's censored pairwise
-  likelihood (its pnorm line corrected), the ratio of RMSEs peer /
-  likelihood is 1.01--1.18 for the entries of \eqn{\Sigma}{Sigma} and
-  the same for \code{fitbr}'s range and smooth but for one 0.99, and
-  0.98--1.01 for \code{fithr}'s \eqn{\Gamma}{Gamma}, and the
-  likelihood fit is 96--751 times faster than mvPot.  The moment
+  Measured on simulated fields and pairs: against mvPot's censored
+  pairwise likelihood (its pnorm line corrected), run on the same 20 data
+  sets per design, the ratio of RMSEs peer / likelihood is 0.99--1.12 for
+  the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for \code{fitbr}'s range and
+  smooth, and 0.97--3.30 for \code{fithr}'s \eqn{\Gamma}{Gamma} (0.97 with 9
+  variables at \eqn{n = 10^4}{n = 10^4}, where the peer's likelihood of the
+  exceedances alone is the more accurate); mvPot takes 186--1085 times as
+  long.  The likelihood fit takes 1.2--2.5 times the moment fit's CPU time
+  for the fields and 1.6--4.3 times for \code{fithr}.  The moment
   estimator stays the default: it is the more accurate one for the
   fields at \eqn{n = 1000}{n = 1000}, \eqn{k = 20}{k = 20}, and near
   independence (\eqn{a = 4}{a = 4}) by up to 3 times; the likelihood is
-  ahead for \code{fithr} in five of six designs (moment / likelihood
-  RMSE 1.10--1.25; 0.80 at 49 variables, \eqn{n = 1000}{n = 1000}) and for
-  \code{fitsmith2} with \eqn{a \le 2}{a <= 2} (1.01--1.37).  In
-  \code{fitsmith}'s coverage design the sandwich intervals covered 96\%
-  on exact samples and 91--92\% with light-tailed noise.
-  % Rscript bench/likelihood.R 200 100; bench/fitsmith.R 100 2;
-  % bench/fitbr.R 100 2 0; bench/fithr.R 60 2 0 (NEWS.md)
+  ahead for \code{fithr} in every design (moment / likelihood RMSE
+  1.10--1.28) and for \code{fitsmith2} with \eqn{a \le 2}{a <= 2}.
+  In \code{fitsmith}'s coverage design the sandwich intervals covered
+  94--97\% on exact samples and with gaps and 90--92\% with light-tailed
+  noise.
+  % Rscript bench/fitsmith.R 20 20 1,2,3,4,7; bench/fitbr.R 20 20 0 1,2,3,4,7;
+  % bench/fithr.R 20 20 0 1,2,3,5; bench/likelihood.R 200 100 (README)
 }
 \value{
   The fit of the moment method's class, with class \code{"likfit"} (fields)

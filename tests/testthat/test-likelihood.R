@@ -39,6 +39,9 @@ test_that("the log-density terms match V and its derivatives by differences", {
   h <- 1e-6
   num <- with(cases, (terms(x, y, cx, cy, a + h)$value - terms(x, y, cx, cy, a - h)$value) / (2 * h))
   expect_equal(got$deriv, num, tolerance = 1e-6)
+  # And the second derivatives (Newton's steps) against differences of the first.
+  num2 <- with(cases, (terms(x, y, cx, cy, a + h)$deriv - terms(x, y, cx, cy, a - h)$deriv) / (2 * h))
+  expect_equal(got$deriv2, num2, tolerance = 1e-6)
 })
 
 test_that("a censored term is the density integrated over the censored margin", {
@@ -76,8 +79,23 @@ test_that("the composite log-likelihood's gradient matches its differences", {
     (merovane:::pair_loglik(st, a + e)$value - merovane:::pair_loglik(st, a - e)$value) / 2e-6
   }, 0)
   expect_equal(ll$grad, num, tolerance = 1e-6)
+  num2 <- vapply(1:3, function(p) {
+    e <- replace(numeric(3), p, 1e-6)
+    (merovane:::pair_loglik(st, a + e)$grad[p] - merovane:::pair_loglik(st, a - e)$grad[p]) / 2e-6
+  }, 0)
+  expect_equal(merovane:::pair_loglik(st, a, hess = TRUE)$hess, num2, tolerance = 1e-6)
   # The rows below u on both margins enter only through their count.
-  expect_identical(st$below, 800 - tabulate(st$pair, 3))
+  expect_identical(st$below, 800 - st$m)
+  # The tails read off the ranked sites (no ties: every site plain) are
+  # those of each pair ranked on its own; with ties only the latter apply.
+  fast <- merovane:::lik_tails(z, c(1L, 1L, 2L), c(2L, 3L, 3L), 40L, "expected")
+  expect_identical(fast$below, st$below)
+  expect_equal(merovane:::pair_loglik(fast, a, hess = TRUE),
+               merovane:::pair_loglik(st, a, hess = TRUE), tolerance = 1e-12)
+  zt <- round(z, 1)
+  expect_false(all(merovane:::rank_sites(zt, 40L, "expected")$plain))
+  expect_equal(merovane:::lik_tails(zt, 1L, 3L, 40L, "expected"),
+               merovane:::stack_tails(merovane:::pair_tails(zt, 1L, 3L, 40L, "expected")))
 })
 
 test_that("with gaps a pair's tail is that of its joint rows", {
@@ -87,12 +105,50 @@ test_that("with gaps a pair's tail is that of its joint rows", {
   z[500:600, 2] <- NA
   tg <- merovane:::pair_tails(z, 1L, 2L, 30L, "expected")[[1]]
   rows <- 151:499
-  tc <- merovane:::pair_tails(z[rows, ], 1L, 2L, 30L, "expected")[[1]]
+  # The same fraction k/n of the joint rows as the moment fit: 30 * 349 /
+  # 600 rounds to 17 exceedances per margin.
+  tc <- merovane:::pair_tails(z[rows, ], 1L, 2L, 17L, "expected")[[1]]
   expect_identical(tg$n, length(rows))
+  expect_identical(sum(tg$cx), 17L)
   expect_identical(tg$row, rows[tc$row])
   expect_identical(tg[c("x", "y", "cx", "cy", "u")], tc[c("x", "y", "cx", "cy", "u")])
-  # At most k joint rows: the pair has no tail (NA), as in the moment fit.
-  expect_identical(merovane:::pair_tails(z[1:170, ], 1L, 2L, 30L, "expected")[[1]]$n, NA_integer_)
+  # At most its k (at least 10) joint rows: the pair has no tail (NA), as
+  # in the moment fit; 10 joint rows of 160.
+  expect_identical(merovane:::pair_tails(z[1:160, ], 1L, 2L, 30L, "expected")[[1]]$n, NA_integer_)
+})
+
+test_that("a resample's tails from the counts of draws are those of the drawn rows", {
+  set.seed(406)
+  z <- rhr(1500, abs(outer(1:3, 1:3, "-")))
+  z[, 2] <- round(z[, 2], 1)                     # ties, within the tail too
+  draw <- sample.int(1500, 1500, replace = TRUE)
+  ref <- merovane:::stack_tails(merovane:::pair_tails(z[draw, ], c(1L, 1L, 2L), c(2L, 3L, 3L),
+                                                      60L, "expected"))
+  got <- merovane:::resample_tails(merovane:::resample_plan(z), tabulate(draw, 1500),
+                                   c(1L, 1L, 2L), c(2L, 3L, 3L), 60L)
+  expect_identical(got$below, ref$below)
+  a <- c(0.7, 1.5, 1.1)
+  expect_equal(merovane:::pair_loglik(got, a), merovane:::pair_loglik(ref, a), tolerance = 1e-12)
+  # fitsmith2's tails at several k, each a first stretch of the rows by
+  # their larger value, are each k's own.
+  ks <- c(20L, 60L, 150L)
+  x <- merovane:::frechet_ranks(z[, 1], "expected"); y <- merovane:::frechet_ranks(z[, 2], "expected")
+  nest <- merovane:::nested_tails(x, y, 1500L, ks)
+  own <- merovane:::stack_tails(lapply(ks, function(k) merovane:::tail_of_pair(x, y, 1500L, k)))
+  expect_equal(nest$below, own$below)
+  expect_equal(merovane:::pair_loglik(nest, a, hess = TRUE), merovane:::pair_loglik(own, a, hess = TRUE),
+               tolerance = 1e-12)
+  # fitsmith2's resampled scores, all resamples at once, are those of the
+  # same draws one resample after another, each ranked afresh.
+  set.seed(407)
+  got <- merovane:::resampled_grads_pair(z[, 1:2], ks, a, 4L)
+  set.seed(407)
+  ref <- vapply(1:4, function(b) {
+    d <- z[sample.int(1500, 1500, replace = TRUE), 1:2]
+    x <- merovane:::frechet_ranks(d[, 1], "expected"); y <- merovane:::frechet_ranks(d[, 2], "expected")
+    merovane:::pair_loglik(merovane:::nested_tails(x, y, 1500L, ks), a)$grad
+  }, numeric(3))
+  expect_equal(got, ref, tolerance = 1e-10)
 })
 
 test_that("the likelihood fits maximise the likelihood from the moment start", {
@@ -118,9 +174,40 @@ test_that("the likelihood fits maximise the likelihood from the moment start", {
   g1 <- fitbr(zz, co, k = 75, method = "likelihood")
   st <- merovane:::stack_tails(merovane:::pair_tails(zz, g0$pairs$i, g0$pairs$j, 75L, "expected"))
   expect_gte(g1$loglik, merovane:::pair_loglik(st, g0$pairs$a)$value)
+  # Newton's end is a root of the score in (log range, smooth): far below
+  # its size at the moment start.
+  L <- g1$lik
+  score <- function(par) drop(merovane:::pair_loglik(st, L$a_of(par))$grad %*% L$J_of(par))
+  expect_lt(max(abs(score(L$par))), 1e-4 * max(abs(score(c(log(coef(g0)[[1]]), coef(g0)[[2]])))))
   expect_named(coef(g1), c("range", "smooth"))
   expect_identical(dimnames(vcov(g1, R = 20)), list(c("range", "smooth"), c("range", "smooth")))
   expect_output(print(g1), "pairwise censored likelihood")
+})
+
+test_that("fithr by likelihood maximises each pair's likelihood and keeps graph", {
+  set.seed(405)
+  G <- abs(outer(1:5, 1:5, "-"))                  # a Huesler-Reiss chain: a tree
+  z <- rhr(2000, G)
+  score_at <- function(i, j, g) {
+    st <- merovane:::lik_tails(z, i, j, 100L, "expected")
+    merovane:::pair_loglik(st, sqrt(g))$grad
+  }
+  # Each pairwise entry is the root of its pair's score, whatever the projection.
+  f <- suppressMessages(fithr(z, k = 100, method = "likelihood"))
+  p <- f$pairs
+  expect_lt(max(abs(score_at(p$i, p$j, f$Gamma.pairwise[cbind(p$i, p$j)]))), 1e-3)
+  expect_identical(f$projection, "weighted")
+  # On the learned tree: the edges' Gamma are their likelihood roots, the
+  # completion adds them along paths, and Theta is zero off the edges.
+  g <- fithr(z, k = 100, graph = "tree", method = "likelihood")
+  expect_s3_class(g, c("likfit", "fithr_graph"))
+  e <- g$edges
+  expect_identical(paste(e$i, e$j), paste(1:4, 2:5))
+  expect_lt(max(abs(score_at(e$i, e$j, e$Gamma))), 1e-3)
+  expect_equal(g$Gamma[1, 5], sum(e$Gamma), tolerance = 1e-10)
+  off <- upper.tri(G) & G > 1
+  expect_lt(max(abs(g$Theta[off])), 1e-8)
+  expect_output(print(g), "pairwise censored likelihood")
 })
 
 # Recovery on fitsmith's coverage design (5 x 5 grid, n = 5000, k = 100,
