@@ -420,14 +420,12 @@ check_parm <- function(parm, est) {
 # every confint() method: the bootstrap's "perc", "basic" or "norm", or
 # "wald" from an asymptotic standard error where a fit has one.  The old
 # `method` of the bivariate fits ("boot" or "wald") still works, with a
-# warning (warn = FALSE: a caller that still documents `method` passes it
-# on).  choices: the kinds this fit offers, the first the default.
+# warning.  choices: the kinds this fit offers, the first the default.
 ci_types <- c("perc", "basic", "norm", "wald")
-check_ci_type <- function(type, method = NULL, choices = ci_types, warn = TRUE) {
+check_ci_type <- function(type, method = NULL, choices = ci_types) {
   if (!is.null(method)) {
-    if (warn)
-      warning("`method` is deprecated: the kind of interval is `type`, as in every confint() ",
-              "of the package (\"boot\" is type = \"perc\")", call. = FALSE)
+    warning("`method` is deprecated: the kind of interval is `type`, as in every confint() ",
+            "of the package (\"boot\" is type = \"perc\")", call. = FALSE)
     if (!is.character(method) || length(method) != 1L || !(method %in% c("boot", "wald")))
       stop_arg("`method` must be \"boot\" or \"wald\", not ", show_value(method))
     return(if (method == "boot") "perc" else "wald")

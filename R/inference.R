@@ -252,8 +252,7 @@ confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 
                               type = c("perc", "basic", "norm", "wald"), which.k = NULL,
                               cl = NULL, method, ...) {
   parm <- match.arg(parm, several.ok = TRUE)
-  # The likelihood fit's confint() takes `method` and hands "wald" on here.
-  type <- check_ci_type(type, if (!missing(method)) method, warn = !inherits(object, "likfit2"))
+  type <- check_ci_type(type, if (!missing(method)) method)
   R <- check_boot(level, R)
   check_cluster(cl)
   ks <- fit_ks(object, which.k)

@@ -697,24 +697,36 @@ summary.likfit <- function(object, R = 200L, cl = NULL, ...) {
 }
 
 # fitsmith2: Wald intervals from the sandwich se, or the bootstrap of rows
-# refitting the likelihood at each k.
+# refitting the likelihood at each k; the same arguments as every
+# confint() of the package.  With a cluster the rows are drawn here and
+# the workers refit them: the result is the serial one.
 confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 200L,
-                            method = c("boot", "wald"), ...) {
-  method <- match.arg(method)
-  if (method == "wald") return(NextMethod())
+                            type = c("perc", "basic", "norm", "wald"), which.k = NULL,
+                            cl = NULL, method, ...) {
+  type <- check_ci_type(type, if (!missing(method)) method)
+  if (type == "wald")
+    return(confint.fitsmith2(object, parm, level, R, type = "wald", which.k = which.k))
   parm <- match.arg(parm, several.ok = TRUE)
   R <- check_boot(level, R)
+  check_cluster(cl)
+  ks <- fit_ks(object, which.k)
+  j <- match(ks, object$k)
   n <- object$n
-  reps <- t(vapply(seq_len(R), function(b) {
-    f <- object
-    f$data <- object$data[sample.int(n, n, replace = TRUE), , drop = FALSE]
-    lik_smith2(f, se = FALSE)$a
-  }, numeric(length(object$k))))
-  if (length(object$k) == 1L) reps <- t(reps)
-  tag <- function(p) if (length(object$k) == 1L) p else paste0(p, "[k=", object$k, "]")
-  ci <- percentile_ci(reps, level, tag("a"))
+  draws <- lapply(seq_len(R), function(b) sample.int(n, n, replace = TRUE))
+  reps <- if (!is.null(cl) && length(cl) > 1L) parallel::parLapply(cl, draws, lik2_replicate, object)
+          else lapply(draws, lik2_replicate, object)
+  reps <- matrix(unlist(reps), nrow = R, byrow = TRUE)[, j, drop = FALSE]
+  tag <- function(p) if (length(ks) == 1L) p else paste0(p, "[k=", ks, "]")
+  ci <- replicate_ci(reps, object$a[j], level, type, tag("a"), lower = 0)
   th <- theta_of(ci)
   rownames(th) <- tag("theta")
   ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
-  ci_result(ci, reps, level, "percentile intervals", k = object$k)
+  ci_result(ci, reps, level, ci_label(type), k = ks)
+}
+
+# The likelihood estimate at every k of the fit on the rows i.
+lik2_replicate <- function(i, object) {
+  f <- object
+  f$data <- object$data[i, , drop = FALSE]
+  lik_smith2(f, se = FALSE)$a
 }

@@ -19,14 +19,15 @@
         type = c("perc", "basic", "norm"), cl = NULL, ...)
 \method{summary}{likfit}(object, R = 200L, cl = NULL, ...)
 \method{confint}{likfit2}(object, parm = c("a", "theta"), level = 0.95, R = 200L,
-        method = c("boot", "wald"), ...)
+        type = c("perc", "basic", "norm", "wald"), which.k = NULL, cl = NULL,
+        method, ...)
 }
 \arguments{
   \item{x, object}{a fit with \code{method = "likelihood"}.}
   \item{digits}{significant digits to print.}
   \item{R}{in \code{vcov}, the number of resamples that estimate the
     variance of the score; elsewhere the number of bootstrap replicates.}
-  \item{parm, level, type, cl, method}{as in \code{\link{confint.fitsmith}}
+  \item{parm, level, type, which.k, cl, method}{as in \code{\link{confint.fitsmith}}
     and \code{\link{confint.fitsmith2}}.}
   \item{\dots}{not used.}
 }
@@ -78,7 +79,7 @@
   them on demand; \code{fitsmith2} stores them as \code{se}, from 50
   resamples.  \code{confint} gives bootstrap intervals of the likelihood
   estimate itself (each replicate refitted from the estimate);
-  \code{confint(fit, method = "wald")} of a \code{fitsmith2} fit uses the
+  \code{confint(fit, type = "wald")} of a \code{fitsmith2} fit uses the
   sandwich se.
 
   Measured on simulated fields and pairs: against mvPot's censored
@@ -125,6 +126,6 @@ f <- fitbr(z, co, k = 50, method = "likelihood")
 f
 sqrt(diag(vcov(f, R = 50)))
 g <- fitsmith2(rsmith2(2000, 1), k = 100, method = "likelihood")
-confint(g, method = "wald")
+confint(g, type = "wald")
 }
 \keyword{models}

@@ -164,7 +164,7 @@ test_that("the likelihood fits maximise the likelihood from the moment start", {
     expect_gt(ll(f$a[m]), max(ll(f$a[m] * 0.99), ll(f$a[m] * 1.01)))
   }
   expect_equal(vcov(f, which.k = 150)[1, 1], f$se[2]^2)
-  ci <- confint(f, "a", method = "wald")
+  ci <- confint(f, "a", type = "wald")
   expect_equal(unname(ci[, 2] - ci[, 1]), 2 * qnorm(0.975) * f$se)
   # The field fits: the composite log-likelihood at the estimate is at
   # least that at the moment estimate it starts from.
@@ -226,4 +226,27 @@ test_that("fitsmith by likelihood recovers Sigma, with its sandwich se", {
   expect_true(all(abs(coef(f) - c(1.5, 0.4, 0.8)) < 4 * RMSE_lik_smith))
   se <- sqrt(diag(vcov(f, R = 50)))
   expect_true(all(abs(se / SE_lik_smith - 1) < 0.3))
+})
+
+test_that("confint of a likelihood fitsmith2 fit: type, which.k and a cluster as for the moment fit", {
+  skip_in_reruns()
+  set.seed(611)
+  z <- rsmith2(800, 1)
+  f <- fitsmith2(z, k = c(40, 80), method = "likelihood")
+  set.seed(1); p <- confint(f, "a", R = 20, which.k = 80)
+  reps <- attr(p, "replicates")
+  expect_identical(dim(reps), c(20L, 1L))
+  # The same replicates give each kind: percentile quantiles, and the basic
+  # interval 2 a - (upper, lower) of them.
+  q <- unname(quantile(reps[, 1], c(0.025, 0.975)))
+  expect_equal(unname(p[1, ]), q)
+  set.seed(1); b <- confint(f, "a", R = 20, which.k = 80, type = "basic")
+  expect_equal(unname(b[1, ]), pmax(2 * f$a[2] - rev(q), 0))
+  set.seed(1); expect_warning(m <- confint(f, "a", R = 20, which.k = 80, method = "boot"),
+                              "`method` is deprecated")
+  expect_identical(unclass(m)[1, ], unclass(p)[1, ])
+  cl <- worker_cluster()
+  on.exit(parallel::stopCluster(cl))
+  set.seed(1); pc <- confint(f, "a", R = 20, which.k = 80, cl = cl)
+  expect_identical(attr(pc, "replicates"), reps)
 })
