@@ -434,9 +434,10 @@ gof_ev2 <- function(fit, R = 200L) {
 # half the k fitsmith2 chooses.
 ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
                       R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
-                      ties.method = "expected", na.rm = FALSE) {
+                      ties.method = "expected", na.rm = FALSE, u = NULL) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
+  if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
   ties <- check_ties(ties.method)
   method <- check_ev2_method(method)
   if (!is.character(models) || !length(models) || !all(models %in% ev2_models))

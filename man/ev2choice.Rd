@@ -12,7 +12,7 @@
 \usage{
 ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
           R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
-          ties.method = "expected", na.rm = FALSE)
+          ties.method = "expected", na.rm = FALSE, u = NULL)
 }
 \arguments{
   \item{x, y, ties.method, na.rm}{the sample, as in \code{\link{fitev2}}.}
@@ -26,6 +26,8 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
     the test's null samples are refitted by the same one.}
   \item{R}{the number of bootstrap samples of each test.}
   \item{alpha}{the level below which a family is rejected.}
+  \item{u}{the threshold as a probability instead of \code{k}, as in
+    \code{\link{fitev2}}: \eqn{k = n - \lfloor n u\rfloor}{k = n - floor(n u)}.}
 }
 \details{
   For each family: \code{theta} and its delta-method \code{theta.se};

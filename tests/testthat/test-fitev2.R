@@ -198,7 +198,7 @@ test_that("the likelihood estimate is the maximum of the censored likelihood", {
   # likelihood.R maximises the same Huesler-Reiss likelihood of one pair by
   # its own Newton iteration on the analytic score.
   st <- ns$stack_tails(list(ns$ev2_lik_tail(z[, 1], z[, 2], 150, "expected")))
-  expect_equal(unname(f$par), ns$lik_a_each(st, 1, 0.01, 50), tolerance = 1e-6)
+  expect_equal(unname(f$par), ns$lik_a_each(st, 1, 0.01, 50)$a, tolerance = 1e-6)
   expect_output(print(f), "censored likelihood estimate")
   # Three parameters: no small step inside the box raises the likelihood.
   z <- rev2(3000, "alog", c(0.4, 0.8, 0.5))

@@ -89,6 +89,7 @@ test_that("a threshold given as a probability u is k = n - floor(n u) in every b
     expect_identical(f$a, suppressWarnings(fitsmith2(z, k = c$k))$a, label = lab)
     expect_identical(fitev2(z, u = c$u)$par, fitev2(z, k = c$k)$par, label = lab)
   }
+  expect_identical(ev2choice(z, models = "log", R = 2, u = 0.913)$k, 44L)
   # A data frame is a two-column matrix.
   expect_identical(fitsmith2(as.data.frame(z), k = 50)$a, fitsmith2(z[, 1], z[, 2], k = 50)$a)
 })
