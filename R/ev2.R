@@ -235,9 +235,9 @@ theta_line <- function(tf, theta_model) {
   if (out)
     warning(sprintf("the model's theta %.4g lies outside the %g%% interval (%.4g, %.4g) of the model-free lhat(1, 1) at k = %d",
                     theta_model, 100 * tf$level, tf$lower, tf$upper, tf$k), call. = FALSE)
-  sprintf("model-free theta = lhat(1, 1) = %.4g (se %.3g, %g%% interval %.4g to %.4g) at k = %d%s\n",
-          tf$theta, tf$se, 100 * tf$level, tf$lower, tf$upper, tf$k,
-          if (out) ": the model's theta lies OUTSIDE" else "")
+  sprintf("model-free theta = lhat(1, 1) = %.4g (se %.3g) at k = %d,\n  %g%% interval %.4g to %.4g%s\n",
+          tf$theta, tf$se, tf$k, 100 * tf$level, tf$lower, tf$upper,
+          if (out) ": the model's theta lies OUTSIDE it" else "")
 }
 
 # ---- The censored likelihood of a family ----

@@ -175,8 +175,8 @@ ev2_pickands_gap <- function(fit) {
 
 print.fitev2 <- function(x, digits = 4L, ...) {
   cat("Bivariate ", x$title, " model, ",
-      if (fit_method(x) == "moment") "moment" else "censored likelihood", " estimate from ", x$n, " pairs at k = ", x$k,
-      " (ties \"", x$ties.method, "\")\n", sep = "")
+      if (fit_method(x) == "moment") "moment" else "censored likelihood", " estimate\nfrom ",
+      x$n, " pairs at k = ", x$k, " (ties \"", x$ties.method, "\")\n", sep = "")
   tab <- data.frame(estimate = x$par, se = x$se, row.names = names(x$par))
   print(tab, digits = digits)
   cat(sprintf("theta = l(1, 1) = %.4g (se %.3g)\n", x$theta, x$theta.se))

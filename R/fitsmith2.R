@@ -243,23 +243,33 @@ summary.fitsmith2 <- function(object, R = 200L, level = 0.95, cl = NULL, ...) {
   structure(list(call = object$call, n = object$n, ties.method = object$ties.method,
                  estimate = est, R = R, level = level,
                  table = fit_table(object, detail = TRUE), eta = object$eta,
-                 k.chosen = object$k.chosen, bias = object$bias),
+                 k.chosen = object$k.chosen, bias = object$bias,
+                 likelihood = inherits(object, "likfit2")),
             class = "summary.fitsmith2")
 }
 
 print.summary.fitsmith2 <- function(x, digits = 6L, ...) {
   print_call(x$call)
-  cat("\nMoment estimator of the Smith model: M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt\n",
-      "set equal to stdf, the integral of the empirical stable tail dependence function.\n",
-      "n = ", x$n, " pairs, ties \"", x$ties.method, "\"; theta = 2 pnorm(a/2).\n\n", sep = "")
-  cat("Estimate", if (!is.null(x$k.chosen)) " at the k chosen by estimated mean squared error",
-      " with its asymptotic se and ",
+  lik <- isTRUE(x$likelihood)
+  if (lik)
+    cat("\nPairwise censored likelihood of the Smith (Huesler-Reiss) model, started from\n",
+        "the moment estimate; its se from the sandwich of the composite likelihood.\n", sep = "")
+  else
+    cat("\nMoment estimator of the Smith model: M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt\n",
+        "set equal to stdf, the integral of the empirical stable tail dependence function.\n",
+        sep = "")
+  cat("n = ", x$n, " pairs, ties \"", x$ties.method, "\"; theta = 2 pnorm(a/2).\n\n", sep = "")
+  cat(if (!is.null(x$k.chosen)) "Estimate at the k chosen by estimated mean squared error"
+      else "Estimate at each k",
+      "\nwith its ", if (lik) "sandwich" else "asymptotic", " se and ",
       if (x$R > 0L) paste0(100 * x$level, "% percentile intervals from ", x$R,
-                           " bootstrap replicates over pairs (boot.se: their sd):")
+                           if (lik) " bootstrap replicates\nover rows, each refitted"
+                           else " bootstrap replicates\nover pairs",
+                           " (boot.se: their sd):")
       else paste0(100 * x$level, "% Wald intervals:"), "\n", sep = "")
   print(x$estimate, digits = 4L, row.names = FALSE)
-  cat("\nPath over k. se: asymptotic standard error sigma(a)/sqrt(k) (Einmahl, Krajina and ",
-      "Segers, 2008);\n",
+  cat("\nPath over k. se: ", if (lik) "sandwich standard error;\n"
+      else "asymptotic standard error sigma(a)/sqrt(k)\n(Einmahl, Krajina and Segers, 2008);\n",
       "pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
       "Pickands function; ties.x, ties.y: tied values among the k largest.\n", sep = "")
   if (!is.null(x$bias))

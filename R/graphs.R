@@ -277,10 +277,11 @@ confint.fithr_graph <- function(object, parm = NULL, level = 0.95, R = 200L,
                                 type = c("perc", "basic", "norm"), cl = NULL, ...) {
   est <- coef(object)
   parm <- check_parm(parm, est)
+  type <- check_ci_type(type, choices = boot_types)
   b <- boot_graph(object, check_boot(level, R), cl)
   b$t <- b$t[, seq_along(est), drop = FALSE]
   b$t0 <- b$t0[seq_along(est)]
-  boot_confint(b, est, parm, level, match.arg(type))
+  boot_confint(b, est, parm, level, type)
 }
 
 # How often each edge of the learned tree is learned again from a bootstrap

@@ -683,10 +683,9 @@ confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
                            type = c("perc", "basic", "norm"), cl = NULL, ...) {
   est <- coef(object)
   if (isTRUE(object$smooth.fixed)) est <- est["range"]
-  if (is.null(parm)) parm <- names(est)
-  if (!all(parm %in% names(est)))
-    stop_arg("`parm` must name entries of coef(fit), such as \"", names(est)[1L], "\"")
-  boot_confint(boot_likfit(object, check_boot(level, R), cl), est, parm, level, match.arg(type))
+  parm <- check_parm(parm, est)
+  type <- check_ci_type(type, choices = boot_types)
+  boot_confint(boot_likfit(object, check_boot(level, R), cl), est, parm, level, type)
 }
 
 summary.likfit <- function(object, R = 200L, cl = NULL, ...) {

@@ -32,8 +32,8 @@ for (d in names(designs)) for (n in ns) {
   res <- parallel::mclapply(seq_len(D), function(i) {
     f <- suppressWarnings(fitsmith2(designs[[d]]$gen(n), bias = "aggregated", rho = NA))
     j <- match(f$k.chosen, f$k)
-    b <- confint(f, "theta", R = B)[j, ]
-    w <- confint(f, "theta", type = "wald")[j, ]
+    b <- confint(f, "theta", R = B, which.k = f$k.chosen)[1, ]
+    w <- confint(f, "theta", type = "wald", which.k = f$k.chosen)[1, ]
     th <- 2 * pnorm(c(f$a[j], f$uncorrected$a[j]) / 2)
     wp <- 2 * pnorm((f$uncorrected$a[j] + c(-1, 1) * 1.96 * f$uncorrected$se[j]) / 2)
     c(b, w, wp, th)
