@@ -15,7 +15,7 @@
 #     and gof with R = 20), the ratio of 10^7 to 10^5 against
 #     log(10^7)/log(10^5) = 1.4, what n log n allows;
 #   the eta test's share of fitsmith2() at a fixed k: the fit with the
-#     test at k = sqrt(n) beside the fit as released (k = n/50).
+#     test at k = sqrt(n) beside the fit as it is (k = min(2 n^(2/3), n/5)).
 # Each time is the best of a few, each over enough calls to take 0.2 s.
 # Data: rsmith2(n, 1) pairs.
 #   Rscript bench/speed-r.R      (after make bench, which builds lib/stdf-native)
@@ -131,7 +131,7 @@ for (n in sizes) {
   tf <- best(function() fitsmith2(x, y, k = k))
   goal(sprintf("fitsmith2(x, y, k = %g) / stdf()", k), n, tf, tf / ts, 2)
   # The eta test's share: fitsmith2() again with the test at k = sqrt(n)
-  # instead of n/50 (eta_k replaced for this call only).
+  # instead of min(2 n^(2/3), n/5) (eta_k replaced for this call only).
   eta_k <- ns$eta_k
   assignInNamespace("eta_k", function(n) max(10L, ceiling(sqrt(n))), "merovane")
   tq <- best(function() fitsmith2(x, y, k = k))
@@ -181,6 +181,6 @@ for (i in seq_len(nrow(tab)))
 cat("\nTime per element (ns):\n")
 for (call in names(per_elt))
   cat(sprintf("%-40s %s\n", call, paste(sprintf("%8.1f", 1e9 * per_elt[[call]]), collapse = " ")))
-cat("\nfitsmith2(x, y, k = n/100) with its eta test at k = n/50 (as released) and at k = sqrt(n):\n")
+cat("\nfitsmith2(x, y, k = n/100) with its eta test at k = min(2 n^(2/3), n/5) and at k = sqrt(n):\n")
 cat(sprintf("%-8s %9s %9s %9s %7s %7s\n", "n", "stdf s", "fit s", "sqrt s", "ratio", "sqrt"))
 cat(eta_rows, sep = "\n")

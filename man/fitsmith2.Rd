@@ -260,12 +260,13 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \eqn{P(T > t) = \chi/t + c/t^2 + \dots}{P(T > t) = chi/t + c/t^2 + ...}; on a fixed share of the sample its false
   alarms grow with \eqn{n}{n}. The estimate is instead the intercept of the
   least-squares line through the scaled log-spacings \eqn{Z_j = j \log(T_{(j)}/T_{(j+1)})}{Z_j = j log(T_(j)/T_(j+1))},
-  \eqn{j = 1, \dots, k}{j = 1, ..., k}, against \eqn{j}{j} (Beirlant et al., 1999; Feuerverger and Hall,
-  1999): their means are nearly \eqn{\eta + b j/k}{eta + b j/k} when the second-order term is
+  \eqn{j = 1, \dots, k_\eta}{j = 1, ..., k_eta}, against \eqn{j}{j} (Beirlant et al., 1999; Feuerverger and Hall,
+  1999): their means are nearly \eqn{\eta + b j/k_\eta}{eta + b j/k_eta} when the second-order term is
   \eqn{1/t}{1/t}, so the intercept removes that bias, at twice the standard error of
   Hill's estimator. The test of \eqn{\eta = 1}{eta = 1} is one-sided at level 5\%, with the
   standard error under that hypothesis,
-  \eqn{s_0 = \sqrt{2(2k + 1)/(k(k - 1))} \approx 2/\sqrt{k}}{s0 = sqrt(2 (2k + 1) / (k (k - 1))), about 2/sqrt(k)}.
+  \eqn{s_0 = \sqrt{2(2k_\eta + 1)/(k_\eta(k_\eta - 1))} \approx 2/\sqrt{k_\eta}}{s0 = sqrt(2 (2 k_eta + 1) / (k_eta (k_eta - 1))), about 2/sqrt(k_eta)};
+  the printed se is \eqn{|\hat\eta| s_0}{|eta_hat| s0}, its estimate away from the hypothesis.
   Over 200 data sets each, it flagged exact Smith samples with \eqn{a = 2}{a = 2} in 9.0\%,
   5.0\% and 3.5\% at \eqn{n = 10^4}{n = 10^4}, \eqn{10^5}{10^5} and \eqn{10^6}{10^6} (Hill's estimator on the \eqn{n/50}{n/50}
   largest: 12.5\%, 71\% and 100\%), and normal pairs with correlation 0.7 at

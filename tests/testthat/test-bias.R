@@ -21,8 +21,8 @@ test_that("the correction removes an exactly known second-order term", {
                    tolerance = 1e-10, label = lab)
       # Weights of a mean: they sum to 1, so a path without bias is kept.
       expect_equal(rowSums(H), rep(1, length(ks)), tolerance = 1e-12, label = lab)
-      # The corrected integral at k moves stdf(k) only through the fitted
-      # term: the weight of k itself is 1 minus the term's share.
+      # The corrected integral at k still reads stdf(k) itself, unlike the
+      # aggregated intercept, which may give it no weight.
       if (type == "corrected") expect_true(all(H[cbind(seq_along(ks), match(ks, grid))] != 0))
     }
     # With rho estimated, the profile finds tau on an exact path.
