@@ -153,7 +153,7 @@ pick_k <- function(object, which.k = NULL) {
            else object$k[(length(object$k) + 1L) %/% 2L])
   if (!is.numeric(which.k) || length(which.k) != 1L || is.na(which.k) ||
       !(which.k %in% object$k))
-    stop_arg("`which.k` must be one of the fitted k (", show_value(object$k), "), not ",
+    stop_arg("`which.k` must be one of the fitted k = ", show_value(object$k), ", not ",
              show_value(which.k))
   as.integer(which.k)
 }
@@ -165,7 +165,7 @@ fit_ks <- function(object, which.k = NULL) {
   if (identical(which.k, "all") || is.null(which.k) && is.null(object$k.chosen)) return(object$k)
   if (!is.null(which.k) && !(is.numeric(which.k) && length(which.k) == 1L && !is.na(which.k) &&
                              which.k %in% object$k))
-    stop_arg("`which.k` must be one of the fitted k (", show_value(object$k), ") or \"all\", ",
+    stop_arg("`which.k` must be one of the fitted k = ", show_value(object$k), ", or \"all\", ",
              "not ", show_value(which.k))
   pick_k(object, which.k)
 }
