@@ -247,9 +247,9 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   bootstrap interval of \code{bias = "aggregated", rho = NA} (\code{confint}'s
   default method; \eqn{\rho}{rho} re-estimated in each replicate) covered 90--97\%
   in every design at \eqn{n}{n} from 1000 to 50000, the t copula included,
-  where its Wald interval covered 74--97\%.
-  % Figures: bench/bias.R 200 4 and bench/bias-boot.R 100 100 4 (the designs
-  % and commands in the README)
+  where its Wald interval covered 77--97\%.
+  % Figures: bench/bias.R 200 4 and BOOT_DESIGNS=hr1,hr2,gumbel,tcop,hrnoise
+  % bench/bias-boot.R 100 100 10 1000 5000 20000 50000 (the README)
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
