@@ -397,7 +397,7 @@ ev2_cvm_model <- function(fam, p) {
 # The Cramer-von Mises test of gof.R for any family: the same statistic at
 # the fit's k, the null law from samples of the fitted model refitted at
 # that k.
-gof_ev2 <- function(fit, R = 200L) {
+gof_ev2 <- function(fit, R = 200L, cl = NULL) {
   R <- check_boot(0.95, R)
   fam <- fit_family(fit)
   k <- fit$k
@@ -405,18 +405,22 @@ gof_ev2 <- function(fit, R = 200L) {
   g <- expand.grid(x = t, y = t)
   stat <- k * mean((ellemp(g$x, g$y, fit$data, k, ties.method = fit$ties.method) -
                       ev2_cvm_model(fam, fit$par))^2)
-  null <- vapply(seq_len(R), function(b) {
-    z <- fam_sim(fam, fit$n, fit$par)
-    tail <- rank_tail(z[, 1L], z[, 2L], k, "first")
-    p <- ev2_par(fam, z[, 1L], z[, 2L], k, "first", fit_method(fit), exact = FALSE, tail = tail)
-    k * mean((cvm_lhat(tail, k) - ev2_cvm_model(fam, p))^2)
-  }, 0)
+  null <- gof_null(R, function() fam_sim(fam, fit$n, fit$par), cl, fam = fam, k = k,
+                   method = fit_method(fit), refit = ev2_gof_refit)
   structure(list(statistic = c(CvM = stat), parameter = c(k = k, fit$par),
                  p.value = (1 + sum(null >= stat)) / (R + 1),
                  method = sprintf("Cramer-von Mises test of the %s model, parametric bootstrap (R = %d)",
                                   fam$title, R),
                  data.name = deparse(fit$call$x), null = null),
             class = "htest")
+}
+
+# The statistic of a sample z simulated from the fitted family, the
+# family fitted again at k.
+ev2_gof_refit <- function(z, fam, k, method) {
+  tail <- rank_tail(z[, 1L], z[, 2L], k, "first")
+  p <- ev2_par(fam, z[, 1L], z[, 2L], k, "first", method, exact = FALSE, tail = tail)
+  k * mean((cvm_lhat(tail, k) - ev2_cvm_model(fam, p))^2)
 }
 
 # ---- Choosing a family ----
@@ -434,7 +438,7 @@ gof_ev2 <- function(fit, R = 200L) {
 # half the k fitsmith2 chooses.
 ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
                       R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
-                      ties.method = "expected", na.rm = FALSE, u = NULL) {
+                      ties.method = "expected", na.rm = FALSE, u = NULL, cl = NULL) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
@@ -449,7 +453,8 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   k <- if (missing(k)) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
   fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method))
   names(fits) <- models
-  tests <- lapply(fits, gof_ev2, R = R)
+  check_cluster(cl)
+  tests <- lapply(fits, gof_ev2, R = R, cl = cl)
   tab <- data.frame(model = models,
                     par = vapply(fits, function(f) paste(sprintf("%s = %.4g", names(f$par), f$par),
                                                          collapse = ", "), ""),

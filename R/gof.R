@@ -107,7 +107,7 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
   }
   R <- check_reps(R, name)
   check_cluster(cl)
-  if (inherits(fit, "fitev2")) return(gof_family(fit, R))
+  if (inherits(fit, "fitev2")) return(gof_family(fit, R, cl))
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2() or fitev2()")
   k <- gof_k(fit, which.k)
   # The null distribution refits the plain estimator, so a corrected fit
@@ -129,8 +129,8 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
 # the fit was given.  The method names the family alone, so that
 # print.htest keeps it on one line (it wraps at 90% of the width) for the
 # longest title.
-gof_family <- function(fit, R) {
-  g <- gof_ev2(fit, R)
+gof_family <- function(fit, R, cl = NULL) {
+  g <- gof_ev2(fit, R, cl)
   g$parameter <- c(k = fit$k, R = R)
   g$estimate <- fit$par
   g$method <- paste0("Cramer-von Mises test of the ", fit_family(fit)$title, " model")
@@ -144,16 +144,17 @@ gof_refit <- function(tail, k) {
   gof_statistic_tail(tail, k, ab)
 }
 
-# The R null statistics.  Only the draws use the random stream, so with a
-# cluster of two or more workers they are all made here, in the order of
-# a serial run, and the workers refit them: the result is the serial one.
-# Serially each tail is dropped once its statistic is taken.
-gof_null <- function(R, draw, cl, ...) {
+# The R null statistics, refit(draw(), ...) each.  Only the draws use the
+# random stream, so with a cluster of two or more workers they are all
+# made here, in the order of a serial run, and the workers refit them:
+# the result is the serial one.  Serially each draw is dropped once its
+# statistic is taken.
+gof_null <- function(R, draw, cl, ..., refit = gof_refit) {
   if (!is.null(cl) && length(cl) > 1L) {
-    tails <- lapply(seq_len(R), function(b) draw())
-    return(unlist(parallel::parLapply(cl, tails, gof_refit, ...)))
+    draws <- lapply(seq_len(R), function(b) draw())
+    return(unlist(parallel::parLapply(cl, draws, refit, ...)))
   }
-  vapply(seq_len(R), function(b) gof_refit(draw(), ...), 0)
+  vapply(seq_len(R), function(b) refit(draw(), ...), 0)
 }
 
 # What the fit was given: "x" for a two-column x, "x and y" for two vectors.

@@ -12,7 +12,7 @@
 \usage{
 ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
           R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
-          ties.method = "expected", na.rm = FALSE, u = NULL)
+          ties.method = "expected", na.rm = FALSE, u = NULL, cl = NULL)
 }
 \arguments{
   \item{x, y, ties.method, na.rm}{the sample, as in \code{\link{fitev2}}.}
@@ -28,6 +28,8 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
   \item{alpha}{the level below which a family is rejected.}
   \item{u}{the threshold as a probability instead of \code{k}, as in
     \code{\link{fitev2}}: \eqn{k = n - \lfloor n u\rfloor}{k = n - floor(n u)}.}
+  \item{cl}{a cluster for the tests' bootstrap refits, as in
+    \code{\link{gof}}: the same table with or without it.}
 }
 \details{
   For each family: \code{theta} and its delta-method \code{theta.se};

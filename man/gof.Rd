@@ -20,9 +20,9 @@ gof(fit, which.k = NULL, R = 200L, B, cl = NULL)
   \item{B}{deprecated: the former name of \code{R}, still taken, with a
     warning.}
   \item{cl}{a cluster from \code{parallel::makeCluster} whose workers refit
-    the bootstrap samples of a Smith fit, or \code{NULL} to refit them here.
-    The samples are drawn in this session, so the test is the same with or
-    without a cluster. A fit of \code{fitev2} is tested here.}
+    the bootstrap samples (of a Smith fit or of a \code{fitev2} family), or
+    \code{NULL} to refit them here. The samples are drawn in this session,
+    so the test is the same with or without a cluster.}
 }
 \details{
   The statistic is

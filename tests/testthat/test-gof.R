@@ -115,4 +115,14 @@ test_that("a cluster refits the null samples drawn here: the same test", {
   # The stream after the test is the serial one too.
   expect_identical(runif(1), {set.seed(94); gof(f, R = 12); runif(1)})
   expect_error(gof(f, R = 5, cl = "a"), "`cl` must be a cluster")
+  # A family's test and the choice among families, by moments and by the
+  # likelihood.
+  z <- rev2(1500, "log", 0.6)
+  for (m in c("moment", "likelihood")) {
+    g <- fitev2(z, k = 100, model = "log", method = m)
+    set.seed(95); a <- gof(g, R = 8)
+    set.seed(95); expect_identical(gof(g, R = 8, cl = cl), a, label = m)
+  }
+  set.seed(96); a <- ev2choice(z, k = 100, models = c("log", "neglog"), R = 8)
+  set.seed(96); expect_identical(ev2choice(z, k = 100, models = c("log", "neglog"), R = 8, cl = cl), a)
 })
