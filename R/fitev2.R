@@ -291,9 +291,10 @@ pair_levels <- function(v1, v2, what) {
 # return period.  The bootstrap behind both intervals is confint's: over
 # pairs for a moment fit (its tail drawn deep enough for the empirical
 # probability), over rows ranked afresh for a likelihood fit.  With levels
-# in the data's units the margins are taken as known.
+# in the data's units the margins are taken as known.  With a cluster the
+# resamples are drawn here and the workers refit them: the serial answer.
 pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, margins = NULL,
-                          npy = NULL, level = 0.95, R = 200L, ...) {
+                          npy = NULL, level = 0.95, R = 200L, cl = NULL, ...) {
   if (is.null(x1) && !is.null(x2)) stop_arg("`x2` needs `x1`: give both levels in the data's units")
   p <- if (!missing(p1)) pair_levels(p1, p2, "p")
   x <- if (!is.null(x1)) pair_levels(x1, x2, "x")
@@ -301,32 +302,21 @@ pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, m
   lv <- joint_levels(p, x, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
   R <- check_boot(level, R)
+  check_cluster(cl)
   n <- fit$n; k <- fit$k
   joint_warnings(c(p1, p2), k / n)
   fam <- fit_family(fit)
   model <- ev2_joint(fam, fit$par, p1, p2)
   depth <- max(k, min(n, ceiling(n * max(p1, p2)) + 1L))
-  both <- function(x, y) {
-    tail <- rank_tail(x, y, depth, fit$ties.method)
-    joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
-  }
-  emp <- both(fit$data[, 1L], fit$data[, 2L])
+  emp <- ev2_joint_empirical(fit$data[, 1L], fit$data[, 2L], depth, fit$ties.method, p1, p2)
   m <- length(p1)
   reps <- if (fit_method(fit) == "likelihood") {
-    vapply(seq_len(R), function(b) {
-      i <- sample.int(n, n, replace = TRUE)
-      x <- fit$data[i, 1L]; y <- fit$data[i, 2L]
-      c(ev2_joint(fam, ev2_par(fam, x, y, k, fit$ties.method, "likelihood", exact = FALSE), p1, p2),
-        both(x, y))
-    }, numeric(2L * m))
+    refit_draws(R, function() sample.int(n, n, replace = TRUE), cl, data = fit$data, fam = fam,
+             k = k, depth = depth, ties = fit$ties.method, p1 = p1, p2 = p2,
+             refit = ev2_joint_rows)
   } else {
     bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], depth, fit$ties.method)
-    vapply(seq_len(R), function(b) {
-      d <- boot_draw(bs)
-      if (is.null(d)) return(rep(NA_real_, 2L * m))
-      par <- ev2_estimate(fam, ev2_moments_weighted(fam, d, k), exact = FALSE)
-      c(ev2_joint(fam, par, p1, p2), joint_empirical(d, p1, p2))
-    }, numeric(2L * m))
+    t(boot_map(bs, R, ev2_joint_replicate, cl, fam = fam, k = k, p1 = p1, p2 = p2))
   }
   reps <- matrix(reps, nrow = 2L * m)
   probs <- c((1 - level) / 2, (1 + level) / 2)
@@ -348,6 +338,28 @@ pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, m
   attr(out, "level") <- level
   attr(out, "period.unit") <- if (is.null(npy)) "observations" else "years"
   out
+}
+
+# The empirical joint exceedance from the top `depth` ranks of a sample.
+ev2_joint_empirical <- function(x, y, depth, ties, p1, p2) {
+  tail <- rank_tail(x, y, depth, ties)
+  joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
+}
+
+# A replicate of pjoint's bootstrap over rows (likelihood fits): the rows
+# i refitted, the model's and the empirical probabilities.
+ev2_joint_rows <- function(i, data, fam, k, depth, ties, p1, p2) {
+  x <- data[i, 1L]; y <- data[i, 2L]
+  c(ev2_joint(fam, ev2_par(fam, x, y, k, ties, "likelihood", exact = FALSE), p1, p2),
+    ev2_joint_empirical(x, y, depth, ties, p1, p2))
+}
+
+# A replicate of pjoint's bootstrap over pairs (moment fits) from its
+# weighted tail d.
+ev2_joint_replicate <- function(d, ties, fam, k, p1, p2) {
+  if (is.null(d)) return(rep(NA_real_, 2L * length(p1)))
+  par <- ev2_estimate(fam, ev2_moments_weighted(fam, d, k), exact = FALSE)
+  c(ev2_joint(fam, par, p1, p2), joint_empirical(d, p1, p2))
 }
 
 plot.fitev2 <- function(x, ...) {
@@ -405,7 +417,7 @@ gof_ev2 <- function(fit, R = 200L, cl = NULL) {
   g <- expand.grid(x = t, y = t)
   stat <- k * mean((ellemp(g$x, g$y, fit$data, k, ties.method = fit$ties.method) -
                       ev2_cvm_model(fam, fit$par))^2)
-  null <- gof_null(R, function() fam_sim(fam, fit$n, fit$par), cl, fam = fam, k = k,
+  null <- refit_draws(R, function() fam_sim(fam, fit$n, fit$par), cl, fam = fam, k = k,
                    method = fit_method(fit), refit = ev2_gof_refit)
   structure(list(statistic = c(CvM = stat), parameter = c(k = k, fit$par),
                  p.value = (1 + sum(null >= stat)) / (R + 1),

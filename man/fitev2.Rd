@@ -32,7 +32,7 @@ rev2(n, model = "log", par, nu = 4)
         cl = NULL, method, ...)
 \method{simulate}{fitev2}(object, nsim = 1, seed = NULL, ...)
 \method{pjoint}{fitev2}(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL,
-       margins = NULL, npy = NULL, level = 0.95, R = 200L, ...)
+       margins = NULL, npy = NULL, level = 0.95, R = 200L, cl = NULL, ...)
 }
 \arguments{
   \item{x, y}{the sample: two numeric vectors, or a two-column matrix or

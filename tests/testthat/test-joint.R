@@ -235,6 +235,8 @@ test_that("a cluster computes the bootstraps of pjoint and jrl drawn here: the s
   m <- fitmargins(x, u = 0.9, npy = 20)
   co <- cbind(c(0, 1, 0), c(0, 0, 1))
   fs <- fitsmith(rsmith(800, co, diag(2)), co, k = 80)
+  fe <- fitev2(z, k = 300, model = "log")
+  fl <- fitev2(z[1:1500, ], k = 150, model = "log", method = "likelihood")
   cl <- worker_cluster()
   on.exit(parallel::stopCluster(cl))
   # Each call on both bootstraps of the pair (over pairs on the
@@ -245,7 +247,9 @@ test_that("a cluster computes the bootstraps of pjoint and jrl drawn here: the s
     pjoint.x = function(cl) pjoint(f, x1 = c(20, 30), x2 = 3, margins = m, R = 8, cl = cl),
     pjoint.field = function(cl) pjoint(fs, p = c(0.02, 0.02, 0.03), sites = 1:3, R = 4, cl = cl),
     jrl.p = function(cl) jrl(f, p = 0.002, R = 8, points = 11, cl = cl),
-    jrl.x = function(cl) jrl(f, period = 10, margins = m, R = 8, points = 11, cl = cl))
+    jrl.x = function(cl) jrl(f, period = 10, margins = m, R = 8, points = 11, cl = cl),
+    pjoint.family = function(cl) pjoint(fe, c(0.01, 0.02), R = 8, cl = cl),
+    pjoint.family.lik = function(cl) pjoint(fl, 0.02, R = 4, cl = cl))
   for (nm in names(calls)) {
     set.seed(96); a <- suppressWarnings(calls[[nm]](NULL))
     set.seed(96); b <- suppressWarnings(calls[[nm]](cl))
