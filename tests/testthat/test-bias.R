@@ -155,7 +155,8 @@ test_that("the aggregated correction removes the max-stable bias at the chosen k
 
 test_that("the stability panel of a corrected fit holds both paths", {
   set.seed(9)
-  f <- fitsmith2(rsmith2(3000, 3), bias = "corrected")
+  # a = 3 is near independence, where the eta test rejects: not the point.
+  f <- quiet_eta(fitsmith2(rsmith2(3000, 3), bias = "corrected"))
   unc <- range(f$uncorrected$a)
   # Near independence the plain path falls well below the corrected one at
   # large k (beyond the axis' margin), so the panel must be scaled for it.
