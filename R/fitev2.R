@@ -220,20 +220,22 @@ simulate.fitev2 <- function(object, nsim = 1, seed = NULL, ...) {
 # inference.R: each replicate's tail, its moments, the estimate.
 ev2_boot <- function(fit, R, cl = NULL) {
   fam <- fit_family(fit)
-  np <- length(fit$par)
   if (fit_method(fit) == "likelihood") {
     # Rows resampled and ranked afresh, the likelihood refitted from the
     # moment estimate of each resample.
     n <- fit$n
-    return(t(vapply(seq_len(R), function(b) {
-      i <- sample.int(n, n, replace = TRUE)
-      x <- fit$data[i, 1L]; y <- fit$data[i, 2L]
-      p <- ev2_par(fam, x, y, fit$k, fit$ties.method, "likelihood", exact = FALSE)
-      c(p, fam$theta(p))
-    }, numeric(np + 1L))))
+    reps <- refit_draws(R, function() sample.int(n, n, replace = TRUE), cl, data = fit$data,
+                        fam = fam, k = fit$k, ties = fit$ties.method, refit = ev2_rows_par)
+    return(matrix(reps, nrow = R, byrow = TRUE))
   }
   bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], fit$k, fit$ties.method)
   boot_map(bs, R, ev2_replicate, cl, fam = fam, k = fit$k)
+}
+
+# The likelihood estimate and theta of the rows i.
+ev2_rows_par <- function(i, data, fam, k, ties) {
+  p <- ev2_par(fam, data[i, 1L], data[i, 2L], k, ties, "likelihood", exact = FALSE)
+  c(p, fam$theta(p))
 }
 
 ev2_replicate <- function(d, fam, k, ties) {

@@ -114,7 +114,8 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
   # is tested at its plain estimate.
   a <- (if (is.null(fit$uncorrected)) fit$a else fit$uncorrected$a)[fit$k == k]
   stat <- gof_statistic(fit$data, k, a, fit$ties.method)
-  null <- refit_draws(R, function() gof_tail(fit$n, a, k, fit$ties.method), cl, k = k)
+  null <- refit_draws(R, function() gof_tail(fit$n, a, k, fit$ties.method), cl, k = k,
+                      refit = gof_refit)
   # k and R are whole numbers, a is not: print.htest formats the
   # parameters together, so a goes with the estimate.
   structure(list(statistic = c(CvM = stat), parameter = c(k = k, R = R), estimate = c(a = a),
@@ -142,20 +143,6 @@ gof_family <- function(fit, R, cl = NULL) {
 gof_refit <- function(tail, k) {
   ab <- solve_ends(stdf_tail(tail, k), k, exact = FALSE, warn = FALSE)
   gof_statistic_tail(tail, k, ab)
-}
-
-# R draws refitted, refit(draw(), ...) each, concatenated (the null
-# statistics of gof(), the replicates of a bootstrap over rows).  Only the
-# draws use the random stream, so with a cluster of two or more workers
-# they are all made here, in the order of a serial run, and the workers
-# refit them: the result is the serial one.  Serially each draw is
-# dropped once it is refitted.
-refit_draws <- function(R, draw, cl, ..., refit = gof_refit) {
-  if (!is.null(cl) && length(cl) > 1L) {
-    draws <- lapply(seq_len(R), function(b) draw())
-    return(unlist(parallel::parLapply(cl, draws, refit, ...), use.names = FALSE))
-  }
-  unlist(lapply(seq_len(R), function(b) refit(draw(), ...)), use.names = FALSE)
 }
 
 # What the fit was given: "x" for a two-column x, "x and y" for two vectors.

@@ -223,6 +223,20 @@ boot_map <- function(bs, R, f, cl = NULL, ...) {
   reps
 }
 
+# R draws refitted, refit(draw(), ...) each, concatenated (the null
+# statistics of gof(), the replicates of a bootstrap over rows).  Only the
+# draws use the random stream, so with a cluster of two or more workers
+# they are all made here, in the order of a serial run, and the workers
+# refit them: the result is the serial one.  Serially each draw is
+# dropped once it is refitted.
+refit_draws <- function(R, draw, cl, ..., refit) {
+  if (!is.null(cl) && length(cl) > 1L) {
+    draws <- lapply(seq_len(R), function(b) draw())
+    return(unlist(parallel::parLapply(cl, draws, refit, ...), use.names = FALSE))
+  }
+  unlist(lapply(seq_len(R), function(b) refit(draw(), ...)), use.names = FALSE)
+}
+
 # On a worker: a draw's row.  A function of the namespace, so that only
 # its arguments travel (named stat: parLapply() would take f for its fun).
 boot_apply <- function(s, bs, stat, ...) stat(boot_tail(bs, s), ...)

@@ -697,8 +697,7 @@ summary.likfit <- function(object, R = 200L, cl = NULL, ...) {
 
 # fitsmith2: Wald intervals from the sandwich se, or the bootstrap of rows
 # refitting the likelihood at each k; the same arguments as every
-# confint() of the package.  With a cluster the rows are drawn here and
-# the workers refit them: the result is the serial one.
+# confint() of the package.
 confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 200L,
                             type = c("perc", "basic", "norm", "wald"), which.k = NULL,
                             cl = NULL, method, ...) {
@@ -711,10 +710,9 @@ confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 20
   ks <- fit_ks(object, which.k)
   j <- match(ks, object$k)
   n <- object$n
-  draws <- lapply(seq_len(R), function(b) sample.int(n, n, replace = TRUE))
-  reps <- if (!is.null(cl) && length(cl) > 1L) parallel::parLapply(cl, draws, lik2_replicate, object)
-          else lapply(draws, lik2_replicate, object)
-  reps <- matrix(unlist(reps), nrow = R, byrow = TRUE)[, j, drop = FALSE]
+  reps <- refit_draws(R, function() sample.int(n, n, replace = TRUE), cl, object = object,
+                      refit = lik2_replicate)
+  reps <- matrix(reps, nrow = R, byrow = TRUE)[, j, drop = FALSE]
   tag <- function(p) if (length(ks) == 1L) p else paste0(p, "[k=", ks, "]")
   ci <- replicate_ci(reps, object$a[j], level, type, tag("a"), lower = 0)
   th <- theta_of(ci)
