@@ -18,6 +18,17 @@
 # eigendecomposition per step.  Clipping the negative eigenvalues of
 # Sigma = -P Gamma P / 2 alone moves far more: it only adds, so one gross
 # pairwise entry inflates many others.
+# The method starts from the minimiser over embeddings: the nearest
+# variogram has low embedding dimension r (squared distances of d points
+# in R^r, r = 12 on a noisy field of 400 sites), so minimising over the
+# points Z (d x r) by quasi-Newton steps, whose cost is d^2 r, reaches it
+# where no eigendecomposition is needed (Burer and Monteiro 2003: a
+# minimiser of the factored problem is the convex one's when the
+# multiplier matrix of its optimality conditions is negative
+# semi-definite; while it is not, its positive eigenvectors are added as
+# new coordinates).  The optimality conditions then give ADMM's dual, and
+# ADMM, with the same stopping rule as from the pairwise matrix, polishes
+# the result in a few steps.
 # An independent pair (a = Inf) is held at a_max, where theta = 2 to
 # within 1e-9.
 hr_a_max <- 12
@@ -35,6 +46,29 @@ hr_weight_min <- 1e-4
 # Below a = 0.25 (theta = 1.1) the variance of Gamma falls to 0 with a;
 # the entries of such strongly dependent pairs are weighted as at 0.25.
 hr_a_floor <- 0.25
+# The embedding starts from the coordinates of classical scaling whose
+# eigenvalue of Sigma exceeds the largest negative one in magnitude (the
+# noise level of the pairwise matrix), at least one.  Each round runs
+# L-BFGS until a step no longer lowers the objective (factr = 0); while
+# the multiplier matrix has an eigenvalue above hr_embed_gap of its
+# largest in magnitude, the next round adds coordinates, at most
+# hr_embed_rounds times.  What the embedding leaves ADMM finishes, so the
+# constants below decide only the speed.
+hr_embed_gap <- 1e-6
+hr_embed_rounds <- 5L
+# The coordinates added are the eigenvectors whose eigenvalue is within
+# this factor of the largest: the multiplier's many small positive
+# eigenvalues would add far more than the minimiser needs.
+hr_embed_step <- 0.1
+# A round at most doubles the coordinates, up to this share of d: an
+# evaluation costs d^2 r, and a minimiser of higher dimension is left to
+# ADMM from the embedding found.
+hr_embed_rmax <- 1 / 8
+# The evaluations times the coordinates, over all rounds, are at most
+# hr_embed_work d, about the work of 100 eigendecompositions (at d = 400
+# the 14 to 22 coordinates of the field's fits take 10 d and 33 d); with
+# less than a quarter of it left no round starts.
+hr_embed_work <- 40
 
 # The positive semi-definite part of a symmetric X: its negative
 # eigenvalues set to zero, formed from whichever side has fewer of them.
@@ -60,6 +94,62 @@ clip_gamma <- function(G) {
   (out + t(out)) / 2
 }
 
+# The valid variogram nearest to G in the norm weighted by w (its
+# diagonal unused) among the squared distances of d points, by L-BFGS
+# over the points, with new coordinates while the optimality conditions
+# fail.  Returns the variogram X and the Laplacian L = diag(A 1) - A of
+# A = w (G - X): X is the convex minimiser exactly when L is negative
+# semi-definite and L Z = 0 (the optimality conditions of
+# tests/testthat/test-fithr.R).
+hr_embed <- function(G, w) {
+  d <- nrow(G)
+  diag(w) <- 0
+  e <- eigen(gamma_to_sigma(G), symmetric = TRUE)
+  r <- max(1L, sum(e$values > abs(min(e$values, 0))))
+  Z <- e$vectors[, seq_len(r), drop = FALSE] * rep(sqrt(pmax(e$values[seq_len(r)], 0)), each = d)
+  sqdist <- function(Z) {
+    s <- rowSums(Z^2)
+    X <- outer(s, s, "+") - 2 * tcrossprod(Z)
+    diag(X) <- 0
+    X
+  }
+  work <- hr_embed_work * d
+  for (round in seq_len(hr_embed_rounds)) {
+    r <- ncol(Z)
+    # f(Z) = sum_{i<j} w_ij (X_ij - G_ij)^2 / 2, gradient 2 L_D Z with
+    # D = w (X - G); the last evaluation is kept for the gradient.
+    at <- NULL
+    eval_at <- function(z) {
+      if (!is.null(at) && identical(at$z, z)) return(at)
+      Z <- matrix(z, d, r)
+      R <- sqdist(Z) - G
+      D <- w * R
+      at <<- list(z = z, f = sum(D * R) / 4,
+                  g = as.vector(2 * (rowSums(D) * Z - D %*% Z)))
+      at
+    }
+    o <- stats::optim(as.vector(Z), function(z) eval_at(z)$f, function(z) eval_at(z)$g,
+                      method = "L-BFGS-B",
+                      control = list(factr = 0, pgtol = 0, maxit = max(1L, floor(work / r))))
+    work <- work - o$counts[[1]] * r
+    Z <- matrix(o$par, d, r)
+    X <- sqdist(Z)
+    A <- w * (G - X)
+    L <- diag(rowSums(A)) - A
+    el <- eigen(L, symmetric = TRUE)
+    if (el$values[1] <= hr_embed_gap * max(abs(el$values)) || round == hr_embed_rounds ||
+        work < hr_embed_work * d / 4) break
+    add <- min(sum(el$values > hr_embed_step * el$values[1]), r, ceiling(d * hr_embed_rmax) - r)
+    if (add < 1L) break
+    # Along Z + (0, c U) the objective is quadratic in t = c^2: its minimum.
+    U <- el$vectors[, seq_len(add), drop = FALSE]
+    DU <- sqdist(U)
+    t2 <- sum(A * DU) / sum(w * DU^2)
+    Z <- cbind(Z, sqrt(t2) * U)
+  }
+  list(X = X, L = L)
+}
+
 # The asymptotic variance of each pair's Gamma = a^2 at its k.
 hr_var <- function(a, k) {
   a <- pmax(pmin(a, hr_a_max), hr_a_floor)
@@ -75,9 +165,11 @@ hr_var <- function(a, k) {
 # last hr_anderson steps, by least squares on their residuals) cuts the
 # number of steps by about 10 (bench/fithr-projection.R).  A combined
 # step whose residual is 10 times the best so far restarts the history.
+# An invalid G restarts after the first step from the embedding's
+# minimiser (embed = FALSE keeps the start at G, the method used before).
 hr_anderson <- 5L
 
-project_gamma <- function(G, w = NULL) {
+project_gamma <- function(G, w = NULL, embed = TRUE) {
   d <- nrow(G)
   scale <- max(abs(G))
   w <- if (is.null(w)) matrix(1, d, d) else pmax(w / max(w), hr_weight_min)
@@ -104,6 +196,14 @@ project_gamma <- function(G, w = NULL) {
   for (it in seq_len(hr_project_maxit)) {
     o <- step(z)
     if (o$res <= hr_project_tol * scale) break
+    if (it == 1L && embed) {
+      # Not valid: start again from the embedding's minimiser, with the
+      # dual its optimality conditions give (w (G - X) = rho U off the
+      # diagonal, U 1 = 0).
+      em <- hr_embed(G, w)
+      z <- c(em$X, -em$L / rho)
+      next
+    }
     f <- o$z - z
     if (o$res > 10 * best) { filled <- 0L; last <- NULL }   # restart
     best <- min(best, o$res)
