@@ -97,8 +97,8 @@ clip_gamma <- function(G) {
 # The valid variogram nearest to G in the norm weighted by w (its
 # diagonal unused) among the squared distances of d points, by L-BFGS
 # over the points, with new coordinates while the optimality conditions
-# fail.  Returns the variogram X and the Laplacian L = diag(A 1) - A of
-# A = w (G - X): X is the convex minimiser exactly when L is negative
+# fail.  Returns the points Z, their variogram X and the Laplacian
+# L = diag(A 1) - A of A = w (G - X): X is the convex minimiser exactly when L is negative
 # semi-definite and L Z = 0 (the optimality conditions of
 # tests/testthat/test-fithr.R).
 hr_embed <- function(G, w) {
@@ -147,7 +147,7 @@ hr_embed <- function(G, w) {
     t2 <- sum(A * DU) / sum(w * DU^2)
     Z <- cbind(Z, sqrt(t2) * U)
   }
-  list(X = X, L = L)
+  list(X = X, L = L, Z = Z)
 }
 
 # The asymptotic variance of each pair's Gamma = a^2 at its k.

@@ -103,6 +103,32 @@ test_that("the projection of a larger noisy variogram meets the optimality condi
   expect_true(any(k[c("cone", "slack")] > 1e3 * tol))
 })
 
+test_that("the embedding adds coordinates until it is the minimiser", {
+  ns <- asNamespace("merovane")
+  # Squared distances of 64 points in R^3 with two entries corrupted (one
+  # times 6, one divided by 6).  Classical scaling keeps 3 coordinates,
+  # and the nearest variogram needs more: the embedding must add them and
+  # then meet the optimality conditions (as in the test above: with
+  # A = G - X off the diagonal, diag(A 1) - A is negative semi-definite
+  # and sum A_ij X_ij = 0) on its own, and the projection started from it
+  # must agree with the one started at G.
+  set.seed(1)
+  d <- 64
+  G <- as.matrix(dist(cbind(rnorm(d, sd = 3), rnorm(d, sd = 1), rnorm(d, sd = 0.5))))^2
+  G[1, 2] <- G[2, 1] <- 6 * G[1, 2]
+  G[3, 5] <- G[5, 3] <- G[3, 5] / 6
+  w <- matrix(1, d, d)
+  ev <- eigen(ns$gamma_to_sigma(G), symmetric = TRUE, only.values = TRUE)$values
+  expect_equal(sum(ev > abs(min(ev))), 3L)
+  em <- ns$hr_embed(G, w)
+  expect_gt(ncol(em$Z), 3L)
+  A <- G - em$X; diag(A) <- 0
+  tol <- 1e-6 * max(G)^2
+  expect_lte(max(eigen(diag(rowSums(A)) - A, symmetric = TRUE, only.values = TRUE)$values), tol)
+  expect_lte(abs(sum(A * em$X)), tol)
+  expect_equal(ns$project_gamma(G), ns$project_gamma(G, embed = FALSE), tolerance = 1e-8)
+})
+
 test_that("a variable unrelated to a block leaves the block within its sampling error", {
   skip_in_reruns()
   ns <- asNamespace("merovane")
