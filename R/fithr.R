@@ -65,9 +65,9 @@ hr_embed_step <- 0.1
 # ADMM from the embedding found.
 hr_embed_rmax <- 1 / 8
 # The evaluations times the coordinates, over all rounds, are at most
-# hr_embed_work d, about the work of 100 eigendecompositions (at d = 400
-# the 14 to 22 coordinates of the field's fits take 10 d and 33 d); with
-# less than a quarter of it left no round starts.
+# hr_embed_work d, about the work of 100 eigendecompositions, within
+# which the fits of the field at d = 400 (bench/fithr-projection.R) end
+# in both norms; with less than a quarter of it left no round starts.
 hr_embed_work <- 40
 
 # The positive semi-definite part of a symmetric X: its negative

@@ -16,6 +16,11 @@
 #      entry times exp(N(0, 0.3^2)), symmetrised, weights of k = 100), and
 #      fithr() on a sample of the Smith field on the same grid (n = 5000,
 #      k = 100), with each projection.  Goal for fithr at d = 400: <= 10 s.
+#   4. The Frobenius projection against Dykstra's alternating projections.
+#   5. The start from the minimiser over embeddings against the start at
+#      the pairwise matrix (embed = FALSE, the method before), on the
+#      matrices of 1 and 3 in both norms: time, largest difference, and
+#      how far each result is from the optimality conditions.
 #   Rscript bench/fithr-projection.R [data sets]   (after make install)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
@@ -60,6 +65,8 @@ noisy <- function(G) {
   G * exp(N)
 }
 cat("\n3. time\n")
+cases <- list(`49 fithr` = list(G = raw, w = ns$hr_weights(ns$hr_se(raw, ns$all_pairs(49L), f$pairs$k),
+                                                            "weighted")))
 for (side in c(10L, 20L)) {
   coord <- as.matrix(expand.grid(seq_len(side), seq_len(side)))
   G <- 2 * (as.matrix(dist(coord)) / 3)^1.2
@@ -70,9 +77,14 @@ for (side in c(10L, 20L)) {
   # rsmith() simulates d = 400 in seconds (rhr() takes minutes there); its
   # pairs are Huesler-Reiss with the valid Gamma = h' Sigma^-1 h.
   set.seed(side); z <- rsmith(5000, coord, matrix(c(1.5, 0.4, 0.4, 0.8), 2))
-  th <- el(suppressMessages(fithr(z, k = 100)))
+  th <- el(fz <- suppressMessages(fithr(z, k = 100)))
   thf <- el(suppressMessages(fithr(z, k = 100, projection = "frobenius")))
-  goal <- function(t) if (side == 20L) sprintf(" (goal <= 10 s: %s)", if (t <= 10) "met" else "NOT met") else ""
+  rz <- unname(fz$Gamma.pairwise)
+  cases[[paste(side^2, "noisy")]] <- list(G = B, w = w)
+  cases[[paste(side^2, "fithr")]] <- list(G = rz, w = ns$hr_weights(ns$hr_se(rz, ns$all_pairs(side^2),
+                                                                           fz$pairs$k), "weighted"))
+  goal <- function(t) if (side == 20L) sprintf(" (goal <= 10 s: ratio %.2f, %s)", t / 10,
+                                               if (t <= 10) "met" else "NOT met") else ""
   cat(sprintf("d = %3d: projection of the noisy matrix weighted %.1f s, Frobenius %.1f s\n", side^2,
               tw, tf))
   cat(sprintf("         fithr weighted %.1f s%s, Frobenius %.1f s%s\n", th, goal(th), thf, goal(thf)))
@@ -104,3 +116,26 @@ for (side in c(10L, 20L)) {
   cat(sprintf("d = %3d: Dykstra %.1f s, now %.1f s; largest difference %.2g (largest entry %.1f)\n",
               side^2, td, ta, max(abs(D - A)), max(B)))
 }
+
+# 5. The start from the embedding against the start at G.  The optimality
+#    conditions of the minimiser X (see tests/testthat/test-fithr.R): with
+#    A = w (G - X) off the diagonal (w as project_gamma normalises it),
+#    the largest eigenvalue of diag(A 1) - A and |sum A_ij X_ij| are 0;
+#    both are shown relative to max(G)^2.
+kkt <- function(G, X, w) {
+  w <- if (is.null(w)) 1 else pmax(w / max(w), ns$hr_weight_min)
+  A <- w * (G - X); diag(A) <- 0
+  c(max(eigen(diag(rowSums(A)) - A, symmetric = TRUE, only.values = TRUE)$values),
+    abs(sum(A * X))) / max(G)^2
+}
+cat("\n5. start from the embedding (now) against the start at G (before)\n")
+cat(sprintf("%-10s %-9s %8s %8s %10s %21s %21s\n", "matrix", "norm", "now s", "before s", "largest",
+            "optimality now", "optimality before"))
+for (nm in names(cases)) for (norm in c("weighted", "frobenius")) {
+  G <- cases[[nm]]$G; w <- if (norm == "weighted") cases[[nm]]$w
+  tn <- el(Xn <- ns$project_gamma(G, w)); tb <- el(Xb <- ns$project_gamma(G, w, embed = FALSE))
+  cat(sprintf("%-10s %-9s %8.2f %8.2f %10.2g %10.1e %10.1e %10.1e %10.1e\n", nm, norm, tn, tb,
+              max(abs(Xn - Xb)) / max(G), kkt(G, Xn, w)[1], kkt(G, Xn, w)[2], kkt(G, Xb, w)[1],
+              kkt(G, Xb, w)[2]))
+}
+cat("(largest: the largest difference relative to the largest entry of G)\n")

@@ -77,7 +77,13 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   the weighted fit with a zero diagonal and the cone above (Hayden and
   Wells' projection, one eigendecomposition per step), until the two
   agree and a step moves no entry by more than \eqn{10^{-9}}{10^-9} of the
-  largest; \code{projection = "frobenius"} takes all weights equal.  A
+  largest.  It starts from the nearest matrix of squared distances
+  between points in few dimensions, found by quasi-Newton steps over the
+  points, dimensions being added while its optimality conditions fail
+  (Burer and Monteiro), and from the multipliers those conditions give:
+  the nearest variogram usually has a low embedding dimension, and the
+  method then needs a few steps instead of hundreds.
+  \code{projection = "frobenius"} takes all weights equal.  A
   message says when the projection moved the matrix, how many
   entries it moved by more than their standard error, and which; the
   shifts are in \code{pairs$moved.se}.  The fit warns as the spatial fits
@@ -113,6 +119,11 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   alternating projection algorithm for computing the nearest Euclidean
   distance matrix. \emph{SIAM Journal on Matrix Analysis and
   Applications}, \bold{11}, 589--600.
+
+  Burer, S. and Monteiro, R. D. C. (2003). A nonlinear programming
+  algorithm for solving semidefinite programs via low-rank
+  factorization. \emph{Mathematical Programming, Series B}, \bold{95},
+  329--357.
 
   Hayden, T. L. and Wells, J. (1988). Approximation by matrices positive
   semidefinite on a subspace. \emph{Linear Algebra and its Applications},
