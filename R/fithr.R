@@ -69,6 +69,12 @@ hr_embed_rmax <- 1 / 8
 # which the fits of the field at d = 400 (bench/fithr-projection.R) end
 # in both norms; with less than a quarter of it left no round starts.
 hr_embed_work <- 40
+# More than this share of the multiplier's eigenvalues positive says the
+# minimiser is far from low-dimensional (a fifth or fewer on the field's
+# pairwise matrices of bench/fithr-projection.R at d = 400, nearly all on
+# its variograms with noise on every entry): the embedding gives up, and
+# ADMM starts at G as without it.
+hr_embed_dense <- 3 / 4
 
 # The positive semi-definite part of a symmetric X: its negative
 # eigenvalues set to zero, formed from whichever side has fewer of them.
@@ -97,7 +103,8 @@ clip_gamma <- function(G) {
 # The valid variogram nearest to G in the norm weighted by w (its
 # diagonal unused) among the squared distances of d points, by L-BFGS
 # over the points, with new coordinates while the optimality conditions
-# fail.  Returns the points Z, their variogram X and the Laplacian
+# fail.  Returns NULL when the minimiser is far from low-dimensional,
+# else the points Z, their variogram X and the Laplacian
 # L = diag(A 1) - A of A = w (G - X): X is the convex minimiser exactly when L is negative
 # semi-definite and L Z = 0 (the optimality conditions of
 # tests/testthat/test-fithr.R).
@@ -137,7 +144,9 @@ hr_embed <- function(G, w) {
     A <- w * (G - X)
     L <- diag(rowSums(A)) - A
     el <- eigen(L, symmetric = TRUE)
-    if (el$values[1] <= hr_embed_gap * max(abs(el$values)) || round == hr_embed_rounds ||
+    up <- el$values > hr_embed_gap * max(abs(el$values))
+    if (sum(up) > hr_embed_dense * d) return(NULL)
+    if (!any(up) || round == hr_embed_rounds ||
         work < hr_embed_work * d / 4) break
     add <- min(sum(el$values > hr_embed_step * el$values[1]), r, ceiling(d * hr_embed_rmax) - r)
     if (add < 1L) break
@@ -196,11 +205,10 @@ project_gamma <- function(G, w = NULL, embed = TRUE) {
   for (it in seq_len(hr_project_maxit)) {
     o <- step(z)
     if (o$res <= hr_project_tol * scale) break
-    if (it == 1L && embed) {
+    if (it == 1L && embed && !is.null(em <- hr_embed(G, w))) {
       # Not valid: start again from the embedding's minimiser, with the
       # dual its optimality conditions give (w (G - X) = rho U off the
       # diagonal, U 1 = 0).
-      em <- hr_embed(G, w)
       z <- c(em$X, -em$L / rho)
       next
     }

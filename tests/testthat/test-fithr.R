@@ -129,6 +129,23 @@ test_that("the embedding adds coordinates until it is the minimiser", {
   expect_equal(ns$project_gamma(G), ns$project_gamma(G, embed = FALSE), tolerance = 1e-8)
 })
 
+test_that("the embedding gives up where the minimiser is far from low-dimensional", {
+  skip_in_reruns()
+  ns <- asNamespace("merovane")
+  # The weighted pairwise matrix of 49 variables at k = 20 (the rhr()
+  # sample of bench/fithr-projection.R, section 1): most multiplier
+  # eigenvalues are positive, and the projection is the one started at G,
+  # bit for bit.
+  coord <- as.matrix(expand.grid(1:7, 1:7))
+  set.seed(3)
+  z <- rhr(1000, 2 * (as.matrix(dist(coord)) / 3)^1.2)
+  f <- suppressMessages(fithr(z, k = 20))
+  G <- f$Gamma.pairwise
+  w <- ns$hr_weights(ns$hr_se(G, ns$all_pairs(49L), f$pairs$k), "weighted")
+  expect_null(ns$hr_embed(G, pmax(w / max(w), ns$hr_weight_min)))
+  expect_identical(ns$project_gamma(G, w), ns$project_gamma(G, w, embed = FALSE))
+})
+
 test_that("a variable unrelated to a block leaves the block within its sampling error", {
   skip_in_reruns()
   ns <- asNamespace("merovane")
