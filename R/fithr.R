@@ -18,17 +18,20 @@
 # eigendecomposition per step.  Clipping the negative eigenvalues of
 # Sigma = -P Gamma P / 2 alone moves far more: it only adds, so one gross
 # pairwise entry inflates many others.
-# The method starts from the minimiser over embeddings: the nearest
-# variogram has low embedding dimension r (squared distances of d points
-# in R^r, r = 12 on a noisy field of 400 sites), so minimising over the
-# points Z (d x r) by quasi-Newton steps, whose cost is d^2 r, reaches it
-# where no eigendecomposition is needed (Burer and Monteiro 2003: a
-# minimiser of the factored problem is the convex one's when the
-# multiplier matrix of its optimality conditions is negative
-# semi-definite; while it is not, its positive eigenvectors are added as
-# new coordinates).  The optimality conditions then give ADMM's dual, and
-# ADMM, with the same stopping rule as from the pairwise matrix, polishes
-# the result in a few steps.
+# ADMM alone takes hundreds of steps where the weights spread widely.  It
+# starts instead from the minimiser over embeddings: the nearest variogram
+# of a field's pairwise matrix has a low embedding dimension r (squared
+# distances of d points in R^r; r = 12 on the Smith field of 400 sites of
+# bench/fithr-projection.R), so minimising over the points Z (d x r) by
+# quasi-Newton steps, each costing d^2 r, reaches it without an
+# eigendecomposition per step (Burer and Monteiro 2003: a stationary
+# point of the factored problem is the convex minimiser when the
+# multiplier matrix of the optimality conditions is negative
+# semi-definite; while it is not, its leading eigenvectors are added as
+# coordinates).  Those conditions also give ADMM's dual, and ADMM, with
+# the same stopping rule as from the pairwise matrix, then needs a few
+# steps.  Where most multiplier eigenvalues are positive the minimiser is
+# far from low-dimensional, and ADMM starts at the pairwise matrix.
 # An independent pair (a = Inf) is held at a_max, where theta = 2 to
 # within 1e-9.
 hr_a_max <- 12
@@ -105,9 +108,9 @@ clip_gamma <- function(G) {
 # over the points, with new coordinates while the optimality conditions
 # fail.  Returns NULL when the minimiser is far from low-dimensional,
 # else the points Z, their variogram X and the Laplacian
-# L = diag(A 1) - A of A = w (G - X): X is the convex minimiser exactly when L is negative
-# semi-definite and L Z = 0 (the optimality conditions of
-# tests/testthat/test-fithr.R).
+# L = diag(A 1) - A of A = w (G - X): X is the convex minimiser exactly
+# when L is negative semi-definite and L Z = 0 (the optimality
+# conditions of tests/testthat/test-fithr.R).
 hr_embed <- function(G, w) {
   d <- nrow(G)
   diag(w) <- 0

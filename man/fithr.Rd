@@ -81,8 +81,10 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   between points in few dimensions, found by quasi-Newton steps over the
   points, dimensions being added while its optimality conditions fail
   (Burer and Monteiro), and from the multipliers those conditions give:
-  the nearest variogram usually has a low embedding dimension, and the
-  method then needs a few steps instead of hundreds.
+  the nearest variogram of a field's pairwise matrix usually has a low
+  embedding dimension, and the method then needs a few steps instead of
+  hundreds.  When most of the multipliers' eigenvalues are positive (a
+  minimiser far from low-dimensional) it starts at the pairwise matrix.
   \code{projection = "frobenius"} takes all weights equal.  A
   message says when the projection moved the matrix, how many
   entries it moved by more than their standard error, and which; the
