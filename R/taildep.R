@@ -218,7 +218,11 @@ eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
     D <- min(n, 2L * D)
   }
   hit <- p > 0L
-  r <- sort(pmin(t1$r[p[hit]], t2$r[hit]), decreasing = TRUE, method = "radix")
+  r <- pmin(t1$r[p[hit]], t2$r[hit])
+  # Mid-ranks are multiples of 1/2: sorted as the integers 2r, the
+  # quicker radix sort.
+  r <- if (is.double(r)) sort.int(as.integer(2 * r), decreasing = TRUE, method = "radix") / 2
+       else sort.int(r, decreasing = TRUE, method = "radix")
   L <- log(1 / (1 - r[seq_len(k + 1L)] / (n + 1)))
   Z <- seq_len(k) * (L[seq_len(k)] - L[-1L])
   eta <- sum(eta_weights(k) * Z)
