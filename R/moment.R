@@ -107,11 +107,12 @@ smith2_roots <- function(m, exact = TRUE) {
 # about 1e-13 of the root and a second integral confirms it, two or three
 # integrals where a bracketing search takes eight or so.  The root
 # returned is the last point evaluated, once the step from it is below
-# polish_tol in s, so that its M comes with it; M(a) - m is then about
-# 1e-15, below the bracketing search's tolerance of 1e-12 in s.  Where the
-# steps do not settle within polish_steps (near the ends the integral's
-# rounding is a large part of M - 2/3 or 1 - M), the bracketing search
-# decides, from the table's start.
+# polish_tol in s, so that its M comes with it; M(a) - m is then a few
+# 1e-15 (bench/speed-same.R), where a tolerance of 1e-12 in s would
+# leave up to about 1e-13.  Where the steps do not settle within
+# polish_steps (near the ends the integral's rounding is a large part of
+# M - 2/3 or 1 - M), the bracketing search decides, from the table's
+# start.
 polish_tol <- 1e-13
 polish_steps <- 6L
 smith2_polish <- function(mi, g, s0) {

@@ -219,9 +219,10 @@ eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
   }
   hit <- p > 0L
   r <- pmin(t1$r[p[hit]], t2$r[hit])
-  # Mid-ranks are multiples of 1/2: sorted as the integers 2r, the
-  # quicker radix sort.
-  r <- if (is.double(r)) sort.int(as.integer(2 * r), decreasing = TRUE, method = "radix") / 2
+  # Mid-ranks are multiples of 1/2: sorted as the integers 2r (while 2n
+  # is one), the quicker radix sort.
+  r <- if (is.double(r) && 2 * n <= .Machine$integer.max)
+         sort.int(as.integer(2 * r), decreasing = TRUE, method = "radix") / 2
        else sort.int(r, decreasing = TRUE, method = "radix")
   L <- log(1 / (1 - r[seq_len(k + 1L)] / (n + 1)))
   Z <- seq_len(k) * (L[seq_len(k)] - L[-1L])
