@@ -4,7 +4,7 @@
 # equals the empirical one, stdf(x, y, k).
 
 # a from empirical integrals; a warning names the k that hit an end.
-solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
+solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE, roots = FALSE) {
   if (warn) {
     low <- emp <= 2 / 3; high <- at_one(emp)
     if (any(low))
@@ -14,7 +14,8 @@ solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE) {
       warning("for k = ", paste(ks[high], collapse = ", "), " the empirical integral is at or ",
               "above 1, its value under independence: a is set to Inf", call. = FALSE)
   }
-  smith2_solve(emp, exact = exact)
+  # roots: a and M(a) as the rows of smith2_roots.
+  if (roots) smith2_roots(emp, exact = exact) else smith2_solve(emp, exact = exact)
 }
 
 theta_of <- function(a) 2 * stats::pnorm(a / 2)
@@ -23,8 +24,12 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
                       method = c("moment", "likelihood"),
                       bias = c("none", "corrected", "aggregated"), rho = -1, u = NULL) {
   bias <- check_bias(bias, rho, method)
-  if (check_method(method) == "likelihood")
-    return(lik_refit(fitsmith2(x, y, k, ties.method, na.rm, u = u), match.call()))
+  if (check_method(method) == "likelihood") {
+    # The refits read the matrix of the pairs many times: formed once here.
+    fit <- fitsmith2(x, y, k, ties.method, na.rm, u = u)
+    fit$data <- fit$data; fit$xy <- NULL
+    return(lik_refit(fit, match.call()))
+  }
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
@@ -46,7 +51,8 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
   px <- sorted_top(p$x, depth); py <- sorted_top(p$y, depth)
   kx <- trim_top(p$x, px, K); ky <- trim_top(p$y, py, K)
   emp <- stdf_ks(p$x, p$y, ks, ties, kx, ky)
-  a <- solve_ends(emp, ks)
+  root <- solve_ends(emp, ks, roots = TRUE)
+  a <- root[1L, ]
   # Exactly comonotone tails: the k largest of x and y are the same pairs
   # in the same order, and the integral is 2/3 + 1/(12 k^2).
   como <- emp <= 2 / 3 + (1 + 1e-9) / (12 * ks^2) & emp > 2 / 3
@@ -57,14 +63,28 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
   se <- smith2_sd(a) / sqrt(ks)
   se[!is.finite(a) | a == 0] <- NA_real_
   fit <- structure(list(a = a, theta = theta_of(a), se = se, k = ks, n = n, empirical = emp,
-                 model = smith2_integral_exact(a),
+                 model = root[2L, ],
                  k.chosen = if (choose) choose_k(ks, a, se, n),
                  ties = rbind(x = tail_ties(p$x, ks, kx), y = tail_ties(p$y, ks, ky)),
                  eta = eta_warning(eta_test(p$x, p$y, ke, px, py)),
-                 data = cbind(x = p$x, y = p$y), ties.method = ties, call = match.call()),
+                 xy = list(x = p$x, y = p$y), ties.method = ties, call = match.call()),
             class = "fitsmith2")
   if (bias == "none") fit else with_bias(fit, fit_bias(p$x, p$y, ks, n, ties, px, py, rho, bias))
 }
+
+# The sample is kept as the two columns given, and $data, the matrix of
+# the pairs with columns x and y, is formed when it is read: the fit does
+# not copy the sample.  A fit given its own data (a refit on resampled
+# rows) keeps it.
+`[[.fitsmith2` <- function(x, i, ...) {
+  if (identical(i, "data") && is.null(.subset2(x, "data"))) {
+    xy <- .subset2(x, "xy")
+    if (!is.null(xy)) return(cbind(x = xy$x, y = xy$y))
+  }
+  .subset2(x, i, ...)
+}
+
+`$.fitsmith2` <- function(x, name) x[[name, exact = FALSE]]
 
 # The path of k searched when k is not given: 40 values spaced evenly in
 # log k from max(10, n/1000) to n/5.

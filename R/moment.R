@@ -81,23 +81,56 @@ one_tol <- 1e-12
 at_one <- function(m) m >= 1 - one_tol
 
 # The a > 0 with M(a) = m, for 2/3 < m < 1.  exact = TRUE solves with the
-# integral itself, bracketed by the table; otherwise the table alone
+# integral itself, started from the table; otherwise the table alone
 # (relative error in a below 1e-7 inside its range), for the bootstrap.
-smith2_solve <- function(m, exact = TRUE) {
+smith2_solve <- function(m, exact = TRUE) smith2_roots(m, exact)[1L, ]
+
+# The same with M at each root (NA where the table alone gave it): a row
+# a and a row M, M being smith2_integral_exact(a) bit for bit.
+smith2_roots <- function(m, exact = TRUE) {
   tab <- smith2_table()
   vapply(m, function(mi) {
-    if (is.na(mi)) return(NA_real_)
-    if (mi <= 2 / 3) return(0)
-    if (at_one(mi)) return(Inf)
+    if (is.na(mi)) return(c(NA_real_, NA_real_))
+    if (mi <= 2 / 3) return(c(0, 2 / 3))
+    if (at_one(mi)) return(c(Inf, 1))
     g <- M_to_g(mi)
     s0 <- if (g < tab$g[1]) smith2_grid[1] + (g - tab$g[1]) / 2   # g ~ 2 log a + const
           else if (g > tab$g[2]) smith2_grid[2]
           else tab$inverse(g)
-    if (!exact && g >= tab$g[1] && g <= tab$g[2]) return(exp(s0))
-    f <- function(s) smith2_integral_exact(exp(s)) - mi
-    exp(stats::uniroot(f, c(s0 - 0.01, s0 + 0.01), extendInt = "upX",
-                       tol = 1e-12)$root)
-  }, 0)
+    if (!exact && g >= tab$g[1] && g <= tab$g[2]) return(c(exp(s0), NA_real_))
+    smith2_polish(mi, g, s0)
+  }, numeric(2))
+}
+
+# Newton steps on g(log a), nearly linear in s = log a, with the table's
+# slope: from the table's start (within 1e-7 in s) one step lands within
+# about 1e-13 of the root and a second integral confirms it, two or three
+# integrals where a bracketing search takes eight or so.  The root
+# returned is the last point evaluated, once the step from it is below
+# polish_tol in s, so that its M comes with it; M(a) - m is then a few
+# 1e-15 (bench/speed-same.R), where a tolerance of 1e-12 in s would
+# leave up to about 1e-13.  Where the steps do not settle within
+# polish_steps (near the ends the integral's rounding is a large part of
+# M - 2/3 or 1 - M), the bracketing search decides, from the table's
+# start.
+polish_tol <- 1e-13
+polish_steps <- 6L
+smith2_polish <- function(mi, g, s0) {
+  tab <- smith2_table()
+  s <- s0
+  for (i in seq_len(polish_steps)) {
+    M <- smith2_integral_exact(exp(s))
+    slope <- if (s < smith2_grid[1]) 2                 # the asymptotes of smith2_integral
+             else if (s > smith2_grid[2]) exp(2 * s) / 4
+             else tab$forward(s, deriv = 1L)
+    d <- (M_to_g(M) - g) / slope
+    if (!is.finite(d)) break
+    if (abs(d) <= polish_tol) return(c(exp(s), M))
+    s <- s - d
+  }
+  f <- function(s) smith2_integral_exact(exp(s)) - mi
+  a <- exp(stats::uniroot(f, c(s0 - 0.01, s0 + 0.01), extendInt = "upX", tol = 1e-12)$root)
+  c(a, smith2_integral_exact(a))
 }
 
 # The asymptotic variance of the empirical side of the moment equation:

@@ -3,19 +3,14 @@
 # asymptotic dependence through Ledford and Tawn's (1996) coefficient of
 # tail dependence eta.
 
-# The margins as ranks, mid-ranks for ties so that the order of the rows
-# does not matter; the uniform scores are ranks / (n + 1).
-mid_ranks <- function(v) {
-  r <- rank_top(v, length(v), "average")
-  attributes(r) <- NULL
-  r
-}
-
-# The number of ranks r (multiples of 1/2, as counted by cum: cum[j] ranks
-# with 2r <= j) whose score r / (n + 1) is at most t, for each t.  The
-# score of j/2 is compared as computed, so that the count is that of the
-# scores themselves.
-score_count <- function(cum, t, n) {
+# The margins as mid-ranks, so that the order of the rows does not
+# matter; the uniform scores are ranks / (n + 1).  Only the scores' places
+# among the thresholds are needed, not the ranks themselves.
+#
+# The largest j in 0..2n with (j/2)/(n + 1) <= t, for each t: the ranks r
+# (multiples of 1/2) whose score r/(n + 1) is at most t, as computed, are
+# those with 2r <= j.
+score_j <- function(t, n) {
   j <- pmin(pmax(floor(2 * t * (n + 1)), 0), 2 * n)
   repeat {
     up <- j < 2 * n & ((j + 1) / 2) / (n + 1) <= t
@@ -23,7 +18,52 @@ score_count <- function(cum, t, n) {
     if (!any(up | down)) break
     j <- j + up - down
   }
-  c(0, cum)[j + 1]
+  j
+}
+
+# For each observation, the number of thresholds (given by j from
+# score_j, in increasing order) that its score exceeds.  In sorted order
+# a tied group at places lo..hi has mid-rank (lo + hi)/2, so the
+# observations with 2r <= j are the first N, N a group boundary: with p =
+# floor(j/2), N = hi if the group at p has lo + hi <= j (a later group
+# starts above j/2), else lo - 1 (an earlier one ends below j/2).  A score
+# then exceeds the threshold when its value is at least the (N + 1)-th
+# smallest: one findInterval() over those values, with no ranks and no
+# random access over n.  Only the largest values from place min(p) on are
+# ordered, among the candidates of rank_top.
+score_levels <- function(v, j) {
+  n <- length(v)
+  p <- j %/% 2
+  D <- if (any(p < 1)) n else n - min(p) + 1
+  cand <- if (D < n) top_candidates(v, D)
+  vc <- if (is.null(cand)) v else v[cand]
+  up <- order(vc, method = "radix")
+  base <- n - length(vc)
+  at <- function(q) vc[up[q - base]]          # the q-th smallest of v, q > base
+  N <- numeric(length(p))
+  q <- p >= 1
+  if (any(q)) {
+    pq <- p[q]; s <- at(pq)
+    # lo: the first place with value s (the group lies among the
+    # candidates, a set closed upwards), by bisection with
+    # at(a) < s <= at(b); hi the last, with at(a) <= s < at(b).
+    a <- rep(base, length(pq)); b <- pq
+    while (any(d <- b - a > 1)) {
+      mid <- (a + b) %/% 2
+      lt <- d & at(pmax(mid, base + 1)) < s
+      a[lt] <- mid[lt]; b[d & !lt] <- mid[d & !lt]
+    }
+    lo <- b
+    a <- pq; b <- rep(n + 1, length(pq))
+    while (any(d <- b - a > 1)) {
+      mid <- (a + b) %/% 2
+      le <- d & at(pmin(mid, n)) <= s
+      a[le] <- mid[le]; b[d & !le] <- mid[d & !le]
+    }
+    hi <- a
+    N[q] <- ifelse(lo + hi <= j[q], hi, lo - 1)
+  }
+  findInterval(v, at(N[N < n] + 1))
 }
 
 # chi(u) at most 1 (C(u) <= u) and at least 2 - log(2u - 1)/log(u)
@@ -38,7 +78,8 @@ chi_bounds <- function(u) cbind(ifelse(u > 0.5, 2 - log(pmax(2 * u - 1, 0)) / lo
 # variances of the empirical C and Cbar (as in evd's chiplot), cut at the
 # bounds each coefficient has at u.  C counts the pairs whose larger
 # score is at most u, Cbar those whose smaller score exceeds u: one
-# tabulation of each over the ranks serves every u.
+# tabulation of each over the scores' places among the thresholds serves
+# every u.
 taildep <- function(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   u <- check_numeric(u, "u")
@@ -46,10 +87,20 @@ taildep <- function(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm =
     stop_arg("`u` must hold thresholds strictly between 0 and 1")
   check_boot(level, 2L)
   n <- length(p$x)
-  r1 <- mid_ranks(p$x); r2 <- mid_ranks(p$y)
   z <- stats::qnorm((1 + level) / 2)
-  C <- score_count(cumsum(tabulate(2L * pmax(r1, r2), 2L * n)), u, n) / n
-  Cb <- (n - score_count(cumsum(tabulate(2L * pmin(r1, r2), 2L * n)), u, n)) / n
+  # A score is at most the i-th smallest threshold when it exceeds fewer
+  # than i of them.
+  o <- order(u)
+  j <- score_j(u[o], n)
+  L1 <- score_levels(p$x, j); L2 <- score_levels(p$y, j)
+  m <- length(u)
+  below <- function(L) {
+    count <- numeric(m)
+    count[o] <- cumsum(tabulate(L + 1L, m + 1L))[seq_len(m)]
+    count
+  }
+  C <- below(pmax(L1, L2)) / n
+  Cb <- (n - below(pmin(L1, L2))) / n
   # At or above the largest score every pair is below u: C(u) = 1 says
   # nothing of the tail, and chi(u) is undefined there.
   none <- C == 1
@@ -167,7 +218,12 @@ eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
     D <- min(n, 2L * D)
   }
   hit <- p > 0L
-  r <- sort(pmin(t1$r[p[hit]], t2$r[hit]), decreasing = TRUE, method = "radix")
+  r <- pmin(t1$r[p[hit]], t2$r[hit])
+  # Mid-ranks are multiples of 1/2: sorted as the integers 2r (while 2n
+  # is one), the quicker radix sort.
+  r <- if (is.double(r) && 2 * n <= .Machine$integer.max)
+         sort.int(as.integer(2 * r), decreasing = TRUE, method = "radix") / 2
+       else sort.int(r, decreasing = TRUE, method = "radix")
   L <- log(1 / (1 - r[seq_len(k + 1L)] / (n + 1)))
   Z <- seq_len(k) * (L[seq_len(k)] - L[-1L])
   eta <- sum(eta_weights(k) * Z)

@@ -15,7 +15,8 @@
 #     and gof with R = 20), the ratio of 10^7 to 10^5 against
 #     log(10^7)/log(10^5) = 1.4, what n log n allows;
 #   the eta test's share of fitsmith2() at a fixed k: the fit with the
-#     test at k = sqrt(n) beside the fit as it is (k = min(2 n^(2/3), n/5)).
+#     test at k = sqrt(n) beside the fit as it is (k = min(2 n^(2/3), n/5));
+#   stdf() at k = n/1000, n = 10^7 beside the passes R cannot avoid there.
 # Each time is the best of a few, each over enough calls to take 0.2 s.
 # Data: rsmith2(n, 1) pairs.
 #   Rscript bench/speed-r.R      (after make bench, which builds lib/stdf-native)
@@ -102,6 +103,7 @@ data_of <- list()
 set.seed(5)
 for (n in sizes) data_of[[as.character(n)]] <- rsmith2(n, 1)
 per_elt <- list()
+parts <- c(stdf = NA_real_, ref = NA_real_)
 eta_rows <- character(0)
 for (n in sizes) {
   z <- data_of[[as.character(n)]]
@@ -120,12 +122,21 @@ for (n in sizes) {
       out <- strsplit(system2(native, c(f, sprintf("%.0f", c(n, k)), 3), stdout = TRUE), " ")[[1]]
       if (out[2] != sprintf("%a", v)) stop("the C++ reference gives ", out[2], ", stdf() ", sprintf("%a", v))
       goal(sprintf("stdf(x, y, k = %g), ties \"first\" / C++", k), n, t, t / as.numeric(out[1]), 3)
+      if (n == 1e7 && k == n / 1000) parts <- c(stdf = t, ref = as.numeric(out[1]))
       goal(sprintf("stdf(x, y, k = %g), ties \"expected\" / C++", k), n, te,
            te / as.numeric(out[1]), 3)
     }
     if (k == n / 1000 || k == n) per_elt[[sprintf("stdf(), k = n/%g, \"first\"", n / k)]][as.character(n)] <- t / n
   }
   unlink(f)
+  if (n == 1e7) {
+    # What stdf() cannot avoid in R at k = n/1000: the NA check reads each
+    # variable, and the candidates' comparison v >= t writes an n-long
+    # logical, at this size new memory to the process on every call.
+    parts["na"] <- best(function() anyNA(x) || anyNA(y))
+    parts["cmp"] <- best(function() { x >= 1e300; y >= 1e300 })
+    parts["alloc"] <- best(function() { logical(n); logical(n) })
+  }
   k <- n / 100
   ts <- best(function() stdf(x, y, k))
   tf <- best(function() fitsmith2(x, y, k = k))
@@ -178,6 +189,11 @@ cat(sprintf("%-56s %6s %9s %8s %-18s %s\n", "call", "n", "time", "ratio", "goal"
 for (i in seq_len(nrow(tab)))
   cat(sprintf("%-56s %6.0e %9.3f %8.2f %-18s %s\n", tab$call[i], tab$n[i], tab$time[i],
               tab$ratio[i], tab$goal[i], if (isTRUE(tab$met[i])) "yes" else "NO"))
+if (!is.na(parts[["stdf"]]))
+  cat(sprintf(paste0("\nstdf(x, y, k = n/1000), n = 1e7, ties \"first\": %.3f s, the C++ reference %.3f s;\n",
+                     "  the NA checks of both variables %.3f s, their comparisons v >= t %.3f s, of which\n",
+                     "  %.3f s is allocating the two n-long logicals\n"),
+              parts[["stdf"]], parts[["ref"]], parts[["na"]], parts[["cmp"]], parts[["alloc"]]))
 cat("\nTime per element (ns):\n")
 for (call in names(per_elt))
   cat(sprintf("%-40s %s\n", call, paste(sprintf("%8.1f", 1e9 * per_elt[[call]]), collapse = " ")))

@@ -100,8 +100,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \eqn{\theta = 2\Phi(a/2)}{theta = 2 Phi(a/2)}, between 1 and 2.
 
   \eqn{M}{M} is computed by adaptive quadrature in \eqn{\log t}{log t}, tabulated
-  once per session and inverted by root finding on the quadrature itself
-  (a relative accuracy of about \eqn{10^{-10}}{10^-10} in \eqn{a}{a}).
+  once per session and inverted by Newton steps on the quadrature itself,
+  started from the table (two or three quadratures; a relative accuracy of
+  about \eqn{10^{-10}}{10^-10} in \eqn{a}{a}; \code{model} then differs
+  from \code{empirical} by at most about \eqn{10^{-14}}{1e-14}).
 
   \code{confint} is a nonparametric bootstrap: the \eqn{n}{n} pairs are
   resampled with replacement, ranked again and the equation solved at
@@ -319,7 +321,9 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{p.value} and \code{rejected}, \code{TRUE} when \code{p.value} is below 0.05 and
   \code{NA} with fewer than 4 pairs),
   \code{ties} (a two-row matrix: tied values among the \eqn{k}{k} largest of
-  \code{x} and of \code{y}), \code{data} (the complete pairs),
+  \code{x} and of \code{y}), \code{data} (the complete pairs, a matrix with
+  columns \code{x} and \code{y}, formed when it is read: the fit keeps the
+  two columns as given and does not copy the sample),
   \code{ties.method} and \code{call}; with \code{bias} other than
   \code{"none"} also \code{uncorrected} (\code{a}, \code{theta}, \code{se},
   \code{empirical} of the plain fit) and \code{bias} (the type, \code{rho},

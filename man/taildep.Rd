@@ -46,8 +46,11 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
   \le 1}{2 - log(2u - 1)/log(u) <= chi(u) <= 1} (the Fréchet bounds of
   \eqn{C}{C}) and \eqn{-1 \le \bar\chi(u) \le 1}{-1 <= chibar(u) <= 1}. The
   plot leaves a panel empty, and says why, where every value is
-  \code{NA}. Ranking is by radix ordering and one tabulation of the larger
-  and the smaller rank of each pair serves every \eqn{u}{u}: 0.35 s at
+  \code{NA}. No ranks of the sample are formed: the value at which each variable's
+  mid-rank score passes each \eqn{u}{u} comes from a radix ordering of its
+  top, each observation's place among those values from one
+  \code{findInterval}, and one tabulation of the larger and the smaller
+  place of each pair serves every \eqn{u}{u}: 0.18 s at
   \eqn{n = 10^6}{n = 10^6}. % Rscript bench/speed-r.R
   At a fixed high threshold, \eqn{\bar\chi(u)}{chibar(u)}
   does not tell the two kinds of dependence apart reliably: at \eqn{u =

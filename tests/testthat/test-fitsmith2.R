@@ -36,6 +36,10 @@ test_that("solving the moment equation inverts the model integral", {
   expect_lt(abs(e - 1), 4 * .Machine$double.eps)
   expect_identical(ns$smith2_solve(c(e, 1 - 2^-53, 1 - 2^-52)), rep(Inf, 3))
   expect_true(is.finite(ns$smith2_solve(1 - 2e-12)))
+  # The fit's M(a) comes with the root: the integral at that a, to the bit.
+  r <- ns$smith2_roots(c(m, NA, 0.5, 1))
+  expect_identical(r[1L, ], ns$smith2_solve(c(m, NA, 0.5, 1)))
+  expect_identical(r[2L, ], ns$smith2_integral_exact(r[1L, ]))
 })
 
 test_that("fitsmith2 estimates a with small bias against its spread", {
@@ -73,6 +77,13 @@ test_that("fitsmith2 returns the estimate, theta and both integrals for every k"
     expect_equal(f$model[j], f$empirical[j], tolerance = 1e-10)
   }
   expect_identical(f$theta, 2 * pnorm(f$a / 2))
+  expect_identical(f$model, asNamespace("merovane")$smith2_integral_exact(f$a))
+  # The pairs as one matrix, formed when read; a fit given its own rows
+  # keeps them.
+  expect_identical(f$data, cbind(x = z[, 1], y = z[, 2]))
+  expect_identical(f[["data"]], f$data)
+  f2 <- f; f2$data <- z[1:10, ]
+  expect_identical(f2$data, z[1:10, ])
   expect_identical(unname(coef(f)), f$a)
   expect_named(coef(f), c("a[k=100]", "a[k=200]", "a[k=300]"))
   expect_named(coef(fitsmith2(z, k = 100)), "a")

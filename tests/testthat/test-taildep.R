@@ -150,3 +150,33 @@ test_that("the eta test reads only the top of T, as from the whole ranking", {
     expect_identical(ns$eta_test(x, y, k)$eta, want, label = paste(n, round_to))
   }
 })
+
+test_that("taildep counts the pairs below and above u as from the whole mid-ranks", {
+  # Reference: scores rank()/(n + 1) of the whole sample, C(u) and Cbar(u)
+  # counted pair by pair.  n = 70000 with every u above 3/4 orders only
+  # the candidates above a threshold; u unsorted, repeated, and at the
+  # scores of the smallest and largest rank.
+  ns <- asNamespace("merovane")
+  set.seed(99)
+  n <- 70000
+  x <- rnorm(n); y <- 0.5 * x + rnorm(n)
+  cases <- list(untied = list(x, y, c(0.9, 0.99, 0.8, 0.9)),
+                rounded = list(round(x, 1), round(y, 1), c(0.999, 0.8, 0.95)),
+                # a tied group of 2000 straddles u = 0.99 in x
+                group = list(replace(x, x > quantile(x, 0.985) & x < quantile(x, 0.99) + 0.01, 2.2),
+                             y, c(0.99, 0.985, 0.995)),
+                ends = list(x[1:500], y[1:500], c(1 / 501, 0.5 / 501, 500 / 501, 0.3, 0.3)))
+  for (nm in names(cases)) {
+    cs <- cases[[nm]]; m <- length(cs[[1]])
+    U <- rank(cs[[1]]) / (m + 1); V <- rank(cs[[2]]) / (m + 1)
+    u <- cs[[3]]
+    C <- vapply(u, function(t) sum(U <= t & V <= t), 0) / m
+    joint <- vapply(u, function(t) sum(U > t & V > t), 0)
+    b <- ns$chi_bounds(u)
+    chi <- pmin(pmax(2 - log(C) / log(u), b[, 1]), b[, 2])
+    chi[C == 1] <- NA
+    td <- taildep(cs[[1]], cs[[2]], u = u)
+    expect_identical(td$joint, joint, label = paste(nm, "joint"))
+    expect_identical(td$chi, chi, label = paste(nm, "chi"))
+  }
+})
