@@ -27,7 +27,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
   if (check_method(method) == "likelihood") {
     # The refits read the matrix of the pairs many times: formed once here.
     fit <- fitsmith2(x, y, k, ties.method, na.rm, u = u)
-    fit$data <- fit$data; fit$xy <- NULL
+    fit$data <- fit$data
     return(lik_refit(fit, match.call()))
   }
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
@@ -74,17 +74,32 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
 
 # The sample is kept as the two columns given, and $data, the matrix of
 # the pairs with columns x and y, is formed when it is read: the fit does
-# not copy the sample.  A fit given its own data (a refit on resampled
-# rows) keeps it.
-`[[.fitsmith2` <- function(x, i, ...) {
-  if (identical(i, "data") && is.null(.subset2(x, "data"))) {
-    xy <- .subset2(x, "xy")
-    if (!is.null(xy)) return(cbind(x = xy$x, y = xy$y))
-  }
-  .subset2(x, i, ...)
+# not copy the sample.  $ matches "data" partially, as on a list.  Data
+# assigned to the fit (a refit on resampled rows) take the columns'
+# place, and NULL removes both.
+`[[.fitsmith2` <- function(x, i, exact = TRUE) {
+  xy <- .subset2(x, "xy")
+  if (!is.null(xy) && is.null(.subset2(x, "data")) && is.character(i) && length(i) == 1L &&
+      !is.na(i) && (i == "data" || !isTRUE(exact) && i != "" &&
+                    identical(pmatch(i, c(names(x), "data")), length(x) + 1L)))
+    return(cbind(x = xy$x, y = xy$y))
+  .subset2(x, i, exact = exact)
 }
 
 `$.fitsmith2` <- function(x, name) x[[name, exact = FALSE]]
+
+`[[<-.fitsmith2` <- function(x, i, value) {
+  cl <- oldClass(x)
+  x <- unclass(x)
+  if (identical(i, "data")) names(x)[names(x) == "xy"] <- "data"
+  x[[i]] <- value
+  structure(x, class = cl)
+}
+
+`$<-.fitsmith2` <- function(x, name, value) {
+  x[[name]] <- value
+  x
+}
 
 # The path of k searched when k is not given: 40 values spaced evenly in
 # log k from max(10, n/1000) to n/5.

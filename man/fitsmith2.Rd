@@ -102,8 +102,9 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \eqn{M}{M} is computed by adaptive quadrature in \eqn{\log t}{log t}, tabulated
   once per session and inverted by Newton steps on the quadrature itself,
   started from the table (two or three quadratures; a relative accuracy of
-  about \eqn{10^{-10}}{10^-10} in \eqn{a}{a}; \code{model} then differs
-  from \code{empirical} by at most about \eqn{10^{-14}}{1e-14}).
+  about \eqn{10^{-10}}{10^-10} in \eqn{a}{a}; where \eqn{0 < a < \infty}{0 < a < Inf}
+  \code{model} then differs from \code{empirical} by at most about
+  \eqn{10^{-14}}{1e-14}).
 
   \code{confint} is a nonparametric bootstrap: the \eqn{n}{n} pairs are
   resampled with replacement, ranked again and the equation solved at
@@ -322,8 +323,11 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{NA} with fewer than 4 pairs),
   \code{ties} (a two-row matrix: tied values among the \eqn{k}{k} largest of
   \code{x} and of \code{y}), \code{data} (the complete pairs, a matrix with
-  columns \code{x} and \code{y}, formed when it is read: the fit keeps the
-  two columns as given and does not copy the sample),
+  columns \code{x} and \code{y}, formed when it is read by \code{$} or
+  \code{[[}: the fit keeps the two columns as given, as the list
+  \code{xy}, and does not copy the sample, so that \code{names(fit)},
+  \code{unclass(fit)} and \code{fit["data"]} show \code{xy} instead;
+  assigning \code{fit$data} replaces \code{xy}, and \code{NULL} removes it),
   \code{ties.method} and \code{call}; with \code{bias} other than
   \code{"none"} also \code{uncorrected} (\code{a}, \code{theta}, \code{se},
   \code{empirical} of the plain fit) and \code{bias} (the type, \code{rho},

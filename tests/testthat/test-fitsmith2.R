@@ -91,6 +91,38 @@ test_that("fitsmith2 returns the estimate, theta and both integrals for every k"
   expect_output(print(summary(f)), "empirical")
 })
 
+test_that("a fit's data read and assigned as a list element", {
+  # Reference: the list the fit held when it stored its pairs, data
+  # being the matrix cbind(x =, y =) in the place of the columns kept.
+  set.seed(7)
+  z <- rsmith2(200, 1)
+  P <- cbind(x = z[, 1], y = z[, 2])
+  f <- fitsmith2(z, k = 20)
+  read <- list(list(quote(f$data), P),
+               list(quote(f$dat), P),                           # partial, as on a list
+               list(quote(f$d), P),
+               list(quote(f[["dat", exact = FALSE]]), P),
+               list(quote(f[["dat"]]), NULL),                   # exact by default
+               list(quote(f[["data"]]), P))
+  for (cs in read) expect_identical(eval(cs[[1]]), cs[[2]], label = deparse(cs[[1]]))
+  # Assigning data replaces the columns in their place; NULL removes both.
+  for (data in list(z[1:10, ], NULL)) {
+    f2 <- f; f2$data <- data
+    expect_identical(f2$data, data)
+    expect_null(unclass(f2)$xy)
+    f3 <- f; f3[["data"]] <- data
+    expect_identical(f3, f2)
+  }
+  f2 <- f; f2$data <- z[1:10, ]
+  expect_identical(names(f2), replace(names(f), names(f) == "xy", "data"))
+  f2 <- f; f2$data <- NULL
+  expect_identical(names(f2), setdiff(names(f), "xy"))
+  # The likelihood fit stores its pairs where the moment fit read them.
+  fl <- suppressWarnings(fitsmith2(z, k = 20, method = "likelihood"))
+  expect_identical(unclass(fl)$data, P)
+  expect_identical(names(fl)[seq_along(names(f))], replace(names(f), names(f) == "xy", "data"))
+})
+
 test_that("fitsmith2 handles the ends of the model, ties, NA and bad k", {
   # Counter-monotone ranks 1..5 and 5..1 with k = 2: the empirical
   # integral is exactly 1, its value under independence.
