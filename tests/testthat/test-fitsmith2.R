@@ -36,10 +36,13 @@ test_that("solving the moment equation inverts the model integral", {
   expect_lt(abs(e - 1), 4 * .Machine$double.eps)
   expect_identical(ns$smith2_solve(c(e, 1 - 2^-53, 1 - 2^-52)), rep(Inf, 3))
   expect_true(is.finite(ns$smith2_solve(1 - 2e-12)))
-  # The fit's M(a) comes with the root: the integral at that a, to the bit.
+  # The fit's M(a) comes with the root: the integral at that a, to the bit,
+  # and within rounding of m as the Newton steps end on it; the ends as
+  # their limits.
   r <- ns$smith2_roots(c(m, NA, 0.5, 1))
-  expect_identical(r[1L, ], ns$smith2_solve(c(m, NA, 0.5, 1)))
   expect_identical(r[2L, ], ns$smith2_integral_exact(r[1L, ]))
+  expect_lt(max(abs(r[2L, 1:8] - m)), 1e-14)
+  expect_identical(r[, 9:11], cbind(c(NA, NA), c(0, 2 / 3), c(Inf, 1)))
 })
 
 test_that("fitsmith2 estimates a with small bias against its spread", {
