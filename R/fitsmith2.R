@@ -78,15 +78,17 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
 # assigned to the fit (a refit on resampled rows) take the columns'
 # place, and NULL removes both.
 `[[.fitsmith2` <- function(x, i, exact = TRUE) {
-  xy <- .subset2(x, "xy")
-  if (!is.null(xy) && is.null(.subset2(x, "data")) && is.character(i) && length(i) == 1L &&
-      !is.na(i) && (i == "data" || !isTRUE(exact) && i != "" &&
-                    identical(pmatch(i, c(names(x), "data")), length(x) + 1L)))
+  v <- .subset2(x, i)
+  if (!is.null(v) || !is.character(i) || is.null(xy <- .subset2(x, "xy")))
+    return(if (is.null(v)) .subset2(x, i, exact = exact) else v)
+  if (length(i) == 1L && !is.na(i) &&
+      (i == "data" || !isTRUE(exact) && nzchar(i) &&
+       identical(pmatch(i, c(names(x), "data")), length(x) + 1L)))
     return(cbind(x = xy$x, y = xy$y))
   .subset2(x, i, exact = exact)
 }
 
-`$.fitsmith2` <- function(x, name) x[[name, exact = FALSE]]
+`$.fitsmith2` <- function(x, name) `[[.fitsmith2`(x, name, exact = FALSE)
 
 `[[<-.fitsmith2` <- function(x, i, value) {
   cl <- oldClass(x)
