@@ -221,6 +221,8 @@ joint_rows_row <- function(rb, levels) {
 # or more workers the rows are all drawn here, in the order of a serial
 # run, and the workers refit them, so the result is the serial one.
 boot_rows_map <- function(fit, k, margins, R, cl, stat, ...) {
+  # Every replicate reads the matrix of the pairs: formed once here.
+  fit$data <- fit$data
   if (!is.null(cl) && length(cl) > 1L) {
     n <- fit$n
     draws <- lapply(seq_len(R), function(b) sample.int(n, n, replace = TRUE))
