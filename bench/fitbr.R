@@ -12,7 +12,7 @@
 #   estimate).  Every data set has the peer's likelihood in closed form
 #   (same value to rounding); mvPot itself runs on the first [mvPot sets]
 #   of each row.  Data set i of row r is simulated from seed
-#   20261222 + 1000 r + i; 3 cores; times are CPU times.
+#   20261222 + 1000 r + i; BENCH_CORES cores (default 3); times are CPU times.
 #   Coverage: the 5 x 5 grid, all pairs, R = 200, for each interval type,
 #   in fitsmith's coverage design (n = 5000, k = 100; rbr() samples, and
 #   the same plus Exp(mean 2) noise), and in the design of the test
@@ -29,7 +29,7 @@ R <- if (length(args) > 0) as.integer(args[1]) else 200L
 Rp <- if (length(args) > 1) as.integer(args[2]) else 2L
 Rc <- if (length(args) > 2) as.integer(args[3]) else 200L
 if (!has_mvpot) Rp <- 0L
-cores <- 3L
+cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))   # cores for the data sets
 rows <- pick_rows(args[4], 8L)
 truth <- c(range = 3, smooth = 1.2)
 maxdist <- 1.5

@@ -11,7 +11,8 @@
 #   over Gamma_ij (optimize); every data set has its likelihood in closed
 #   form (same value to rounding), mvPot itself runs on the first [mvPot
 #   sets].  Data set i of design (side, n) is simulated from seed
-#   20261222 + n + 100 side + i; 3 cores; times are CPU times.
+#   20261222 + n + 100 side + i; BENCH_CORES cores (default 3); times are CPU
+#   times.
 #   Coverage: d = 5 variables, Gamma_ij = |i - j|, n = 3000, k = 150 (the
 #   design of tests/testthat/test-fithr.R), 100 data sets, R = 200, each
 #   interval type, over the 10 entries.
@@ -27,7 +28,7 @@ R <- if (length(args) > 0) as.integer(args[1]) else 100L
 Rp <- if (length(args) > 1) as.integer(args[2]) else 2L
 Rc <- if (length(args) > 2) as.integer(args[3]) else 100L
 if (!has_mvpot) Rp <- 0L
-cores <- 3L
+cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))   # cores for the data sets
 rows <- pick_rows(args[4], 6L)
 
 # Gamma_ij of each pair by the peer, given its negative log likelihood of

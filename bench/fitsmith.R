@@ -14,8 +14,8 @@
 # scale, from that estimate).  Every data set has the peer's likelihood in
 # closed form (same value to rounding); mvPot itself runs on the first
 # [mvPot sets] of each row, for its time and to show the same estimates.
-# Data sets run on 3 cores; data set i of row r is simulated from seed
-# 20261222 + 1000 r + i; times are CPU times.
+# Data sets run on BENCH_CORES cores (default 3); data set i of row r is
+# simulated from seed 20261222 + 1000 r + i; times are CPU times.
 # The ratios peer / ours come from the data sets where mvPot itself ran
 # (its fits are kept in a cache: bench/peer-mvpot.R), the closed form
 # giving the peer on the others.
@@ -28,7 +28,7 @@ args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args) > 0) as.integer(args[1]) else 200L
 Rp <- if (length(args) > 1) as.integer(args[2]) else 2L
 if (!has_mvpot) Rp <- 0L
-cores <- 3L
+cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))   # cores for the data sets
 rows <- pick_rows(args[3], 8L)
 S0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
 truth <- c(s11 = 1.5, s12 = 0.4, s22 = 0.8)
