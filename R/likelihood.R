@@ -549,17 +549,18 @@ lik_finish <- function(fit, a_of, J_of, o, D, nm) {
 # together; the se comes from lik_se_R resamples, each ranked once for
 # every k, the tails read off the rows above the threshold of the largest k.
 # With k chosen the resamples serve every lik_path_step-th k of the path,
-# its ends and the chosen k (the draws of a fit at those k, so the se there
-# is that fit's), and the se at each other k is the information's,
-# 1/sqrt(-H(k)), times the sandwich's ratio to it interpolated linearly in
-# log k.  That ratio (K also holds the variation of the ranked margins) changes
+# its ends, the chosen k and each k whose a is at an end of its range (the
+# draws of a fit at those k, so the se there is that fit's), and the se at
+# each other k is the information's, 1/sqrt(-H(k)), times the sandwich's
+# ratio to it interpolated linearly in log k (at an end of a, where H
+# vanishes, the ratio says nothing and is left out).  That ratio (K also holds the variation of the ranked margins) changes
 # smoothly along the path, less between neighbours than its own noise
 # from lik_se_R resamples.
 lik_path_step <- 3L
 lik_path_se_note <- paste0(
-  "sandwich standard error at every third k, the ends and the\n",
-  "chosen k; at the others the inverse information's, times the sandwich's ratio\n",
-  "to it interpolated in log k;\n")
+  "sandwich standard error at every third k, the ends, the chosen\n",
+  "k and where a is at an end of its range; at the others the inverse information's,\n",
+  "times the sandwich's ratio to it interpolated in log k;\n")
 lik_se_R <- 50L
 lik_smith2 <- function(fit, se = TRUE) {
   n <- fit$n
@@ -572,8 +573,10 @@ lik_smith2 <- function(fit, se = TRUE) {
   fit$a <- a
   if (se) {
     K <- length(a)
+    end <- a <= lik_a_min | a >= hr_a_max
     at <- if (is.null(fit$k.chosen)) seq_len(K)
-          else sort(unique(c(seq(1L, K, by = lik_path_step), K, match(fit$k.chosen, fit$k))))
+          else sort(unique(c(seq(1L, K, by = lik_path_step), K, match(fit$k.chosen, fit$k),
+                             which(end))))
     ks <- fit$k[at]
     g <- if (lik_ties(fit$ties.method) == "average") {
       resampled_grads_pair(fit$data, ks, a[at], lik_se_R)
@@ -585,7 +588,8 @@ lik_smith2 <- function(fit, se = TRUE) {
     H <- abs(hr_curvature(st, a))
     se_at <- apply(matrix(g, length(at)), 1L, stats::sd) / H[at]
     fit$se <- if (length(at) == K) se_at
-              else replace(path_ratio(log(fit$k), at, se_at * sqrt(H[at])) / sqrt(H), at, se_at)
+              else replace(path_ratio(log(fit$k), at, ifelse(end[at], NA, se_at * sqrt(H[at]))) /
+                             sqrt(H), at, se_at)
   }
   fit$theta <- theta_of(fit$a)
   fit$model <- smith2_integral_exact(fit$a)

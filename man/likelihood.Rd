@@ -77,7 +77,13 @@
   of the ranks' margins.  For \code{fithr} they are those of the pairwise
   \eqn{\Gamma_{ij}}{Gamma_ij}, before the projection.  \code{vcov} computes
   them on demand; \code{fitsmith2} stores them as \code{se}, from 50
-  resamples.  \code{confint} gives bootstrap intervals of the likelihood
+  resamples.  With \eqn{k}{k} chosen these serve every third
+  \eqn{k}{k} of the path, its ends, the chosen \eqn{k}{k} and each
+  \eqn{k}{k} whose \eqn{a}{a} is at an end of its range (the se there is
+  that of the fit at those \eqn{k}{k}, from the same draws); at the other
+  \eqn{k}{k} the se is the inverse information's,
+  \eqn{(-H)^{-1/2}}{(-H)^(-1/2)}, times the ratio of the sandwich's to it
+  interpolated linearly in \eqn{\log k}{log k}.  \code{confint} gives bootstrap intervals of the likelihood
   estimate itself (each replicate refitted from the estimate);
   \code{confint(fit, type = "wald")} of a \code{fitsmith2} fit uses the
   sandwich se.

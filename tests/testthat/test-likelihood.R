@@ -264,7 +264,8 @@ test_that("with k chosen the sandwich serves every third k and the chosen k, the
   set.seed(5); h <- fitsmith2(z, k = kc, method = "likelihood")
   expect_identical(f$a, g$a)
   expect_equal(f$se[f$k == kc], h$se, tolerance = 1e-10)
-  at <- sort(unique(c(seq(1L, K, by = 3L), K, match(kc, f$k))))
+  end <- which(f$a <= merovane:::lik_a_min | f$a >= merovane:::hr_a_max)
+  at <- sort(unique(c(seq(1L, K, by = 3L), K, match(kc, f$k), end)))
   expect_equal(f$se[at], g$se[at], tolerance = 1e-10)
   # Between them the information's se, scaled, stays within the sandwich's
   # own noise from 50 resamples (its sd about 10%) of the whole path's.
