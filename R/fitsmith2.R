@@ -305,7 +305,8 @@ print.summary.fitsmith2 <- function(x, digits = 6L, ...) {
                            " (boot.se: their sd):")
       else paste0(100 * x$level, "% Wald intervals:"), "\n", sep = "")
   print(x$estimate, digits = 4L, row.names = FALSE)
-  cat("\nPath over k. se: ", if (lik) "sandwich standard error;\n"
+  cat("\nPath over k. se: ", if (lik && !is.null(x$k.chosen)) lik_path_se_note
+      else if (lik) "sandwich standard error;\n"
       else "asymptotic standard error sigma(a)/sqrt(k)\n(Einmahl, Krajina and Segers, 2008);\n",
       "pickands.gap: largest |A_hat(t) - A(t)| between the empirical and the fitted\n",
       "Pickands function; ties.x, ties.y: tied values among the k largest.\n", sep = "")

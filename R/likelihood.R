@@ -548,31 +548,62 @@ lik_finish <- function(fit, a_of, J_of, o, D, nm) {
 # The tails of all k are stacked as if they were pairs, and solved
 # together; the se comes from lik_se_R resamples, each ranked once for
 # every k, the tails read off the rows above the threshold of the largest k.
+# With k chosen the resamples serve every lik_path_step-th k of the path,
+# its ends, the chosen k and each k whose a is at an end of its range (the
+# draws of a fit at those k, so the se there is that fit's), and the se at
+# each other k is the information's, 1/sqrt(-H(k)), times the sandwich's
+# ratio to it interpolated linearly in log k (at an end of a, where H
+# vanishes, the ratio says nothing and is left out).  That ratio (K also holds the variation of the ranked margins) changes
+# smoothly along the path, less between neighbours than its own noise
+# from lik_se_R resamples.
+lik_path_step <- 3L
+lik_path_se_note <- paste0(
+  "sandwich standard error at every third k, the ends, the chosen\n",
+  "k and where a is at an end of its range; at the others the inverse information's,\n",
+  "times the sandwich's ratio to it interpolated in log k;\n")
 lik_se_R <- 50L
 lik_smith2 <- function(fit, se = TRUE) {
   n <- fit$n
-  tails <- function(d) {
+  tails <- function(d, ks) {
     fr <- apply(d, 2L, frechet_ranks, ties = fit$ties.method)
-    nested_tails(fr[, 1L], fr[, 2L], n, fit$k)
+    nested_tails(fr[, 1L], fr[, 2L], n, ks)
   }
-  st <- tails(fit$data)
+  st <- tails(fit$data, fit$k)
   a <- lik_a_each(st, fit$a, lik_a_min, hr_a_max)$a
   fit$a <- a
   if (se) {
+    K <- length(a)
+    end <- a <= lik_a_min | a >= hr_a_max
+    at <- if (is.null(fit$k.chosen)) seq_len(K)
+          else sort(unique(c(seq(1L, K, by = lik_path_step), K, match(fit$k.chosen, fit$k),
+                             which(end))))
+    ks <- fit$k[at]
     g <- if (lik_ties(fit$ties.method) == "average") {
-      resampled_grads_pair(fit$data, fit$k, a, lik_se_R)
+      resampled_grads_pair(fit$data, ks, a[at], lik_se_R)
     } else {
       vapply(seq_len(lik_se_R), function(b) pair_loglik(
-        tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE]), a, value = FALSE)$grad,
-        numeric(length(a)))
+        tails(fit$data[sample.int(n, n, replace = TRUE), , drop = FALSE], ks), a[at],
+        value = FALSE)$grad, numeric(length(at)))
     }
-    fit$se <- apply(matrix(g, length(a)), 1L, stats::sd) / abs(hr_curvature(st, a))
+    H <- abs(hr_curvature(st, a))
+    se_at <- apply(matrix(g, length(at)), 1L, stats::sd) / H[at]
+    fit$se <- if (length(at) == K) se_at
+              else replace(path_ratio(log(fit$k), at, ifelse(end[at], NA, se_at * sqrt(H[at]))) /
+                             sqrt(H), at, se_at)
   }
   fit$theta <- theta_of(fit$a)
   fit$model <- smith2_integral_exact(fit$a)
   fit$method <- "likelihood"
   class(fit) <- c("likfit2", class(fit))
   fit
+}
+
+# r given at the points x[at], interpolated linearly at every x (constant
+# beyond the ends), from its finite values.
+path_ratio <- function(x, at, r) {
+  ok <- is.finite(r)
+  if (sum(ok) < 2L) return(rep(if (any(ok)) r[ok] else NA_real_, length(x)))
+  stats::approx(x[at][ok], r[ok], x, rule = 2L)$y
 }
 
 # The scores at a, for each k of ks, of R resamples of the pair's rows

@@ -15,14 +15,25 @@
 #      |i - j|, n = 3000, k = 150: RMSE of both methods, mean sandwich se
 #      (vcov(fit, R = 100)) beside the sd of the estimates, coverage of
 #      estimate +- 1.96 se.
-#   3. Time of fitsmith2 with k chosen (40 values of k) at n = 10^4.
+#   3. Time of fitsmith2 with k chosen (40 values of k) at n = 10^4, and
+#      the se on its path: the sandwich at every third k, the ends and the
+#      chosen k, elsewhere the information's scaled by the sandwich's ratio
+#      to it, against the sandwich at every k (the fit at the path's k
+#      given, from the same draws), on [path data sets] data sets per row of
+#      n = 10^4, a = 0.5, 1, 2, exact and DoA (seed 20261222 + 1000 (200 + r)
+#      + i): the path's se / the sd of the estimates at each k, the Wald
+#      coverage at each k, and how often the chosen k differs from the
+#      moment fit's.
 # Data set i of a row is simulated from seed 20261222 + 1000 r + i; 3 cores; times are CPU times.
-#   Rscript bench/likelihood.R [data sets] [field data sets]   (after make bench-deps)
+#   Rscript bench/likelihood.R [data sets] [field data sets] [sections] [path data sets]
+#   (after make bench-deps; sections e.g. 123 or 3, by default all; path data sets 100)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 has_evd <- requireNamespace("evd", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 200L
 Rf <- if (length(args) > 1) as.integer(args[2]) else 100L
+sections <- if (length(args) > 2) as.integer(strsplit(args[3], "")[[1]]) else 1:3
+Rp <- if (length(args) > 3) as.integer(args[4]) else 100L
 Rv <- 100L                      # resamples of the sandwich's K in vcov()
 cores <- 3L
 source(file.path("bench", "peer-mvpot.R"))                 # rmse_ratio, bs
@@ -37,10 +48,10 @@ pct <- function(v) paste(sprintf("%.1f", 100 * v), collapse = "/")
 invisible(fitsmith2(rsmith2(500, 1), k = 50, method = "likelihood"))
 invisible(fitsmith(rsmith(500, as.matrix(expand.grid(1:2, 1:2)), diag(2)),
                    as.matrix(expand.grid(1:2, 1:2)), k = 50, method = "likelihood"))
-cat(sprintf("1. fitsmith2, n = 2000, %d data sets per row\n", R))
+if (1 %in% sections) cat(sprintf("1. fitsmith2, n = 2000, %d data sets per row\n", R))
 n <- 2000L; ks <- c(40L, 100L, 200L)
 rows <- expand.grid(a = c(0.5, 1, 2, 4), data = c("exact", "DoA", "ties"), stringsAsFactors = FALSE)
-for (r in seq_len(nrow(rows))) {
+for (r in seq_len(nrow(rows) * (1 %in% sections))) {
   a <- rows$a[r]; data <- rows$data[r]
   res <- parallel::mclapply(seq_len(R), function(i) {
     set.seed(20261222 + 1000 * r + i)
@@ -75,7 +86,8 @@ for (r in seq_len(nrow(rows))) {
               stats::median(tm[, 1]), stats::median(tm[, 2])))
 }
 
-cat(sprintf("\n2. Fields, sandwich intervals (K from %d resamples), %d data sets per row\n", Rv, Rf))
+if (2 %in% sections)
+  cat(sprintf("\n2. Fields, sandwich intervals (K from %d resamples), %d data sets per row\n", Rv, Rf))
 co <- as.matrix(expand.grid(1:5, 1:5))
 S0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
 G5 <- abs(outer(1:5, 1:5, "-"))
@@ -83,7 +95,7 @@ field_rows <- list(
   list(fit = "fitsmith", data = "exact"), list(fit = "fitsmith", data = "DoA"),
   list(fit = "fitsmith", data = "gaps"), list(fit = "fitbr", data = "exact"),
   list(fit = "fitbr", data = "DoA"), list(fit = "fithr", data = "exact"))
-for (r in seq_along(field_rows)) {
+for (r in seq_along(field_rows)[rep(2 %in% sections, length(field_rows))]) {
   fr <- field_rows[[r]]
   truth <- switch(fr$fit, fitsmith = c(s11 = 1.5, s12 = 0.4, s22 = 0.8),
                   fitbr = c(range = 3, smooth = 1.2), fithr = G5[upper.tri(G5)])
@@ -130,10 +142,46 @@ for (r in seq_along(field_rows)) {
               stats::median(tm[, 2]), stats::median(tm[, 2]) / stats::median(tm[, 1])))
 }
 
+if (3 %in% sections) {
 cat("\n3. fitsmith2 with k chosen, n = 10^4 (best of 5)\n")
 set.seed(20261222)
 z <- rsmith2(1e4, 1)
 invisible(fitsmith2(z))
 best <- function(f) min(replicate(5, cpu(system.time(f()))))
 t1 <- best(function() fitsmith2(z)); t2 <- best(function() fitsmith2(z, method = "likelihood"))
-cat(sprintf("moment %.3f s, likelihood %.3f s (%.1f x)\n", t1, t2, t2 / t1))
+ks <- fitsmith2(z)$k
+t3 <- best(function() fitsmith2(z, k = ks, method = "likelihood"))
+cat(sprintf("moment %.3f s, likelihood %.3f s (%.1f x; goal <= 5 x); the sandwich at every k %.3f s (%.1f x)\n",
+            t1, t2, t2 / t1, t3, t3 / t1))
+cat(sprintf("The path's se, %d data sets per row, n = 10^4; at each k: se / sd of the estimates\n", Rp),
+    "(median over k [range]), Wald coverage a +- 1.96 se (mean over k [range])\n", sep = "")
+prow <- expand.grid(a = c(0.5, 1, 2), data = c("exact", "DoA"), stringsAsFactors = FALSE)
+for (r in seq_len(nrow(prow))) {
+  a <- prow$a[r]
+  res <- parallel::mclapply(seq_len(Rp), function(i) {
+    set.seed(20261222 + 1000 * (200 + r) + i)
+    z <- rsmith2(1e4, a)
+    if (prow$data[r] == "DoA") z <- z + matrix(stats::rexp(2e4, 1 / 2), 1e4)
+    m <- suppressWarnings(fitsmith2(z))
+    s <- .Random.seed
+    f <- suppressWarnings(fitsmith2(z, method = "likelihood"))
+    .Random.seed <<- s
+    g <- suppressWarnings(fitsmith2(z, k = f$k, method = "likelihood"))
+    list(a = f$a, se = f$se, se_all = g$se, same = identical(f$a, g$a),
+         moved = !identical(f$k.chosen, m$k.chosen))
+  }, mc.cores = cores, mc.preschedule = FALSE)
+  get <- function(f) t(vapply(res, `[[`, numeric(length(ks)), f))
+  A <- get("a"); sd_k <- apply(A, 2, stats::sd)
+  show <- function(S) {
+    q <- colMeans(S) / sd_k; cv <- colMeans(abs(A - a) <= z975 * S)
+    sprintf("se/sd %.2f [%.2f-%.2f], coverage %.1f%% [%.1f-%.1f]", stats::median(q), min(q), max(q),
+            100 * mean(cv), 100 * min(cv), 100 * max(cv))
+  }
+  rt <- get("se") / get("se_all")
+  cat(sprintf("%-5s a = %3.1f  path se: %s\n", prow$data[r], a, show(get("se"))))
+  cat(sprintf("             sandwich at every k: %s\n", show(get("se_all"))))
+  cat(sprintf("             path se / sandwich at every k: median %.3f, 5-95%% %.3f-%.3f, range %.3f-%.3f; a identical in %d, chosen k moved in %d of %d\n",
+              stats::median(rt), stats::quantile(rt, 0.05), stats::quantile(rt, 0.95), min(rt), max(rt),
+              sum(vapply(res, `[[`, NA, "same")), sum(vapply(res, `[[`, NA, "moved")), Rp))
+}
+}

@@ -77,7 +77,13 @@
   of the ranks' margins.  For \code{fithr} they are those of the pairwise
   \eqn{\Gamma_{ij}}{Gamma_ij}, before the projection.  \code{vcov} computes
   them on demand; \code{fitsmith2} stores them as \code{se}, from 50
-  resamples.  \code{confint} gives bootstrap intervals of the likelihood
+  resamples.  With \eqn{k}{k} chosen these serve every third
+  \eqn{k}{k} of the path, its ends, the chosen \eqn{k}{k} and each
+  \eqn{k}{k} whose \eqn{a}{a} is at an end of its range (the se there is
+  that of the fit at those \eqn{k}{k}, from the same draws); at the other
+  \eqn{k}{k} the se is the inverse information's,
+  \eqn{(-H)^{-1/2}}{(-H)^(-1/2)}, times the ratio of the sandwich's to it
+  interpolated linearly in \eqn{\log k}{log k}.  \code{confint} gives bootstrap intervals of the likelihood
   estimate itself (each replicate refitted from the estimate);
   \code{confint(fit, type = "wald")} of a \code{fitsmith2} fit uses the
   sandwich se.
@@ -98,9 +104,14 @@
   1.10--1.28) and for \code{fitsmith2} with \eqn{a \le 2}{a <= 2}.
   In \code{fitsmith}'s coverage design the sandwich intervals covered
   94--97\% on exact samples and with gaps and 90--92\% with light-tailed
-  noise.
+  noise; \code{confint}'s percentile intervals covered 91.7--96.7\% for
+  \code{fitsmith}, 93.3--95.6\% for \code{fitbr}'s range and 94.3--94.5\%
+  for \code{fithr} (in its design, \eqn{d = 5}{d = 5}), but 84--85\% for \code{fitbr}'s smooth, whose bias
+  the bootstrap doubles: there \code{type = "norm"}, which subtracts it,
+  covered 94.4--95.0\%.
   % Rscript bench/fitsmith.R 20 20 1,2,3,4,7; bench/fitbr.R 20 20 0 1,2,3,4,7;
-  % bench/fithr.R 20 20 0 1,2,3,5; bench/likelihood.R 200 100 (README)
+  % bench/fithr.R 20 20 0 1,2,3,5; bench/likelihood.R 200 100 (README);
+  % bench/likelihood-coverage.R 100 200 200 5 and ... 80 200 200 5 <file> 12345 10
 }
 \value{
   The fit of the moment method's class, with class \code{"likfit"} (fields)

@@ -250,3 +250,30 @@ test_that("confint of a likelihood fitsmith2 fit: type, which.k and a cluster as
   set.seed(1); pc <- confint(f, "a", R = 20, which.k = 80, cl = cl)
   expect_identical(attr(pc, "replicates"), reps)
 })
+
+test_that("with k chosen the sandwich serves every third k and the chosen k, the same draws as fits at given k", {
+  skip_in_reruns()
+  set.seed(612)
+  z <- rsmith2(3000, 1)
+  set.seed(5); f <- fitsmith2(z, method = "likelihood")
+  K <- length(f$k); kc <- f$k.chosen
+  expect_identical(kc, fitsmith2(z)$k.chosen)               # the moment path's choice
+  # The whole path by the sandwich (the fit at the given k), and the chosen
+  # k alone, from the same draws.
+  set.seed(5); g <- fitsmith2(z, k = f$k, method = "likelihood")
+  set.seed(5); h <- fitsmith2(z, k = kc, method = "likelihood")
+  expect_identical(f$a, g$a)
+  expect_equal(f$se[f$k == kc], h$se, tolerance = 1e-10)
+  end <- which(f$a <= merovane:::lik_a_min | f$a >= merovane:::hr_a_max)
+  at <- sort(unique(c(seq(1L, K, by = 3L), K, match(kc, f$k), end)))
+  expect_equal(f$se[at], g$se[at], tolerance = 1e-10)
+  # Between them the information's se, scaled, stays within the sandwich's
+  # own noise from 50 resamples (its sd about 10%) of the whole path's.
+  r <- f$se[-at] / g$se[-at]
+  expect_true(all(r > 0.75 & r < 1.3), label = paste(range(r), collapse = " to "))
+  # With ties broken by order the resamples are ranked one by one: the same.
+  set.seed(6); f1 <- fitsmith2(z, ties.method = "first", method = "likelihood")
+  set.seed(6); h1 <- fitsmith2(z, k = kc, ties.method = "first", method = "likelihood")
+  expect_equal(f1$se[f1$k == kc], h1$se, tolerance = 1e-10)
+  expect_output(print(summary(f, R = 0)), "at every third k")
+})
