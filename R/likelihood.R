@@ -711,10 +711,16 @@ boot_likfit <- function(object, R, cl = NULL) {
 }
 
 confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
-                           type = c("perc", "basic", "norm"), cl = NULL, ...) {
+                           type = NULL, cl = NULL, ...) {
   est <- coef(object)
   if (isTRUE(object$smooth.fixed)) est <- est["range"]
   parm <- check_parm(parm, est)
+  # The replicates of a Smith or Brown-Resnick field's likelihood estimate
+  # repeat its bias (the smoothness's, about half its sd), which the
+  # percentile interval doubles and the normal one about 2 est - mean(t)
+  # removes; those of fithr are centred, and its percentile interval covers
+  # the better.
+  if (is.null(type)) type <- if (inherits(object, c("fithr", "fithr_graph"))) "perc" else "norm"
   type <- check_ci_type(type, choices = boot_types)
   boot_confint(boot_likfit(object, check_boot(level, R), cl), est, parm, level, type)
 }

@@ -16,7 +16,7 @@
 \method{print}{likfit}(x, digits = 4L, ...)
 \method{vcov}{likfit}(object, R = 200L, ...)
 \method{confint}{likfit}(object, parm = NULL, level = 0.95, R = 200L,
-        type = c("perc", "basic", "norm"), cl = NULL, ...)
+        type = NULL, cl = NULL, ...)
 \method{summary}{likfit}(object, R = 200L, cl = NULL, ...)
 \method{confint}{likfit2}(object, parm = c("a", "theta"), level = 0.95, R = 200L,
         type = c("perc", "basic", "norm", "wald"), which.k = NULL, cl = NULL,
@@ -27,8 +27,14 @@
   \item{digits}{significant digits to print.}
   \item{R}{in \code{vcov}, the number of resamples that estimate the
     variance of the score; elsewhere the number of bootstrap replicates.}
-  \item{parm, level, type, which.k, cl, method}{as in \code{\link{confint.fitsmith}}
+  \item{parm, level, which.k, cl, method}{as in \code{\link{confint.fitsmith}}
     and \code{\link{confint.fitsmith2}}.}
+  \item{type}{the bootstrap interval, \code{"perc"}, \code{"basic"} or
+    \code{"norm"} (and \code{"wald"} for \code{fitsmith2}), as in
+    \code{\link{confint.fitsmith}}.  For the fields the default
+    (\code{NULL}) is \code{"norm"} for \code{fitsmith} and \code{fitbr},
+    whose replicates repeat the estimate's bias, and \code{"perc"} for
+    \code{fithr}; see Details.}
   \item{\dots}{not used.}
 }
 \details{
@@ -107,8 +113,12 @@
   noise; \code{confint}'s percentile intervals covered 91.7--96.7\% for
   \code{fitsmith}, 93.3--95.6\% for \code{fitbr}'s range and 94.3--94.5\%
   for \code{fithr} (in its design, \eqn{d = 5}{d = 5}), but 84--85\% for \code{fitbr}'s smooth, whose bias
-  the bootstrap doubles: there \code{type = "norm"}, which subtracts it,
-  covered 94.4--95.0\%.
+  the bootstrap doubles: \code{type = "norm"}, which subtracts it,
+  covered 94.4--95.0\% there, 93.9--96.1\% for \code{fitsmith} on exact
+  samples, 92.8--95.0\% with noise and 94.4--95.6\% for \code{fitbr}'s
+  range, but 91.2\% for \code{fithr}.  Hence the default \code{type}:
+  \code{"norm"} for \code{fitsmith} and \code{fitbr}, \code{"perc"} for
+  \code{fithr}.
   % Rscript bench/fitsmith.R 20 20 1,2,3,4,7; bench/fitbr.R 20 20 0 1,2,3,4,7;
   % bench/fithr.R 20 20 0 1,2,3,5; bench/likelihood.R 200 100 (README);
   % bench/likelihood-coverage.R 100 200 200 5 and ... 80 200 200 5 <file> 12345 10

@@ -210,6 +210,34 @@ test_that("fithr by likelihood maximises each pair's likelihood and keeps graph"
   expect_output(print(g), "pairwise censored likelihood")
 })
 
+test_that("confint of a likelihood field fit: the normal interval by default, the percentile for fithr", {
+  # boot.ci's normal interval, 2 est - mean(t) -/+ z sd(t), written out from
+  # the replicates the interval keeps.
+  norm_ci <- function(est, t) {
+    m <- 2 * est - colMeans(t)
+    s <- qnorm(0.975) * apply(t, 2L, sd)
+    unname(cbind(m - s, m + s))
+  }
+  co <- as.matrix(expand.grid(1:3, 1:3))
+  set.seed(406)
+  zz <- rbr(800, co, 3, 1.2)
+  set.seed(406)
+  zs <- rsmith(800, co, matrix(c(1.5, 0.4, 0.4, 0.8), 2))
+  fits <- list(fitbr = fitbr(zz, co, k = 60, method = "likelihood"),
+               fitsmith = fitsmith(zs, co, k = 60, method = "likelihood"))
+  for (nm in names(fits)) {
+    set.seed(1); ci <- confint(fits[[nm]], R = 20)
+    expect_equal(unname(ci[, 1:2]), norm_ci(coef(fits[[nm]]), attr(ci, "replicates")),
+                 tolerance = 1e-12, info = nm)
+    expect_match(attr(ci, "method"), "normal", info = nm)
+  }
+  set.seed(407)
+  h <- suppressMessages(fithr(rhr(1000, abs(outer(1:4, 1:4, "-"))), k = 60, method = "likelihood"))
+  set.seed(1); d <- confint(h, R = 50)
+  set.seed(1); p <- confint(h, R = 50, type = "perc")
+  expect_identical(unclass(d), unclass(p))
+})
+
 # Recovery on fitsmith's coverage design (5 x 5 grid, n = 5000, k = 100,
 # all 300 pairs): the RMSE of the likelihood fit and its mean sandwich se
 # (vcov(fit, R = 100); R = 50 here) over 100 data sets, from
