@@ -711,7 +711,7 @@ boot_likfit <- function(object, R, cl = NULL) {
 }
 
 confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
-                           type = NULL, cl = NULL, ...) {
+                           type = NULL, cl = NULL, boot = NULL, ...) {
   est <- coef(object)
   if (isTRUE(object$smooth.fixed)) est <- est["range"]
   parm <- check_parm(parm, est)
@@ -722,14 +722,18 @@ confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
   # the better.
   if (is.null(type)) type <- if (inherits(object, c("fithr", "fithr_graph"))) "perc" else "norm"
   type <- check_ci_type(type, choices = boot_types)
-  boot_confint(boot_likfit(object, check_boot(level, R), cl), est, parm, level, type)
+  boot_confint(field_boot(object, boot, check_boot(level, R), cl, boot_likfit), est, parm,
+               level, type)
 }
 
-summary.likfit <- function(object, R = 200L, cl = NULL, ...) {
-  if (inherits(object, "fithr") || inherits(object, "fithr_graph")) return(NextMethod())
-  what <- if (inherits(object, "fitsmith")) "Smith field" else "Brown-Resnick field"
-  summary_boot(object, boot_likfit(object, check_boot(0.95, R), cl),
-               paste(what, "(pairwise censored likelihood)"))
+# The bootstrap refits the likelihood, so that the se and intervals are
+# those of the likelihood estimate, not of the moment estimate it starts
+# from.
+summary.likfit <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
+  if (inherits(object, "fithr_graph")) return(NextMethod())
+  what <- if (inherits(object, "fitsmith")) "Smith field"
+          else if (inherits(object, "fitbr")) "Brown-Resnick field" else "Huesler-Reiss model"
+  field_summary(object, R, cl, boot, boot_likfit, paste(what, "(pairwise censored likelihood)"))
 }
 
 # fitsmith2: Wald intervals from the sandwich se, or the bootstrap of rows

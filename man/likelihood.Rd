@@ -16,8 +16,8 @@
 \method{print}{likfit}(x, digits = 4L, ...)
 \method{vcov}{likfit}(object, R = 200L, ...)
 \method{confint}{likfit}(object, parm = NULL, level = 0.95, R = 200L,
-        type = NULL, cl = NULL, ...)
-\method{summary}{likfit}(object, R = 200L, cl = NULL, ...)
+        type = NULL, cl = NULL, boot = NULL, ...)
+\method{summary}{likfit}(object, R = 200L, cl = NULL, boot = NULL, ...)
 \method{confint}{likfit2}(object, parm = c("a", "theta"), level = 0.95, R = 200L,
         type = c("perc", "basic", "norm", "wald"), which.k = NULL, cl = NULL,
         method, ...)
@@ -35,6 +35,9 @@
     (\code{NULL}) is \code{"norm"} for \code{fitsmith} and \code{fitbr},
     whose replicates repeat the estimate's bias, and \code{"perc"} for
     \code{fithr}; see Details.}
+  \item{boot}{the result of an earlier \code{confint()} of the same
+    fit, whose bootstrap replicates are then reused instead of drawn
+    again, as in \code{\link{confint.fitsmith}}.}
   \item{\dots}{not used.}
 }
 \details{
@@ -90,7 +93,8 @@
   \eqn{k}{k} the se is the inverse information's,
   \eqn{(-H)^{-1/2}}{(-H)^(-1/2)}, times the ratio of the sandwich's to it
   interpolated linearly in \eqn{\log k}{log k}.  \code{confint} gives bootstrap intervals of the likelihood
-  estimate itself (each replicate refitted from the estimate);
+  estimate itself (each replicate refitted from the estimate), and so
+  do the standard errors and intervals of \code{summary};
   \code{confint(fit, type = "wald")} of a \code{fitsmith2} fit uses the
   sandwich se.
 

@@ -210,7 +210,7 @@ test_that("fithr by likelihood maximises each pair's likelihood and keeps graph"
   expect_output(print(g), "pairwise censored likelihood")
 })
 
-test_that("confint of a likelihood field fit: the normal interval by default, the percentile for fithr", {
+test_that("confint and summary of a likelihood field fit: the normal interval by default (percentile for fithr), the likelihood resampled, a kept bootstrap reused", {
   # boot.ci's normal interval, 2 est - mean(t) -/+ z sd(t), written out from
   # the replicates the interval keeps.
   norm_ci <- function(est, t) {
@@ -236,6 +236,16 @@ test_that("confint of a likelihood field fit: the normal interval by default, th
   set.seed(1); d <- confint(h, R = 50)
   set.seed(1); p <- confint(h, R = 50, type = "perc")
   expect_identical(unclass(d), unclass(p))
+  # summary() resamples the likelihood estimate (its replicates' t0 is the
+  # fit's own coef, not the moment estimate it starts from), the same draws
+  # as confint(), and reuses those of confint() when given them.
+  expect_equal(attr(d, "boot")$t0, coef(h), tolerance = 1e-5)
+  se <- apply(attr(d, "replicates"), 2L, sd)
+  set.seed(1); s <- summary(h, R = 50)
+  expect_equal(s$table$se, unname(se), tolerance = 1e-12)
+  expect_identical(summary(h, boot = d)$table, s$table)
+  set.seed(1); expect_identical(unclass(confint(h, boot = d, type = "basic")),
+                                unclass(confint(h, R = 50, type = "basic")))
 })
 
 # Recovery on fitsmith's coverage design (5 x 5 grid, n = 5000, k = 100,
