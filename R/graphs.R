@@ -284,6 +284,46 @@ confint.fithr_graph <- function(object, parm = NULL, level = 0.95, R = 200L,
   boot_confint(b, est, parm, level, type)
 }
 
+# The edges' Gamma with bootstrap standard errors and percentile bounds,
+# the graph held fixed, and for a learned tree how often each edge is
+# learned again from the same samples.
+summary.fithr_graph <- function(object, R = 200L, cl = NULL, ...) {
+  b <- boot_graph(object, check_boot(0.95, R), cl)
+  summary_graph(object, b, if (object$learned) "moment")
+}
+
+# b: the bootstrap, its first columns the edges' Gamma and, where freq is
+# not NULL, the next ones whether each edge was learned again.
+summary_graph <- function(object, b, what) {
+  est <- coef(object)
+  m <- length(est)
+  t <- b$t[, seq_len(m), drop = FALSE]
+  tab <- data.frame(estimate = est, se = apply(t, 2L, stats::sd, na.rm = TRUE),
+                    lower = apply(t, 2L, stats::quantile, 0.025, na.rm = TRUE),
+                    upper = apply(t, 2L, stats::quantile, 0.975, na.rm = TRUE))
+  if (identical(what, "moment"))
+    tab$edgefreq <- colMeans(b$t[, m + seq_len(m), drop = FALSE])
+  structure(list(call = object$call, table = tab, R = b$R, n = object$n, k = object$k,
+                 d = ncol(object$data), learned = object$learned, tree = object$tree,
+                 likelihood = identical(what, "likelihood")),
+            class = "summary_fithr_graph")
+}
+
+print.summary_fithr_graph <- function(x, digits = 4L, ...) {
+  print_call(x$call)
+  cat("\nHuesler-Reiss graphical model for ", x$d, " variables on ",
+      if (x$learned) "the learned extremal tree" else if (x$tree) "a given tree"
+      else "a given graph", "\n(", nrow(x$table), " edges), n = ", x$n, ", k = ", x$k,
+      if (x$likelihood) ", pairwise censored likelihood", "\n", sep = "")
+  cat("Edges' Gamma with bootstrap standard errors and 95% percentile intervals\n(R = ",
+      x$R, "), the graph held fixed", if (!is.null(x$table$edgefreq))
+      "; edgefreq: how often the edge is learned\nagain from the same samples", ":\n", sep = "")
+  print(utils::head(x$table, summary_rows), digits = digits)
+  if (nrow(x$table) > summary_rows)
+    cat("... the first ", summary_rows, " of ", nrow(x$table), " rows; all in $table\n", sep = "")
+  invisible(x)
+}
+
 # How often each edge of the learned tree is learned again from a bootstrap
 # sample.
 edgefreq <- function(object, R = 200L, cl = NULL) {

@@ -730,7 +730,9 @@ confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
 # those of the likelihood estimate, not of the moment estimate it starts
 # from.
 summary.likfit <- function(object, R = 200L, cl = NULL, boot = NULL, ...) {
-  if (inherits(object, "fithr_graph")) return(NextMethod())
+  if (inherits(object, "fithr_graph"))
+    return(summary_graph(object, field_boot(object, boot, check_boot(0.95, R), cl, boot_likfit),
+                         "likelihood"))
   what <- if (inherits(object, "fitsmith")) "Smith field"
           else if (inherits(object, "fitbr")) "Brown-Resnick field" else "Huesler-Reiss model"
   field_summary(object, R, cl, boot, boot_likfit, paste(what, "(pairwise censored likelihood)"))

@@ -3,6 +3,7 @@
 \alias{print.fithr_graph}
 \alias{coef.fithr_graph}
 \alias{confint.fithr_graph}
+\alias{summary.fithr_graph}
 \alias{plot.fithr_graph}
 \alias{nobs.fithr_graph}
 \alias{edgefreq}
@@ -29,6 +30,7 @@
 \method{coef}{fithr_graph}(object, ...)
 \method{confint}{fithr_graph}(object, parm = NULL, level = 0.95, R = 200L,
         type = c("perc", "basic", "norm"), cl = NULL, ...)
+\method{summary}{fithr_graph}(object, R = 200L, cl = NULL, ...)
 \method{plot}{fithr_graph}(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL, ...)
 \method{nobs}{fithr_graph}(object, ...)
 \method{$}{fithr_graph}(x, name)
@@ -127,6 +129,11 @@ rhrtree(n, tree, Gamma)
   \eqn{\Gamma}{Gamma} on the fitted graph (a learned tree held fixed).
   \code{edgefreq} learns the tree again from each bootstrap sample and gives
   the share of samples that contain each edge of the fitted tree.
+  \code{summary} gives, from one bootstrap, each edge's \eqn{\Gamma}{Gamma}
+  with its standard error and the replicates' 2.5\% and 97.5\% quantiles
+  and, for a learned tree fitted by moments, its \code{edgefreq}; a
+  likelihood fit's replicates refit the likelihood (its \code{summary}
+  takes \code{boot =}, as in \code{\link{summary.likfit}}).
 
   \code{graphtest} compares, for every pair, the empirical extremal
   coefficient \eqn{\hat\theta_{ij} = \hat\ell(1,1)}{thetahat_ij = lhat(1, 1)}
@@ -157,6 +164,9 @@ rhrtree(n, tree, Gamma)
   \eqn{n \times d}{n x d} matrix with unit Fréchet margins.
 
   \code{edgefreq} returns the frequencies named by the edges.
+  \code{summary} returns a list of class \code{"summary_fithr_graph"}
+  whose \code{table} holds \code{estimate}, \code{se}, \code{lower},
+  \code{upper} (and \code{edgefreq}) by edge.
   \code{graphtest} returns a list of class \code{"graphtest"}: \code{table}
   (statistic, p-value and share of pairs with
   \eqn{|z| > 2}{|z| > 2}, for the graph and the full fit), \code{pairs}, \code{R}

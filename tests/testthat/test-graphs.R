@@ -176,6 +176,29 @@ test_that("the learned tree recovers a random tree; inference on it", {
   expect_gt(file.size(tmp), 1000)
 })
 
+test_that("summary of a graph fit: the edges' bootstrap from the estimator fitted, with edgefreq", {
+  set.seed(254)
+  z <- rhr(1000, abs(outer(1:4, 1:4, "-")))
+  fits <- list(moment = fithr(z, k = 60, graph = "tree"),
+               likelihood = fithr(z, k = 60, graph = "tree", method = "likelihood"))
+  for (m in names(fits)) {
+    f <- fits[[m]]
+    set.seed(3); s <- summary(f, R = 50)
+    set.seed(3); ci <- confint(f, R = 50, type = "perc")
+    t <- attr(ci, "replicates")
+    # The same draws as confint(), whose replicates refit the fit's own
+    # estimator: their t0 is its coef (the likelihood's up to its optimiser).
+    expect_equal(unname(attr(ci, "boot")$t0), unname(coef(f)), tolerance = 1e-5, info = m)
+    expect_equal(s$table$se, unname(apply(t, 2L, sd)), tolerance = 1e-12, info = m)
+    expect_equal(s$table$lower, unname(apply(t, 2L, quantile, 0.025)), tolerance = 1e-12, info = m)
+    expect_output(print(s), "graph held fixed")
+  }
+  # The learned tree's edges: how often the same samples learn them again.
+  set.seed(3); s <- summary(fits$moment, R = 50)
+  set.seed(3); expect_equal(s$table$edgefreq, unname(edgefreq(fits$moment, R = 50)))
+  expect_null(summary(fits$likelihood, R = 20)$table$edgefreq)
+})
+
 test_that("graphtest accepts the right tree and rejects a tree for a cycle", {
   skip_in_reruns()
   # Right: a tree. Wrong: the corners of a unit square (Gamma the squared
