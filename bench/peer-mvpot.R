@@ -129,8 +129,11 @@ rmse_ratio <- function(peer, ours, truth, B = 2000L) {
         hi = apply(bs, 1L, stats::quantile, 0.975))
 }
 
+# BENCH_DIGITS (default 2) decimals: more of them tell whether an
+# interval printed as starting at 0.95 starts above or below it.
 show_ratio <- function(r) {
-  paste(sprintf("%.2f [%.2f, %.2f]", r[, 1], r[, 2], r[, 3]), collapse = " / ")
+  f <- sprintf("%%.%1$df [%%.%1$df, %%.%1$df]", as.integer(Sys.getenv("BENCH_DIGITS", "2")))
+  paste(sprintf(f, r[, 1], r[, 2], r[, 3]), collapse = " / ")
 }
 
 # The CPU time (user + system) of a system.time() result: on a machine

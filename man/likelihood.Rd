@@ -99,14 +99,14 @@
   sandwich se.
 
   Measured on simulated fields and pairs: against mvPot's censored
-  pairwise likelihood (its pnorm line corrected), run on the same 20 data
-  sets per design, the ratio of RMSEs peer / likelihood is 0.99--1.12 for
-  the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for \code{fitbr}'s range and
-  smooth, and 0.97--3.30 for \code{fithr}'s \eqn{\Gamma}{Gamma} (0.97 with 9
-  variables at \eqn{n = 10^4}{n = 10^4}, where the peer's likelihood of the
-  exceedances alone is the more accurate); mvPot takes 186--1085 times as
-  long.  The likelihood fit takes 1.2--2.5 times the moment fit's CPU time
-  for the fields and 1.6--4.3 times for \code{fithr}.  The moment
+  pairwise likelihood (its pnorm line corrected), run on the same 20 to
+  100 data sets per design, the ratio of RMSEs peer / likelihood is
+  0.99--1.23 for the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for
+  \code{fitbr}'s range and smooth, and 0.99--3.30 for \code{fithr}'s
+  \eqn{\Gamma}{Gamma} (at least 1 on 43 of the 46 entries, the other three
+  ties at 0.99 with 9 sites or variables); mvPot takes 186--1190 times as
+  long.  The likelihood fit takes 1.2--2.6 times the moment fit's CPU time
+  for the fields and 1.7--3.7 times for \code{fithr}.  The moment
   estimator stays the default: it is the more accurate one for the
   fields at \eqn{n = 1000}{n = 1000}, \eqn{k = 20}{k = 20}, and near
   independence (\eqn{a = 4}{a = 4}) by up to 3 times; the likelihood is
