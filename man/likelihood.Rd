@@ -111,7 +111,7 @@
   fields at \eqn{n = 1000}{n = 1000}, \eqn{k = 20}{k = 20}, and near
   independence (\eqn{a = 4}{a = 4}) by up to 3 times; the likelihood is
   ahead for \code{fithr} in every design (moment / likelihood RMSE
-  1.10--1.28) and for \code{fitsmith2} with \eqn{a \le 2}{a <= 2}.
+  1.10--1.18 in the field table and the coverage design) and for \code{fitsmith2} with \eqn{a \le 2}{a <= 2}.
   In \code{fitsmith}'s coverage design the sandwich intervals covered
   94--97\% on exact samples and with gaps and 90--92\% with light-tailed
   noise; \code{confint}'s percentile intervals covered 91.7--96.7\% for
