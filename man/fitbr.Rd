@@ -85,7 +85,13 @@ fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
   of \eqn{k}{k} up to \eqn{n/4}{n/4} and the same weights as
   \code{\link{fitsmith2}}'s, the plain fit kept in \code{uncorrected}, every
   bootstrap replicate corrected the same way, \eqn{k}{k} when chosen the
-  plain path's, complete records only.
+  plain path's, complete records only.  On a 5 by 5 grid (range 3, smooth
+  1.2, \eqn{n}{n} = 5000 and 20000, \eqn{k = n/50}{k = n/50} and \eqn{n/20}{n/20}, 100
+  data sets) it removed the bias of exact samples at 0.47--0.76 of the
+  plain RMSE; with light-tailed noise, whose bias over \eqn{k}{k} up to
+  \eqn{n/4}{n/4} is not of the max-stable form, it biased smooth up by about
+  0.1, at 1.8--3.4 times the plain RMSE.  The default stays \code{"none"}.
+  % Figures: Rscript --vanilla bench/field-bias.R 100 30 100 (README, NEWS.md)
 }
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}
   (\code{range} and \code{smooth}), \code{smooth.fixed}, \code{pairs} (a
