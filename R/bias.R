@@ -216,7 +216,7 @@ field_bias_path <- function(S, grid, n, k, rho, type) {
   out
 }
 
-# The same from one ranking of each site at the grid's top: each pair's
+# The pairs' paths from one ranking of each site at the grid's top: each pair's
 # tail at max(grid) serves every smaller k, as in stdf_ks.  A bootstrap
 # replicate's rows repeat, so no site is plain and the engine would rank
 # every pair anew at each k of the path; with "expected" ties the path is
