@@ -176,3 +176,93 @@ bias_line <- function(x) {
   paste0("bias ", b$type, " for the second-order term with rho = ", format(b$rho, digits = 3L),
          if (b$estimated) " (estimated)", ", fitted on k up to ", max(b$grid), "\n")
 }
+
+# The field fits (fitsmith, fitbr): each pair's integral at k replaced by
+# the corrected or aggregated one from the pair's own path on
+# bias_grid(n, k), with the bivariate fit's weights, and the field fitted
+# to those integrals as to the plain ones.  Every pair of complete records
+# has the same n, k and grid, hence the same weights h (with rho given):
+# the corrected integrals are S h, S the pairs' paths (a row per pair).
+# With gaps each pair would have its own n, k and grid, and the window's
+# top would move with its rows: not done.
+check_field_bias <- function(data, bias) {
+  if (bias != "none" && anyNA(data))
+    stop_arg("`bias` = \"", bias, "\" needs complete records: with gaps each pair's path of ",
+             "k would run on its own joint rows; drop the incomplete rows or use bias = \"none\"")
+  check_bias_n(nrow(data))
+}
+
+# The pairs' integrals along grid, a row per pair: the engine's, at each k
+# of the path (bit for bit pair_integrals() at that k).
+pair_paths <- function(data, sp, grid, ties, cores = 1L, cl = NULL) {
+  pw_at <- path_integrals(data, sp, grid, ties, cores, cl, jack = FALSE)
+  matrix(vapply(seq_along(grid), function(q) pw_at(q)$emp, numeric(length(sp$i))),
+         length(sp$i))
+}
+
+# The correction of the field fit at k from the pairs' paths S on grid:
+# its type, rho (per pair when estimated), the weights when shared and the
+# corrected integrals.
+field_bias_path <- function(S, grid, n, k, rho, type) {
+  out <- list(type = type, rho = rho, estimated = is.na(rho), grid = grid)
+  if (!out$estimated) {
+    out$weights <- bias_weights(grid, n, k, -rho, type)
+    out$empirical <- drop(S %*% out$weights[1L, ])
+  } else {
+    b <- lapply(seq_len(nrow(S)), function(p) bias_path(S[p, ], grid, n, k, NA, type, se = FALSE))
+    out$rho <- vapply(b, `[[`, 0, "rho")
+    out$empirical <- vapply(b, `[[`, 0, "empirical")
+  }
+  out
+}
+
+# The pairs' paths from one ranking of each site at the grid's top: each pair's
+# tail at max(grid) serves every smaller k, as in stdf_ks.  A bootstrap
+# replicate's rows repeat, so no site is plain and the engine would rank
+# every pair anew at each k of the path; with "expected" ties the path is
+# the weighted bootstrap's sum over one sorted tail (stdf_weighted_ks,
+# each row of weight 1), equal to the engine's to rounding.
+pair_paths_ranked <- function(data, sp, grid, ties) {
+  n <- nrow(data)
+  tops <- vector("list", ncol(data))
+  for (s in unique(c(sp$i, sp$j))) tops[[s]] <- rank_top(data[, s], max(grid), ties, full = FALSE)
+  matrix(vapply(seq_along(sp$i), function(p) {
+    tail <- tail_of(tops[[sp$i[p]]], tops[[sp$j[p]]], n, ties)
+    if (ties == "expected")
+      return(stdf_weighted_ks(c(tail, list(n = n, w = rep(1, length(tail$r1)))), grid, ties))
+    tail <- sorted_tail(tail)
+    vapply(grid, function(k) stdf_tail(tail, k), 0)
+  }, numeric(length(grid))), ncol = length(grid), byrow = TRUE)
+}
+
+# The corrected integrals of the pairs sp of a bootstrap replicate d at
+# k, as the fit was corrected (b: its $bias), from the replicate's paths.
+field_bias_emp <- function(d, sp, k, ties, b) {
+  S <- pair_paths_ranked(d, sp, b$grid, ties)
+  if (!b$estimated) return(drop(S %*% b$weights[1L, ]))
+  field_bias_path(S, b$grid, nrow(d), k, NA, b$type)$empirical
+}
+
+# The field fit's correction from its data.
+field_bias <- function(data, sp, k, ties, rho, type, cores = 1L, cl = NULL) {
+  grid <- bias_grid(nrow(data), k)
+  field_bias_path(pair_paths(data, sp, grid, ties, cores, cl), grid, nrow(data), k, rho, type)
+}
+
+# The line print() shows for a field fit on corrected integrals.
+field_bias_line <- function(x) {
+  b <- x$bias
+  if (is.null(b)) return(invisible())
+  cat("pair integrals bias-corrected (", b$type, ", rho = ",
+      if (b$estimated) paste0("estimated per pair, median ", format(stats::median(b$rho), digits = 3L))
+      else format(b$rho, digits = 3L),
+      ") on each pair's path of k from ", min(b$grid), " to ", max(b$grid), "\n", sep = "")
+}
+
+# A bootstrap replicate's pairs at k for the field fits: the plain
+# integrals, or corrected as the fit was (b its $bias).
+boot_pairs <- function(d, sp, k, ties, b) {
+  if (is.null(b)) return(pair_integrals(d, sp$i, sp$j, k, ties))
+  P <- length(sp$i)
+  list(emp = field_bias_emp(d, sp, k, ties, b), nobs = rep(nrow(d), P), k = rep(k, P))
+}

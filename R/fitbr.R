@@ -57,19 +57,23 @@ br_path_fit <- function(sp, smooth) {
 
 fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
                   ties.method = "expected", cores = 1L, cl = NULL,
-                  method = c("moment", "likelihood"), u = NULL) {
+                  method = c("moment", "likelihood"), u = NULL,
+                  bias = c("none", "corrected", "aggregated"), rho = -1) {
+  bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
     return(lik_refit(fitbr(data, coord, k, pairs, maxdist, smooth, ties.method, cores, cl,
                            u = u), match.call()))
   if (!is.null(smooth))
     check_scalar(smooth, "smooth", 0, 2, lo_open = TRUE, rule = "NULL or a single number in (0, 2]")
   k <- check_k_u(k, u, nrow(check_field_data(data)))
+  if (bias != "none") check_field_bias(check_field_data(data), bias)
   if (is.null(k)) {
     fd <- field_data(data, coord, 1L, ties.method, cores, cl)
     sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
                        br_path_fit(sp, smooth))
-    fit <- fitbr(data, coord, path$k.chosen, pairs, maxdist, smooth, ties.method, cores, cl)
+    fit <- fitbr(data, coord, path$k.chosen, pairs, maxdist, smooth, ties.method, cores, cl,
+                 bias = bias, rho = rho)
     return(with_path(fit, path, match.call()))
   }
   fd <- field_data(data, coord, k, ties.method, cores, cl)
@@ -80,6 +84,15 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
   if (is.null(smooth) && length(unique(signif(sp$dist, 10))) < 2L)
     stop_arg("the pairs must span at least two distances to estimate `smooth`; ",
              "fix it with smooth = ")
+  if (bias != "none") {
+    f0 <- fit_br_pairs(pw$emp, sp, pw$k, pw$nobs, smooth)
+    plain <- list(coefficients = c(range = exp(f0$par[1L]),
+                                   smooth = if (is.null(smooth)) f0$par[2L] else smooth),
+                  empirical = pw$emp)
+    fb <- field_bias(fd$data, sp, k, fd$ties, rho, bias, fd$cores, cl)
+    pw$emp <- fb$empirical
+    fb$empirical <- NULL
+  }
   f <- fit_br_pairs(pw$emp, sp, pw$k, pw$nobs, smooth)
   a <- br_a(f$par, sp$dist, smooth)
   model <- smith2_integral(a)
@@ -89,12 +102,14 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
   tab <- data.frame(i = sp$i, j = sp$j, dist = sp$dist, nobs = pw$nobs, k = pw$k, a = a,
                     empirical = pw$emp, model = model, residual = pw$emp - model,
                     theta = pw$theta)
-  structure(list(coefficients = est, smooth.fixed = !is.null(smooth), pairs = tab, k = k,
+  fit <- structure(list(coefficients = est, smooth.fixed = !is.null(smooth), pairs = tab, k = k,
                  n = fd$n, coord = fd$coord, data = fd$data, value = f$value,
                  convergence = f$convergence, restarts = f$values,
                  informative = sum(informative), boundary = f$boundary, ties.method = fd$ties,
                  call = match.call()),
             class = "fitbr")
+  if (bias != "none") { fit$uncorrected <- plain; fit$bias <- fb }
+  fit
 }
 
 print.fitbr <- function(x, digits = 4L, ...) {
@@ -107,6 +122,7 @@ print.fitbr <- function(x, digits = 4L, ...) {
       " of ", nrow(x$pairs), " pairs clearly dependent\n", sep = "")
   pair_k_line(x)
   chosen_k_line(x)
+  field_bias_line(x)
   invisible(x)
 }
 
@@ -115,8 +131,8 @@ nobs.fitbr <- function(object, ...) object$n
 fitted.fitbr <- function(object, ...) object$pairs$model
 residuals.fitbr <- function(object, ...) object$pairs$residual
 
-boot_stat_br <- function(d, rows, sp, k, ties, start, smooth) {
-  pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
+boot_stat_br <- function(d, rows, sp, k, ties, start, smooth, bias = NULL) {
+  pw <- boot_pairs(d[rows, , drop = FALSE], sp, k, ties, bias)
   ok <- !is.na(pw$emp)
   f <- fit_br_pairs(pw$emp[ok], subset_pairs(sp, ok), pw$k[ok], pw$nobs[ok], smooth,
                     starts = list(start))
@@ -128,7 +144,8 @@ boot_fitbr <- function(object, R, cl = NULL) {
   sp <- list(i = p$i, j = p$j, dist = p$dist)
   smooth <- if (object$smooth.fixed) object$coefficients[["smooth"]]
   start <- c(log(object$coefficients[["range"]]), if (is.null(smooth)) object$coefficients[["smooth"]])
-  args <- list(sp = sp, k = object$k, ties = object$ties.method, start = start, smooth = smooth)
+  args <- list(sp = sp, k = object$k, ties = object$ties.method, start = start, smooth = smooth,
+               bias = object$bias)
   run_boot(object$data, boot_stat_br, R, cl, args)
 }
 
@@ -150,4 +167,5 @@ vcov.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
   field_vcov(object, R, cl, boot, boot_fitbr)
 
 summary.fitbr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
-  field_summary(object, R, cl, boot, boot_fitbr, "Brown-Resnick field")
+  field_summary(object, R, cl, boot, boot_fitbr,
+                paste0("Brown-Resnick field", if (!is.null(object$bias)) " on bias-corrected integrals"))

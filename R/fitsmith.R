@@ -108,17 +108,21 @@ fit_Q <- function(objective, starts, bounds) {
 
 fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
                      ties.method = "expected", cores = 1L, cl = NULL,
-                     method = c("moment", "likelihood"), u = NULL) {
+                     method = c("moment", "likelihood"), u = NULL,
+                     bias = c("none", "corrected", "aggregated"), rho = -1) {
+  bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
     return(lik_refit(fitsmith(data, coord, k, pairs, maxdist, ties.method, cores, cl, u = u),
                      match.call()))
   k <- check_k_u(k, u, nrow(check_field_data(data)))
+  if (bias != "none") check_field_bias(check_field_data(data), bias)
   if (is.null(k)) {
     fd <- field_data(data, coord, 1L, ties.method, cores, cl)
     sp <- site_pairs(pairs, fd$coord, maxdist)
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
                        smith_path_fit(sp))
-    fit <- fitsmith(data, coord, path$k.chosen, pairs, maxdist, ties.method, cores, cl)
+    fit <- fitsmith(data, coord, path$k.chosen, pairs, maxdist, ties.method, cores, cl,
+                    bias = bias, rho = rho)
     return(with_path(fit, path, match.call()))
   }
   fd <- field_data(data, coord, k, ties.method, cores, cl)
@@ -128,6 +132,14 @@ fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
   sp <- pp$sp; pw <- pp$pw
   if (qr(sp$X / max(abs(sp$X)))$rank < 3L)
     stop_arg("the pairs with enough joint observations cannot identify `Sigma`")
+  if (bias != "none") {
+    S0 <- Q_inverse(fit_smith_pairs(pw$emp, pw$nobs, sp, pw$k)$Q)
+    plain <- list(Sigma = S0, coefficients = c(s11 = S0[1, 1], s12 = S0[1, 2], s22 = S0[2, 2]),
+                  empirical = pw$emp)
+    fb <- field_bias(fd$data, sp, k, fd$ties, rho, bias, fd$cores, cl)
+    pw$emp <- fb$empirical
+    fb$empirical <- NULL
+  }
   f <- fit_smith_pairs(pw$emp, pw$nobs, sp, pw$k)
   a <- sqrt(pmax(drop(sp$X %*% f$Q[c(1, 2, 4)]), 0))
   model <- smith2_integral(a)
@@ -136,11 +148,13 @@ fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
                     residual = pw$emp - model, theta = pw$theta)
   informative <- informative_pairs(pw$emp, pw$k, pw$nobs)
   diagnose_fit(k, fd$n, pw$k, pw$nobs, informative, f$boundary, "Sigma")
-  structure(list(Sigma = Q_inverse(f$Q), pairs = tab, k = k, n = fd$n, coord = fd$coord,
+  fit <- structure(list(Sigma = Q_inverse(f$Q), pairs = tab, k = k, n = fd$n, coord = fd$coord,
                  data = fd$data, value = f$value, convergence = f$convergence,
                  restarts = f$values, informative = sum(informative), boundary = f$boundary,
                  ties.method = fd$ties, call = match.call()),
             class = "fitsmith")
+  if (bias != "none") { fit$uncorrected <- plain; fit$bias <- fb }
+  fit
 }
 
 # The fit of Sigma to the pairs kept at one k of the path, and the model's
@@ -172,6 +186,7 @@ print.fitsmith <- function(x, digits = 4L, ...) {
       " pairs, ", x$informative, " of them clearly dependent\n", sep = "")
   pair_k_line(x)
   chosen_k_line(x)
+  field_bias_line(x)
   invisible(x)
 }
 
@@ -182,12 +197,13 @@ coef.fitsmith <- function(object, ...) {
 boot_fitsmith <- function(object, R, cl = NULL) {
   p <- object$pairs
   sp <- list(i = p$i, j = p$j, X = cbind(p$h1^2, 2 * p$h1 * p$h2, p$h2^2), dist = p$dist)
-  args <- list(sp = sp, k = object$k, ties = object$ties.method, Q0 = Q_inverse(object$Sigma))
+  args <- list(sp = sp, k = object$k, ties = object$ties.method, Q0 = Q_inverse(object$Sigma),
+               bias = object$bias)
   run_boot(object$data, boot_stat_smith, R, cl, args)
 }
 
-boot_stat_smith <- function(d, rows, sp, k, ties, Q0) {
-  pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
+boot_stat_smith <- function(d, rows, sp, k, ties, Q0, bias = NULL) {
+  pw <- boot_pairs(d[rows, , drop = FALSE], sp, k, ties, bias)
   ok <- !is.na(pw$emp)
   f <- fit_smith_pairs(pw$emp[ok], pw$nobs[ok], subset_pairs(sp, ok), pw$k[ok],
                        starts = list(Q0))
@@ -207,7 +223,8 @@ vcov.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
   field_vcov(object, R, cl, boot, boot_fitsmith)
 
 summary.fitsmith <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
-  field_summary(object, R, cl, boot, boot_fitsmith, "Smith field")
+  field_summary(object, R, cl, boot, boot_fitsmith,
+                paste0("Smith field", if (!is.null(object$bias)) " on bias-corrected integrals"))
 
 nobs.fitsmith <- function(object, ...) object$n
 

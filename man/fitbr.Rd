@@ -19,7 +19,8 @@
 \usage{
 fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
       ties.method = "expected", cores = 1L, cl = NULL,
-      method = c("moment", "likelihood"), u = NULL)
+      method = c("moment", "likelihood"), u = NULL,
+      bias = c("none", "corrected", "aggregated"), rho = -1)
 
 \method{print}{fitbr}(x, digits = 4L, ...)
 \method{coef}{fitbr}(object, ...)
@@ -37,6 +38,9 @@ fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
     \code{\link{fitsmith}}; gaps in the records are allowed, each pair at
     its own \eqn{k}{k}.  Without \code{k} and \code{u}, \eqn{k}{k} is chosen
     as there.}
+  \item{bias, rho}{as in \code{\link{fitsmith}}: \code{"aggregated"} or
+    \code{"corrected"} fits the variogram to each pair's bias-corrected
+    integral (moment method and complete records only; see Details).}
   \item{smooth}{\code{NULL} to estimate it, or a number in \eqn{(0, 2]}{(0, 2]} to
     fix it.}
   \item{x, object}{a fit, of class \code{"fitbr"}.}
@@ -74,6 +78,20 @@ fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
   when there are at most 300.  The distance is in the units of
   \code{coord}, named by its \code{"units"} attribute if it has one.
   % Coverage: Rscript bench/fitbr.R 0 0 200 (NEWS.md)
+
+  With \code{bias = "aggregated"} (or \code{"corrected"}) each pair's
+  integral is replaced by its bias-corrected one before the fit, as in
+  \code{\link{fitsmith}} (Bias correction in its Details): the same path
+  of \eqn{k}{k} up to \eqn{n/4}{n/4} and the same weights as
+  \code{\link{fitsmith2}}'s, the plain fit kept in \code{uncorrected}, every
+  bootstrap replicate corrected the same way, \eqn{k}{k} when chosen the
+  plain path's, complete records only.  On a 5 by 5 grid (range 3, smooth
+  1.2, \eqn{n}{n} = 5000 and 20000, \eqn{k = n/50}{k = n/50} and \eqn{n/20}{n/20}, 100
+  data sets) it removed the bias of exact samples at 0.47--0.76 of the
+  plain RMSE; with light-tailed noise, whose bias over \eqn{k}{k} up to
+  \eqn{n/4}{n/4} is not of the max-stable form, it biased smooth up by about
+  0.1, at 1.8--3.4 times the plain RMSE.  The default stays \code{"none"}.
+  % Figures: Rscript --vanilla bench/field-bias.R 100 30 100 (README, NEWS.md)
 }
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}
   (\code{range} and \code{smooth}), \code{smooth.fixed}, \code{pairs} (a
@@ -83,7 +101,10 @@ fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
   \code{data}, \code{value}, \code{convergence}, \code{restarts},
   \code{informative}, \code{boundary}, \code{ties.method} and \code{call};
   when \eqn{k}{k} was chosen, also \code{k.chosen} and \code{path}, as in
-  \code{\link{fitsmith}}.}
+  \code{\link{fitsmith}}; with \code{bias} other than \code{"none"},
+  \code{empirical} holds the corrected integrals, and \code{uncorrected}
+  (the plain \code{coefficients} and \code{empirical}) and \code{bias}
+  are as in \code{\link{fitsmith}}.}
 \references{
   Einmahl, J. H. J., Kiriliouk, A., Krajina, A. and Segers, J. (2016). An
   M-estimator of spatial tail dependence. \emph{Journal of the Royal

@@ -19,7 +19,8 @@
 }
 \usage{
 fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expected",
-         cores = 1L, cl = NULL, method = c("moment", "likelihood"), u = NULL)
+         cores = 1L, cl = NULL, method = c("moment", "likelihood"), u = NULL,
+         bias = c("none", "corrected", "aggregated"), rho = -1)
 
 \method{print}{fitsmith}(x, digits = 4L, ...)
 \method{coef}{fitsmith}(object, ...)
@@ -87,6 +88,15 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
     censored pairwise likelihood of the pairs, started from the moment
     estimate, with sandwich standard errors; see \code{\link{likelihood}}.}
+  \item{bias}{\code{"none"} (the default) for the plain empirical
+    integrals; \code{"aggregated"} or \code{"corrected"} to fit the field to
+    each pair's bias-corrected integral instead, as
+    \code{\link{fitsmith2}} corrects it (moment method and complete
+    records only): see Bias correction in Details.}
+  \item{rho}{the second-order index \eqn{\rho}{rho} of the correction, as in
+    \code{\link{fitsmith2}}: a number in \eqn{[-2, -0.2]}{[-2, -0.2]},
+    \eqn{-1}{-1} (the default) that of every max-stable pair, or \code{NA} to
+    estimate it from each pair's path.}
 }
 \details{
   For sites \eqn{s}{s} and \eqn{t}{t} at offset \eqn{h = t - s}{h = t - s}, the pair
@@ -197,6 +207,33 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   the 95\% intervals covered 92.5--97.5\%; for Smith fields within 1.25
   in 2 of 12 cells (at most 2.05), with coverage 81--92.5\%.
   % FIELDK_SEED=7e6 Rscript bench/field-k.R 200 80; FIELDK_MODEL=smith, same (NEWS.md)
+
+  \bold{Bias correction.}  With \code{bias} other than \code{"none"}, each
+  pair's integral at \eqn{k}{k} is replaced by the one
+  \code{fitsmith2(x, y, k, bias = bias, rho = rho)} gives for the pair's two
+  columns: its integrals on the path of \eqn{k'}{k'} from
+  \eqn{\max(10, n/1000)}{max(10, n/1000)} to \eqn{n/4}{n/4} (with \eqn{k}{k}
+  itself) and
+  \eqn{\mathrm{stdf}(k') \approx c + \beta (k'/n)^{-\rho}}{stdf(k') ~ c + beta (k'/n)^(-rho)}
+  fitted by generalised least squares on the window from \eqn{k}{k} up,
+  with
+  \eqn{\mathrm{Cov}(\mathrm{stdf}(k_i), \mathrm{stdf}(k_j)) \propto 1/\max(k_i, k_j)}{Cov(stdf(k_i), stdf(k_j)) proportional to 1 / max(k_i, k_j)};
+  \code{"aggregated"} takes the intercept \eqn{\hat c}{c_hat},
+  \code{"corrected"} takes
+  \eqn{\mathrm{stdf}(k) - \hat\beta (k/n)^{-\rho}}{stdf(k) - beta_hat (k/n)^(-rho)}.
+  With \eqn{\rho}{rho} given every pair has the same weights, so the
+  corrected integrals are one linear map of the pairs' paths; with
+  \code{rho = NA} each pair's \eqn{\rho}{rho} is estimated on its own path.
+  The field is then fitted to those integrals exactly as to the plain ones
+  (starts, restarts, bounds and warnings); the plain fit is kept in
+  \code{uncorrected}, and the print says the integrals are corrected.
+  \code{confint}, \code{vcov} and \code{summary} correct every bootstrap
+  replicate the same way, from the replicate's own paths.  Without
+  \code{k} and \code{u}, \eqn{k}{k} is chosen on the plain path (where the
+  choice's model of the bias holds) and the corrected fit is made at it.
+  The correction needs complete records and \eqn{n \ge 80}{n >= 80}: with
+  gaps each pair would run its path on its own joint rows, and the fit
+  refuses; so does \code{method = "likelihood"}, which has no correction.
 }
 \value{
   \code{fitsmith} returns an object of class \code{"fitsmith"}, a list
@@ -209,7 +246,12 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   residual sum of squares), \code{convergence}, \code{restarts},
   \code{informative} (the number of informative pairs), \code{boundary},
   \code{ties.method} and
-  \code{call}; when \eqn{k}{k} was chosen, also \code{k.chosen} and
+  \code{call}; with \code{bias} other than \code{"none"}, \code{empirical}
+  holds the corrected integrals and the fit also has \code{uncorrected}
+  (the plain fit's \code{Sigma}, \code{coefficients} and
+  \code{empirical}) and \code{bias} (the \code{type}, \code{rho} (one per
+  pair when estimated), \code{estimated}, the path's \code{grid} and, with
+  \eqn{\rho}{rho} given, the \code{weights} of the path's integrals); when \eqn{k}{k} was chosen, also \code{k.chosen} and
   \code{path}, a list with the path's \code{k}, the matrices
   \code{estimate}, \code{se}, \code{rmse} (the root of the estimated MSE),
   \code{lower} and \code{upper} (a row per \eqn{k}{k}, a column per

@@ -176,3 +176,136 @@ test_that("gof tests a corrected fit at its plain estimate, which its null refit
   expect_identical(unname(g$estimate), f$uncorrected$a[1])
   expect_false(isTRUE(all.equal(f$a[1], f$uncorrected$a[1])))
 })
+
+# The field fits on bias-corrected pair integrals.  Four sites on the unit
+# square: six pairs at distances 1 and sqrt(2), offsets in four directions.
+field_case <- function(seed, n = 800L) {
+  set.seed(seed)
+  co <- as.matrix(expand.grid(1:2, 1:2))
+  list(co = co, z = rbr(n, co, range = 2, smooth = 1.2))
+}
+
+test_that("each pair's corrected integral is the bivariate one, and the field is fitted to them", {
+  ns <- asNamespace("merovane")
+  fc <- field_case(31)
+  z <- fc$z; co <- fc$co; n <- nrow(z); k <- 40L
+  cases <- data.frame(type = c("aggregated", "corrected", "aggregated"), rho = c(-1, -0.5, NA),
+                      stringsAsFactors = FALSE)
+  plain <- fitbr(z, co, k = k)
+  for (r in seq_len(nrow(cases))) {
+    type <- cases$type[r]; rho <- cases$rho[r]; lab <- paste(type, rho)
+    f <- fitbr(z, co, k = k, bias = type, rho = rho)
+    p <- f$pairs
+    # The bivariate fit of each pair, and with rho given its machinery
+    # written out: stdf() on the grid, the GLS weights of stdf = c +
+    # beta (k/n)^tau with Cov = 1/max(k_i, k_j) on the window from k up.
+    biv <- vapply(seq_len(nrow(p)), function(q)
+      fitsmith2(z[, p$i[q]], z[, p$j[q]], k = k, bias = type, rho = rho)$empirical, 0)
+    expect_equal(p$empirical, biv, tolerance = 1e-12, label = lab)
+    g <- f$bias$grid
+    expect_identical(g, fitsmith2(z[, 1], z[, 2], k = k, bias = type)$bias$grid)
+    if (!is.na(rho)) {
+      w <- which(g >= k); gw <- g[w]
+      Sig <- 1 / outer(gw, gw, pmax)
+      X <- cbind(1, (gw / n)^(-rho))
+      G <- solve(t(X) %*% solve(Sig) %*% X) %*% t(X) %*% solve(Sig)
+      h <- numeric(length(g))
+      if (type == "aggregated") h[w] <- G[1, ]
+      else { h[w] <- -(k / n)^(-rho) * G[2, ]; h[g == k] <- h[g == k] + 1 }
+      ref <- vapply(seq_len(nrow(p)), function(q)
+        sum(h * vapply(g, function(kk) stdf(z[, p$i[q]], z[, p$j[q]], k = kk), 0)), 0)
+      expect_equal(p$empirical, ref, tolerance = 1e-12, label = lab)
+    }
+    # The field from those integrals as from plain ones: the fit's
+    # objective at its estimate, and no better point next to it.
+    obj <- function(par) sum((p$empirical - ns$smith2_integral(
+      sqrt(2 * (p$dist / par[1])^par[2])))^2)
+    est <- coef(f)
+    expect_equal(f$value, obj(est), tolerance = 1e-10, label = lab)
+    for (d in list(c(1.01, 1), c(0.99, 1), c(1, 1.01), c(1, 0.99)))
+      expect_gt(obj(est * d), f$value)
+    # The plain fit is kept beside it, bit for bit.
+    expect_identical(f$uncorrected$coefficients, coef(plain))
+    expect_identical(f$uncorrected$empirical, plain$pairs$empirical)
+    expect_false(isTRUE(all.equal(est, coef(plain))))
+  }
+  expect_output(print(f), "pair integrals bias-corrected \\(aggregated, rho = estimated per pair")
+  expect_output(print(fitbr(z, co, k = k, bias = "aggregated")),
+                "pair integrals bias-corrected \\(aggregated, rho = -1\\) on each pair's path of k from 10 to 200")
+  # The Smith field: the same integrals, Sigma fitted to them.
+  s <- fitsmith(z, co, k = k, bias = "aggregated")
+  a <- fitbr(z, co, k = k, bias = "aggregated")
+  expect_identical(s$pairs$empirical, a$pairs$empirical)
+  Q <- solve(s$Sigma)
+  H <- cbind(s$pairs$h1, s$pairs$h2)
+  objS <- function(Q) sum((s$pairs$empirical - ns$smith2_integral(sqrt(rowSums((H %*% Q) * H))))^2)
+  expect_equal(s$value, objS(Q), tolerance = 1e-10)
+  for (e in list(c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))) for (sg in c(-1, 1)) {
+    dQ <- 0.01 * sg * matrix(c(e[1], e[2], e[2], e[3]), 2) * max(abs(Q))
+    expect_gt(objS(Q + dQ), s$value)
+  }
+  expect_identical(s$uncorrected$Sigma, fitsmith(z, co, k = k)$Sigma)
+})
+
+test_that("the default fits are unchanged, and a chosen k is the plain path's", {
+  fc <- field_case(32)
+  z <- fc$z; co <- fc$co
+  nocall <- function(f) { f$call <- NULL; f }
+  expect_identical(nocall(fitbr(z, co, k = 40L, bias = "none")), nocall(fitbr(z, co, k = 40L)))
+  expect_identical(nocall(fitsmith(z, co, k = 40L, bias = "none")), nocall(fitsmith(z, co, k = 40L)))
+  f <- fitbr(z, co, bias = "aggregated")
+  g <- fitbr(z, co)
+  expect_identical(f$k.chosen, g$k.chosen)
+  expect_identical(f$path, g$path)
+  expect_identical(coef(f), coef(fitbr(z, co, k = g$k.chosen, bias = "aggregated")))
+  expect_identical(f$uncorrected$coefficients, coef(g))
+})
+
+test_that("the field fits refuse a correction they cannot make", {
+  fc <- field_case(33)
+  z <- fc$z; co <- fc$co
+  zg <- z; zg[5, 2] <- NA
+  for (fit in list(fitbr, fitsmith)) {
+    expect_error(fit(zg, co, k = 40L, bias = "aggregated"), "needs complete records")
+    expect_error(fit(zg, co, bias = "aggregated"), "needs complete records")
+    expect_error(fit(z, co, k = 40L, bias = "aggregated", method = "likelihood"),
+                 "the likelihood method has no correction")
+    expect_error(fit(z[1:60, ], co, k = 10L, bias = "aggregated"), "at least 80")
+    expect_error(fit(z, co, k = 40L, bias = "both"), "`bias` must be one of")
+    expect_error(fit(z, co, k = 40L, bias = "aggregated", rho = 0), "`rho` must be")
+  }
+})
+
+test_that("every bootstrap replicate of a corrected field fit is corrected", {
+  ns <- asNamespace("merovane")
+  fc <- field_case(34, n = 600L)
+  z <- fc$z; co <- fc$co; k <- 30L
+  f <- fitbr(z, co, k = k, bias = "aggregated")
+  set.seed(1)
+  ci <- suppressWarnings(confint(f, R = 3))
+  b <- attr(ci, "boot")
+  expect_equal(b$t0, coef(f), tolerance = 1e-6)
+  # Replicate 2 refitted by hand: each pair's aggregated integral from the
+  # resampled rows by fitsmith2, the field from the fit's estimate.
+  rows <- boot::boot.array(b, indices = TRUE)[2, ]
+  d <- z[rows, ]
+  p <- f$pairs
+  emp <- vapply(seq_len(nrow(p)), function(q)
+    fitsmith2(d[, p$i[q]], d[, p$j[q]], k = k, bias = "aggregated")$empirical, 0)
+  obj <- function(par) sum((emp - ns$smith2_integral(sqrt(2 * (p$dist / exp(par[1]))^par[2])))^2)
+  o <- optim(c(log(coef(f)[["range"]]), coef(f)[["smooth"]]), obj, method = "L-BFGS-B",
+             lower = c(log(min(p$dist) / 1e3), 0.02), upper = c(log(max(p$dist) * 1e3), 2),
+             control = list(factr = 1e5, maxit = 500L))
+  expect_equal(unname(b$t[2, ]), c(exp(o$par[1]), o$par[2]), tolerance = 1e-5)
+  # The same replicate of the plain fit differs.
+  set.seed(1)
+  bp <- attr(suppressWarnings(confint(fitbr(z, co, k = k), R = 3)), "boot")
+  expect_identical(boot::boot.array(bp, indices = TRUE), boot::boot.array(b, indices = TRUE))
+  expect_false(isTRUE(all.equal(bp$t[2, ], b$t[2, ], tolerance = 1e-3)))
+  # vcov() and summary() reuse it, and fitsmith's replicates too are corrected.
+  expect_equal(vcov(f, boot = ci), cov(b$t), ignore_attr = TRUE)
+  expect_output(print(summary(f, boot = ci)), "on bias-corrected integrals")
+  s <- fitsmith(z, co, k = k, bias = "aggregated")
+  bs <- attr(suppressWarnings(confint(s, R = 2)), "boot")
+  expect_equal(bs$t0, coef(s), tolerance = 1e-6)
+})
