@@ -31,7 +31,8 @@
 # The extremal-t has nu = 4 given in the choice; its fit with nu estimated
 # (two parameters, by both methods) is reported beside.
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R [data sets] [B] [seed base] [n ...]
-# A trailing argument "n:m" runs m data sets at that n instead.
+# A trailing argument "n:m" runs m data sets at that n instead.  The
+# environment variable BENCH_CORES sets the number of cores (default 3).
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R results.rds ...   (tables only)
 # The results are saved after every design, so that a run cut short still
 # gives its tables.
@@ -45,7 +46,7 @@ seed0 <- if (length(args) >= 3) as.numeric(args[3]) else 0
 nsizes <- if (length(args) >= 4) args[-(1:3)] else c("1000", "5000")
 ns_ <- as.integer(sub(":.*", "", nsizes))
 Rn <- ifelse(grepl(":", nsizes), as.integer(sub(".*:", "", nsizes)), R)
-cores <- 3L
+cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))   # BENCH_CORES, default 3
 ns <- asNamespace("merovane")
 tgrid <- c(1/4, 1/2, 3/4)
 
