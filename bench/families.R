@@ -43,9 +43,9 @@ suppressMessages(library(evd))
 args <- commandArgs(trailingOnly = TRUE)
 from <- if (length(args) >= 1 && all(grepl("[.]rds$", args))) args
 R <- if (length(args) >= 1 && is.null(from)) as.integer(args[1]) else 200L
-B <- if (length(args) >= 2) as.integer(args[2]) else 200L
-seed0 <- if (length(args) >= 3) as.numeric(args[3]) else 0
-nsizes <- if (length(args) >= 4) args[-(1:3)] else c("1000", "5000")
+B <- if (length(args) >= 2 && is.null(from)) as.integer(args[2]) else 200L
+seed0 <- if (length(args) >= 3 && is.null(from)) as.numeric(args[3]) else 0
+nsizes <- if (length(args) >= 4 && is.null(from)) args[-(1:3)] else c("1000", "5000")
 ns_ <- as.integer(sub(":.*", "", nsizes))
 Rn <- ifelse(grepl(":", nsizes), as.integer(sub(".*[:-]", "", nsizes)), R)
 r1 <- ifelse(grepl(":.*-", nsizes), as.integer(sub("-.*", "", sub(".*:", "", nsizes))), 1L)
