@@ -31,7 +31,10 @@
 # The extremal-t has nu = 4 given in the choice; its fit with nu estimated
 # (two parameters, by both methods) is reported beside.
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R [data sets] [B] [seed base] [n ...]
-# A trailing argument "n:m" runs m data sets at that n instead.
+# A trailing argument "n:m" runs m data sets at that n instead, "n:a-b"
+# data sets a to b only (their seeds as in a full run, so that runs of
+# parts read together, given as several .rds, give the full run's tables).  The
+# environment variable BENCH_CORES sets the number of cores (default 3).
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R results.rds ...   (tables only)
 # The results are saved after every design, so that a run cut short still
 # gives its tables.
@@ -40,12 +43,13 @@ suppressMessages(library(evd))
 args <- commandArgs(trailingOnly = TRUE)
 from <- if (length(args) >= 1 && all(grepl("[.]rds$", args))) args
 R <- if (length(args) >= 1 && is.null(from)) as.integer(args[1]) else 200L
-B <- if (length(args) >= 2) as.integer(args[2]) else 200L
-seed0 <- if (length(args) >= 3) as.numeric(args[3]) else 0
-nsizes <- if (length(args) >= 4) args[-(1:3)] else c("1000", "5000")
+B <- if (length(args) >= 2 && is.null(from)) as.integer(args[2]) else 200L
+seed0 <- if (length(args) >= 3 && is.null(from)) as.numeric(args[3]) else 0
+nsizes <- if (length(args) >= 4 && is.null(from)) args[-(1:3)] else c("1000", "5000")
 ns_ <- as.integer(sub(":.*", "", nsizes))
-Rn <- ifelse(grepl(":", nsizes), as.integer(sub(".*:", "", nsizes)), R)
-cores <- 3L
+Rn <- ifelse(grepl(":", nsizes), as.integer(sub(".*[:-]", "", nsizes)), R)
+r1 <- ifelse(grepl(":.*-", nsizes), as.integer(sub("-.*", "", sub(".*:", "", nsizes))), 1L)
+cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))   # BENCH_CORES, default 3
 ns <- asNamespace("merovane")
 tgrid <- c(1/4, 1/2, 3/4)
 
@@ -122,7 +126,10 @@ one <- function(design, n, seed, check_margins = FALSE) {
 t0 <- Sys.time()
 if (!is.null(from)) {
   saved <- lapply(from, readRDS)
+  if (length(unique(lapply(saved, `[`, c("B", "seed0")))) > 1L) stop("runs with different B or seeds")
   out <- do.call(c, lapply(saved, `[[`, "out")); R <- saved[[1]]$R; B <- saved[[1]]$B
+  out <- lapply(split(out, factor(names(out), unique(names(out)))), function(o) {   # parts of one run
+    o[[1]]$res <- do.call(c, lapply(o, `[[`, "res")); o[[1]] })
   out <- out[vapply(out, function(o) length(o$res) > 0L, NA)]       # a run cut short
   seed0 <- saved[[1]]$seed0
   ns_ <- unique(vapply(out, `[[`, 0, "n"))
@@ -137,7 +144,7 @@ if (is.null(from)) for (i in seq_along(ns_)) for (d in names(designs)) {
   des <- designs[[d]]
   fam <- ns$ev2_family(des$truth)
   truth <- c(fam$theta(des$par), fam$ell(tgrid, 1 - tgrid, des$par))
-  res <- parallel::mclapply(seq_len(Rn[i]), function(r)
+  res <- parallel::mclapply(seq(r1[i], Rn[i]), function(r)
     tryCatch(one(des, n, seed0 + 1e5 * n + 1000 * match(d, names(designs)) + r, r == 1L),
              error = function(e) if (grepl("t margins", conditionMessage(e))) stop(e)),
     mc.cores = cores)

@@ -45,15 +45,14 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
   \eqn{\nu}{nu} estimated); when every family is
   rejected, the smallest distance. Print adds the model-free
   \eqn{\hat\theta = \hat\ell(1, 1)}{theta_hat = lhat(1, 1)} with its interval.
-  On 60 data sets per design at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20}
-  % R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R 60 100 7e8 5000 1000 (NEWS.md)
+  On 200 data sets per design at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20} % R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R 200 100 7e8 5000:1-20 (then 5000:21-40, 5000:41-200; README.md)
   the rule chose the true
   family, or one whose \eqn{\theta}{theta} and Pickands function at 1/4, 1/2,
-  3/4 were within 2 sd of the truth, in 93--100\% of the samples of five
-  max-stable designs and a Gumbel pair with noise, and 52\% of those of a
-  t copula, where the tail bias at that \eqn{k}{k} is 2.2 sd; the smallest
+  3/4 were within 2 sd of the truth, in 90--97\% of the samples of five
+  max-stable designs and a Gumbel pair with noise, and 56\% of those of a
+  t copula, where the tail bias at that \eqn{k}{k} is 2.1 sd; the smallest
   distance alone, which often takes the asymmetric logistic on symmetric
-  data, in 80--100\% and 40\%.
+  data, in 76--100\% and 42\%.
 }
 \value{An object of class \code{"ev2choice"}: \code{table}, \code{fits}
   (the \code{fitev2} fits), \code{k}, \code{free}.}
