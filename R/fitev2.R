@@ -445,9 +445,9 @@ ev2_gof_refit <- function(z, fam, k, method) {
 # test does not reject at `alpha`; when it rejects them all, the smallest
 # among the others not rejected; when it rejects every family, the
 # smallest distance.  The asymmetric logistic holds the logistic, and its
-# distance is the smallest on most symmetric samples: choosing by distance
-# alone took it on 24-48% of the symmetric samples at n = 5000
-# (bench/families.R), with a worse theta than the family it displaced.
+# distance is the smallest on many symmetric samples, where choosing by
+# distance alone would take it with a worse theta than the family it
+# displaced (bench/families.R).
 # Without k, the k that gof() tests a Smith fit at: the fitted k nearest
 # half the k fitsmith2 chooses.
 ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
