@@ -68,7 +68,9 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
     \code{"perc"} (percentile), \code{"basic"} or \code{"norm"}, the
     argument every \code{confint} of the package takes; \code{"wald"}, the
     bivariate fits' interval from an asymptotic standard error, is refused
-    here, as these fits have none.}
+    here, as these fits have none.  The default is \code{"perc"}; for a
+    fit with \code{method = "likelihood"} it is \code{"norm"} (see
+    \code{\link{confint.likfit}}).}
   \item{x, object}{a fit, of class \code{"fitsmith"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{which entries of \eqn{\Sigma}{Sigma} (in the stability plot:
