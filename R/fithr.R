@@ -85,10 +85,12 @@ psd_part <- function(X) {
   X <- (X + t(X)) / 2
   e <- eigen(X, symmetric = TRUE)
   keep <- e$values > 0
-  if (!any(keep)) return(matrix(0, nrow(X), nrow(X)))
+  # Which branch is taken can turn on the sign of eigenvalues at rounding
+  # level, so each keeps X's dimnames: the result must not depend on it.
+  if (!any(keep)) return(matrix(0, nrow(X), nrow(X), dimnames = dimnames(X)))
   if (2 * sum(keep) <= length(keep)) {
     V <- e$vectors[, keep, drop = FALSE]
-    return(V %*% (e$values[keep] * t(V)))
+    return(structure(V %*% (e$values[keep] * t(V)), dimnames = dimnames(X)))
   }
   V <- e$vectors[, !keep, drop = FALSE]
   X - V %*% (e$values[!keep] * t(V))

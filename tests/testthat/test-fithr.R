@@ -103,6 +103,20 @@ test_that("the projection of a larger noisy variogram meets the optimality condi
   expect_true(any(k[c("cone", "slack")] > 1e3 * tol))
 })
 
+test_that("the positive semi-definite part keeps the names whichever side it is formed from", {
+  ns <- asNamespace("merovane")
+  nm <- list(letters[1:4], letters[1:4])
+  Q <- qr.Q(qr(matrix(c(2, 1, 0, 1, 1, 3, 1, 0, 0, 1, 2, 1, 1, 0, 1, 4), 4)))
+  # One positive eigenvalue (formed from the positive side), three (from
+  # the negative side), none; the reference zeroes the negative ones.
+  for (ev in list(c(3, -1, -2, -0.5), c(3, 2, 1, -0.5), c(-1, -2, -3, -4))) {
+    X <- structure(Q %*% (ev * t(Q)), dimnames = nm)
+    P <- ns$psd_part(X)
+    expect_identical(dimnames(P), nm)
+    expect_equal(unname(P), Q %*% (pmax(ev, 0) * t(Q)), tolerance = 1e-12)
+  }
+})
+
 test_that("the embedding adds coordinates until it is the minimiser", {
   ns <- asNamespace("merovane")
   # Squared distances of 64 points in R^3 with two entries corrupted (one
