@@ -297,10 +297,7 @@ summary.fithr_graph <- function(object, R = 200L, cl = NULL, ...) {
 summary_graph <- function(object, b, what) {
   est <- coef(object)
   m <- length(est)
-  t <- b$t[, seq_len(m), drop = FALSE]
-  tab <- data.frame(estimate = est, se = apply(t, 2L, stats::sd, na.rm = TRUE),
-                    lower = apply(t, 2L, stats::quantile, 0.025, na.rm = TRUE),
-                    upper = apply(t, 2L, stats::quantile, 0.975, na.rm = TRUE))
+  tab <- boot_table(est, b$t[, seq_len(m), drop = FALSE])
   if (identical(what, "moment"))
     tab$edgefreq <- colMeans(b$t[, m + seq_len(m), drop = FALSE])
   structure(list(call = object$call, table = tab, R = b$R, n = object$n, k = object$k,

@@ -415,11 +415,15 @@ boot_vcov <- function(b, est) {
   v
 }
 
+# The estimates with their replicates' sd and 2.5% and 97.5% quantiles,
+# one column of t per estimate.
+boot_table <- function(est, t)
+  data.frame(estimate = est, se = apply(t, 2L, stats::sd, na.rm = TRUE),
+             lower = apply(t, 2L, stats::quantile, 0.025, na.rm = TRUE),
+             upper = apply(t, 2L, stats::quantile, 0.975, na.rm = TRUE))
+
 summary_boot <- function(object, b, title) {
-  est <- coef(object)
-  tab <- data.frame(estimate = est, se = apply(b$t, 2L, stats::sd, na.rm = TRUE),
-                    lower = apply(b$t, 2L, stats::quantile, 0.025, na.rm = TRUE),
-                    upper = apply(b$t, 2L, stats::quantile, 0.975, na.rm = TRUE))
+  tab <- boot_table(coef(object), b$t)
   # The Huesler-Reiss fit has variables, not sites, and no restarts.
   structure(list(title = title, call = object$call, table = tab, R = b$R, n = object$n,
                  sites = if (!is.null(object$coord)) nrow(object$coord) else ncol(object$data),
