@@ -338,7 +338,7 @@ ev2_boot <- function(fit, R, cl = NULL) {
   }
   # A corrected fit reads each replicate's paths up to its grid's top.
   bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], max(fit$k, fit$bias$grid), fit$ties.method)
-  boot_map(bs, R, ev2_replicate, cl, fam = fam, k = fit$k, b = fit$bias)
+  boot_map(bs, R, ev2_replicate, cl, fam = fam, k = fit$k, bias = fit$bias)
 }
 
 # The likelihood estimate and theta of the rows i.
@@ -347,9 +347,9 @@ ev2_rows_par <- function(i, data, fam, k, ties) {
   c(p, fam$theta(p))
 }
 
-ev2_replicate <- function(d, fam, k, ties, b = NULL) {
+ev2_replicate <- function(d, fam, k, ties, bias = NULL) {
   if (is.null(d)) return(rep(NA_real_, length(fam$par) + 1L))
-  p <- ev2_estimate(fam, ev2_rep_moments(fam, d, k, ties, b), exact = FALSE)
+  p <- ev2_estimate(fam, ev2_rep_moments(fam, d, k, ties, bias), exact = FALSE)
   c(p, fam$theta(p))
 }
 
@@ -428,7 +428,7 @@ pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, m
   } else {
     bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], max(depth, fit$bias$grid), fit$ties.method)
     t(boot_map(bs, R, ev2_joint_replicate, cl, fam = fam, k = k, p1 = p1, p2 = p2,
-               b = fit$bias))
+               bias = fit$bias))
   }
   reps <- matrix(reps, nrow = 2L * m)
   probs <- c((1 - level) / 2, (1 + level) / 2)
@@ -468,9 +468,9 @@ ev2_joint_rows <- function(i, data, fam, k, depth, ties, p1, p2) {
 
 # A replicate of pjoint's bootstrap over pairs (moment fits) from its
 # weighted tail d.
-ev2_joint_replicate <- function(d, ties, fam, k, p1, p2, b = NULL) {
+ev2_joint_replicate <- function(d, ties, fam, k, p1, p2, bias = NULL) {
   if (is.null(d)) return(rep(NA_real_, 2L * length(p1)))
-  par <- ev2_estimate(fam, ev2_rep_moments(fam, d, k, ties, b), exact = FALSE)
+  par <- ev2_estimate(fam, ev2_rep_moments(fam, d, k, ties, bias), exact = FALSE)
   c(ev2_joint(fam, par, p1, p2), joint_empirical(d, p1, p2))
 }
 
