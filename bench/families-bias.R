@@ -19,12 +19,15 @@
 # (estimated) on the t copula.  Truth and sd as in bench/families.R.
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families-bias.R [data sets] [n]
 #   (defaults 200 and 5000; BENCH_CORES cores, default 3; designs in the
-#   order tcop, then the others, or those of BIAS_DESIGNS=a,b,...)
+#   order tcop, then the others, or those of BIAS_DESIGNS=a,b,...;
+#   BIAS_CONFIGS=agg,aggNA runs those corrections in every design instead)
+#   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families-bias.R results.rds   (tables only)
 suppressMessages(library(merovane))
 suppressMessages(library(evd))
 args <- commandArgs(trailingOnly = TRUE)
-R <- if (length(args) >= 1) as.integer(args[1]) else 200L
-n <- if (length(args) >= 2) as.integer(args[2]) else 5000L
+from <- if (length(args) == 1L && grepl("[.]rds$", args)) readRDS(args)
+R <- if (length(args) >= 1 && is.null(from)) as.integer(args[1]) else 200L
+n <- if (length(args) >= 2) as.integer(args[2]) else if (!is.null(from)) from$n else 5000L
 cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))
 ns <- asNamespace("merovane")
 seed0 <- 7e8
@@ -47,7 +50,11 @@ for (f in parts) {
 }
 B <- readRDS(parts[1])$B
 configs <- list(agg = list(bias = "aggregated", rho = -1), aggNA = list(bias = "aggregated", rho = NA))
-configs_of <- function(d) if (d == "tcop") c("agg", "aggNA") else "agg"
+cf_env <- Sys.getenv("BIAS_CONFIGS")
+if (!is.null(from)) cf_env <- if (is.null(from$configs)) "" else from$configs
+configs_of <- function(d) {
+  if (nzchar(cf_env)) strsplit(cf_env, ",")[[1]] else if (d == "tcop") c("agg", "aggNA") else "agg"
+}
 
 one <- function(design, d, r) {
   set.seed((seed0 + 1e5 * n + 1000 * match(d, names(designs)) + r) %% .Machine$integer.max)
@@ -74,10 +81,12 @@ one <- function(design, d, r) {
 }
 
 t0 <- Sys.time()
+rds <- sprintf("bench/out/families-bias/families-bias-%d%s.rds", n,
+               if (nzchar(cf_env)) paste0("-", gsub(",", "-", cf_env)) else "")
 cat(sprintf("%d data sets per design at n = %d, k = n/20, seed base %g (bench/families.R's); gof B = %d (the plain run's)\n",
             R, n, seed0, B))
-res <- list()
-for (d in order_d) {
+res <- if (is.null(from)) list() else from$res
+if (is.null(from)) for (d in order_d) {
   des <- designs[[d]]
   r_ok <- seq_len(min(R, length(plain[[paste(d, n)]])))
   res[[d]] <- parallel::mclapply(r_ok, function(r) one(des, d, r), mc.cores = cores)
@@ -85,7 +94,7 @@ for (d in order_d) {
   if (any(bad)) stop(res[[d]][bad][[1]])
   cat(sprintf("  done %s (%d) after %.1f min\n", d, length(r_ok),
               as.numeric(difftime(Sys.time(), t0, units = "mins"))))
-  saveRDS(list(res = res, R = R, n = n), sprintf("bench/out/families-bias/families-bias-%d.rds", n))
+  saveRDS(list(res = res, R = R, n = n, configs = cf_env), rds)
 }
 
 npar <- c(1L, 1L, 1L, 3L, 1L)
@@ -147,10 +156,11 @@ for (rw in rows) {
 }
 
 cat("\nBias of theta over its sd (true family), and coverage of the 95% Wald interval of theta\n",
-    "(theta +- 1.96 theta.se) of the true family and of the chosen family, plain and corrected;\n",
-    "goal 90-97% where the bias is small\n", sep = "")
-cat(sprintf("%-9s %-22s %17s %17s %17s %s\n", "design", "correction", "bias/sd plain corr",
-            "true fam: plain corr", "chosen: plain corr", "rho-hat quartiles"))
+    "(theta +- 1.96 theta.se) of the true family and of the chosen family, plain and corrected (a fit\n",
+    "without se, its parameter at a bound, counts as a miss; se NA t/c: their number, true / chosen,\n",
+    "corrected); goal 90-97% where the bias is small\n", sep = "")
+cat(sprintf("%-9s %-22s %17s %17s %17s %8s %s\n", "design", "correction", "bias/sd plain corr",
+            "true fam: plain corr", "chosen: plain corr", "se NA t/c", "rho-hat quartiles"))
 for (rw in rows) {
   d <- rw$d; th <- truth_of(d)[1]; tm <- match(designs[[d]]$truth, models)
   P <- plain[[paste(d, n)]][seq_along(res[[d]])]
@@ -158,13 +168,14 @@ for (rw in rows) {
   bs <- function(v) (mean(v) - th) / sd(v)
   cover <- function(est) 100 * mean(vapply(seq_along(est), function(i) {
     j <- if (is.null(est[[i]]$j)) tm else est[[i]]$j
-    e <- est[[i]]$e[j, ]; abs(e[1] - th) <= qnorm(0.975) * e[5] }, NA), na.rm = TRUE)
+    e <- est[[i]]$e[j, ]; isTRUE(abs(e[1] - th) <= qnorm(0.975) * e[5]) }, NA))
   ep <- lapply(P, function(p) list(e = p$est)); ec <- lapply(res[[d]], function(r) list(e = r[[rw$cf]]$est))
   epc <- Map(function(e, j) c(e, j = j), ep, ch); ecc <- Map(function(e, j) c(e, j = j), ec, ch)
   rh <- vapply(res[[d]], function(r) r[[rw$cf]]$rho, 0)
-  cat(sprintf("%-9s %-22s %8.2f %8.2f %9.1f%% %6.1f%% %9.1f%% %6.1f%% %s\n", d, lab(rw$cf),
+  sena <- function(est) sum(vapply(est, function(e) !is.finite(e$e[if (is.null(e$j)) tm else e$j, 5]), NA))
+  cat(sprintf("%-9s %-22s %8.2f %8.2f %9.1f%% %6.1f%% %9.1f%% %6.1f%% %4d %3d %s\n", d, lab(rw$cf),
               bs(E_of(d, rw$cf, tm, "plain")[1, ]), bs(E_of(d, rw$cf, tm, "corr")[1, ]),
-              cover(ep), cover(ec), cover(epc), cover(ecc),
+              cover(ep), cover(ec), cover(epc), cover(ecc), sena(ec), sena(ecc),
               if (rw$cf == "aggNA") paste(sprintf("%.2f", quantile(rh, c(0.25, 0.5, 0.75))), collapse = " ")
               else "-"))
 }
