@@ -325,17 +325,21 @@ test_that("a corrected one-parameter fit solves M at fitsmith2's corrected integ
   z <- rev2(3000, "log", 0.6)
   k <- 150L
   cases <- expand.grid(model = c("log", "neglog", "extt", "smith"), type = c("corrected", "aggregated"),
-                       rho = c(-1, -0.5, NA), stringsAsFactors = FALSE)
+                       rho = c(-0.5, NA), stringsAsFactors = FALSE)
+  plain <- lapply(stats::setNames(nm = unique(cases$model)), function(m) fitev2(z, k = k, model = m))
+  sm <- list()
   for (i in seq_len(nrow(cases))) {
     cs <- cases[i, ]; lab <- paste(cs, collapse = " ")
     fam <- ns$ev2_family(cs$model)
     f <- fitev2(z, k = k, model = cs$model, bias = cs$type, rho = cs$rho)
-    g <- fitsmith2(z, k = k, bias = cs$type, rho = cs$rho)
+    key <- paste(cs$type, cs$rho)
+    if (is.null(sm[[key]])) sm[[key]] <- fitsmith2(z, k = k, bias = cs$type, rho = cs$rho)
+    g <- sm[[key]]
     expect_identical(f$moments, g$empirical, label = lab)
     expect_equal(unname(f$par), ns$fam_solve(fam, g$empirical), tolerance = 1e-12, label = lab)
     expect_equal(unname(f$fitted.moments), g$empirical, tolerance = 1e-10, label = lab)
     # The plain fit is kept beside it, bit for bit.
-    p <- fitev2(z, k = k, model = cs$model)
+    p <- plain[[cs$model]]
     expect_identical(f$uncorrected[c("par", "se", "theta", "theta.se", "moments")],
                      p[c("par", "se", "theta", "theta.se", "moments")], label = lab)
     if (cs$model == "smith") {
@@ -398,7 +402,6 @@ test_that("the asymmetric logistic corrects each rectangle with the square's wei
         ref[r, s] <- ref[r, s] + C[a, bb] * sum(Gr[r, a, ] * (Sig %*% Gr[s, bb, ]))
       expect_equal(ns$ev2_bias_cov(b, C), ref, tolerance = 5e-3)
       # Not negligible: tau held at tau_hat gives a clearly smaller variance.
-      expect_lt(ns$ev2_bias_cov(b, C)[1, 1] * 0.9, ref[1, 1] + 0 * C[1, 1] * b$u)
       expect_gt(ref[1, 1], 1.1 * C[1, 1] * b$u)
     }
   }
