@@ -599,7 +599,8 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   tab$chosen <- ""
   tab$chosen[choose_family(tab$p.value, tab$cvm, lengths(lapply(fits, `[[`, "par")), alpha)] <- "*"
   structure(list(table = tab, fits = fits, k = k, n = n, R = R, alpha = alpha,
-                 free = fits[[1L]]$free, data = cbind(x = p$x, y = p$y), ties.method = ties),
+                 free = fits[[1L]]$free, data = cbind(x = p$x, y = p$y), ties.method = ties,
+                 bias = fits[[1L]]$bias),
             class = "ev2choice")
 }
 
@@ -616,6 +617,9 @@ print.ev2choice <- function(x, digits = 4L, ...) {
   cat("cvm: Cramer-von Mises distance, p.value by parametric bootstrap (R = ", x$R, ");\n",
       "*: smallest distance among the one-parameter families not rejected at ", x$alpha,
       " (then among the others)\n", sep = "")
+  if (!is.null(x$bias))
+    cat("par, theta and pickands.gap from the moments corrected: ", bias_line(x),
+        "cvm and p.value those of the plain fits\n", sep = "")
   f <- x$free
   cat(sprintf("model-free theta = lhat(1, 1) = %.4g (se %.3g, %g%% interval %.4g to %.4g)\n",
               f$theta, f$se, 100 * f$level, f$lower, f$upper))

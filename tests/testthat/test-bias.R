@@ -448,6 +448,8 @@ test_that("ev2choice(bias = ) tables the corrected fits beside the plain fits' t
   set.seed(1); plain <- ev2choice(z, k = 75L, models = ms, R = 19)
   set.seed(1); corr <- ev2choice(z, k = 75L, models = ms, R = 19, bias = "aggregated", rho = NA)
   expect_identical(corr$table[c("cvm", "p.value", "chosen")], plain$table[c("cvm", "p.value", "chosen")])
+  expect_output(print(corr), "from the moments corrected: bias aggregated .* \\(estimated\\).*\ncvm and p.value those of the plain fits")
+  expect_null(plain$bias)
   for (m in ms) {
     f <- fitev2(z, k = 75L, model = m, bias = "aggregated", rho = NA)
     expect_identical(corr$fits[[m]]$par, f$par)
