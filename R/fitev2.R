@@ -76,11 +76,12 @@ ev2_estimate <- function(fam, m, exact = TRUE) {
 # The asymptotic covariance of the estimate by the delta method:
 # sqrt(k) (m_hat - m(p)) -> N(0, S) with S from moment_cov; one parameter,
 # Var p_hat = S / (k M'(p)^2); more, the sandwich G S G' / k with
-# (a bias-corrected fit gives cov, the moments' covariance from S, for S / k)
 # G = (J'J)^-1 J', J the Jacobian of the model's moments in the parameters
 # inside their bounds.  A parameter at a bound is not asymptotically
 # normal: it gets NA, and the others are treated as if it were known.
-# Central differences (in the table's coordinate for one parameter).
+# Central differences (in the table's coordinate for one parameter).  A
+# bias-corrected fit gives cov, the corrected moments' covariance as a
+# function of S, in place of S / k.
 ev2_vcov <- function(fam, p, k, cov = NULL) {
   np <- length(p)
   V <- matrix(NA_real_, np, np, dimnames = list(fam$par, fam$par))
