@@ -79,8 +79,10 @@ ev2_estimate <- function(fam, m, exact = TRUE) {
 # G = (J'J)^-1 J', J the Jacobian of the model's moments in the parameters
 # inside their bounds.  A parameter at a bound is not asymptotically
 # normal: it gets NA, and the others are treated as if it were known.
-# Central differences (in the table's coordinate for one parameter).
-ev2_vcov <- function(fam, p, k) {
+# Central differences (in the table's coordinate for one parameter).  A
+# bias-corrected fit gives cov, the corrected moments' covariance as a
+# function of S, in place of S / k.
+ev2_vcov <- function(fam, p, k, cov = NULL) {
   np <- length(p)
   V <- matrix(NA_real_, np, np, dimnames = list(fam$par, fam$par))
   inner <- is.finite(p) & p > fam$lower & p < fam$upper
@@ -91,10 +93,11 @@ ev2_vcov <- function(fam, p, k) {
     s <- fam$tab$s(p)
     dM <- (fam_M(fam, fam$tab$p(s + h)) - fam_M(fam, fam$tab$p(s - h))) / (2 * h)
     dp <- (fam$tab$p(s + h) - fam$tab$p(s - h)) / (2 * h)
-    V[1L, 1L] <- S * (dp / dM)^2 / k
+    V[1L, 1L] <- if (is.null(cov)) S * (dp / dM)^2 / k else cov(S) * (dp / dM)^2
     return(V)
   }
   S <- moment_cov(fam, p, ev2_rect_a, ev2_rect_b)
+  if (!is.null(cov)) { S <- cov(S); k <- 1 }
   J <- vapply(which(inner), function(j) {
     e <- replace(numeric(np), j, h)
     (rect_model(fam, p + e) - rect_model(fam, p - e)) / (2 * h)
@@ -116,16 +119,17 @@ theta_grad <- function(fam, p) {
 
 fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
                    method = c("moment", "likelihood"), ties.method = "expected", na.rm = FALSE,
-                   u = NULL) {
+                   u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
   model <- if (missing(model)) "log" else model
   fam <- ev2_family(model, nu)
   method <- check_ev2_method(method)
+  bias <- check_bias(bias, rho, method)
   ties <- check_ties(ties.method)
   k <- if (missing(k)) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
-  ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method)
+  ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias, rho = rho)
 }
 
 # The estimate of a sample at k by either method; the likelihood starts
@@ -140,13 +144,20 @@ ev2_par <- function(fam, x, y, k, ties, method, exact = TRUE, tail = rank_tail(x
   stats::setNames(par, fam$par)
 }
 
-ev2_fit <- function(fam, x, y, k, ties, call = NULL, method = "moment") {
+ev2_fit <- function(fam, x, y, k, ties, call = NULL, method = "moment", bias = "none",
+                    rho = -1) {
   n <- length(x)
+  if (bias != "none") return(ev2_fit_bias(fam, x, y, k, ties, call, bias, rho))
   tail <- rank_tail(x, y, k, ties)
   m <- ev2_moments(fam, tail, k)
   par <- ev2_par(fam, x, y, k, ties, method, tail = tail, m = m)
   V <- if (method == "moment") ev2_vcov(fam, par, k)
        else ev2_lik_vcov(fam, par, ev2_lik_tail(x, y, k, ties), x, y, k, ties)
+  ev2_fit_object(fam, x, y, k, ties, par, V, m, method, call)
+}
+
+ev2_fit_object <- function(fam, x, y, k, ties, par, V, m, method, call) {
+  n <- length(x)
   g <- theta_grad(fam, par)
   g[!is.finite(diag(V))] <- 0           # a parameter at a bound counts as known
   Vg <- V; Vg[is.na(Vg)] <- 0
@@ -158,6 +169,96 @@ ev2_fit <- function(fam, x, y, k, ties, call = NULL, method = "moment") {
                  free = theta_free(data, k, ties), data = data, ties.method = ties,
                  method = method, call = call),
             class = "fitev2")
+}
+
+# ---- Bias-corrected moments ----
+
+# The moments corrected for their second-order term as fitsmith2(bias = )
+# corrects the square's integral (bias.R): the moments at k and on
+# bias_grid(n, k), one tail at the grid's top serving every k of it, and
+# the corrected or aggregated moments h' m.  The integral of lhat over a
+# rectangle has the square's expansion, E m(k) = m + beta_r (k/n)^tau with
+# the same tau (that of the second-order condition on l), and its path the
+# same covariance up to a factor, Cov(m_r(k_i), m_s(k_j)) = C_rs /
+# max(k_i, k_j), C the moments' covariance (moment_cov): the same weights
+# h correct every rectangle, and Cov(h' m_r, h' m_s) = C_rs h' Sigma h.
+# With tau profiled (rho = NA) it is read off the square's path, which
+# holds the most pairs, and serves every rectangle; the delta method then
+# adds tau_hat's share through the square's path (ev2_bias_cov).
+ev2_fit_bias <- function(fam, x, y, k, ties, call, type, rho) {
+  n <- length(x)
+  check_bias_n(n)
+  grid <- bias_grid(n, k)
+  tail <- rank_tail(x, y, k, ties)
+  plain <- ev2_moments(fam, tail, k)
+  b <- ev2_bias_path(fam, ev2_paths(fam, rank_tail(x, y, max(grid), ties), grid, ties), grid, n, k,
+                     rho, type)
+  par <- stats::setNames(ev2_estimate(fam, b$empirical), fam$par)
+  fit <- ev2_fit_object(fam, x, y, k, ties, par,
+                        ev2_vcov(fam, par, k, cov = function(C) ev2_bias_cov(b, C)),
+                        b$empirical, "moment", call)
+  up <- stats::setNames(ev2_estimate(fam, plain), fam$par)
+  unc <- ev2_fit_object(fam, x, y, k, ties, up, ev2_vcov(fam, up, k), plain, "moment", call)
+  fit$uncorrected <- unc[c("par", "se", "theta", "theta.se", "moments")]
+  b[c("u", "v", "w", "dc", "factor")] <- NULL
+  fit$bias <- b
+  fit
+}
+
+# The moments along grid from a tail at its top: a vector for one
+# parameter (stdf_tail at each k, as stdf_ks), a row per rectangle for more.
+ev2_paths <- function(fam, tail, grid, ties) {
+  check_tail(tail, grid, ties)
+  if (one_par(fam)) return(vapply(grid, function(g) stdf_tail(tail, g), 0))
+  vapply(grid, function(g) rect_empirical(tail, g, ev2_rect_a, ev2_rect_b),
+         numeric(length(ev2_rect_a)))
+}
+ev2_paths_weighted <- function(fam, d, grid, ties) {
+  if (one_par(fam)) return(stdf_weighted_ks(d, grid, ties))
+  vapply(grid, function(g) rect_empirical(d, g, ev2_rect_a, ev2_rect_b),
+         numeric(length(ev2_rect_a)))
+}
+
+# The corrected moments at k from their paths S on grid: for one
+# parameter bias_path() itself; for more, tau and h from the square's row,
+# h' m for every row, and with se the pieces of their covariance
+# (ev2_bias_cov).
+ev2_bias_path <- function(fam, S, grid, n, k, rho, type, se = TRUE) {
+  if (!is.matrix(S)) return(bias_path(S, grid, n, k, rho, type, se))
+  b <- bias_path(S[1L, ], grid, n, k, rho, type, se = FALSE)
+  h <- b$weights[1L, ]
+  b$empirical <- drop(S %*% h)
+  if (!se) return(b)
+  # The gradient of row r in the paths: h on its own path, and with tau
+  # estimated dc_r d on the square's, d = dtau_hat / dS_1 and
+  # dc_r = (dh/dtau)' S_r.
+  tau <- -b$rho
+  d <- if (b$estimated) bias_dtau(S[1L, ], grid, n, tau) else numeric(length(grid))
+  b$dc <- if (b$estimated) drop(S %*% bias_dweights(grid, n, k, tau, type)[1L, ])
+          else numeric(nrow(S))
+  Sig <- path_cov(grid)
+  b$u <- sum(h * (Sig %*% h)); b$v <- sum(h * (Sig %*% d)); b$w <- sum(d * (Sig %*% d))
+  b
+}
+
+# The corrected moments' covariance from C, that of sqrt(k) (m_hat - m):
+# Cov(m_r, m_s) = sum_ab C_ab g_ra' Sigma g_sb over the paths a, b with
+# the gradients g above, that is
+#   C_rs u + v (C_r1 dc_s + dc_r C_1s) + w C_11 dc_r dc_s,
+# u = h' Sigma h, v = h' Sigma d, w = d' Sigma d; for one parameter
+# C h' Sigma h with bias_path's gradient.
+ev2_bias_cov <- function(b, C) {
+  if (!is.null(b$factor)) return(C * b$factor)
+  C * b$u + b$v * (outer(C[, 1L], b$dc) + outer(b$dc, C[1L, ])) + b$w * C[1L, 1L] * outer(b$dc, b$dc)
+}
+
+# A bootstrap replicate's moments at k, from its tail d: the plain ones,
+# or corrected as the fit was (tau profiled again when it was estimated).
+ev2_rep_moments <- function(fam, d, k, ties, b = NULL) {
+  if (is.null(b)) return(ev2_moments_weighted(fam, d, k))
+  S <- ev2_paths_weighted(fam, d, b$grid, ties)
+  if (b$estimated) return(ev2_bias_path(fam, S, b$grid, d$n, k, NA, b$type, se = FALSE)$empirical)
+  if (is.matrix(S)) drop(S %*% b$weights[1L, ]) else drop(b$weights %*% S)
 }
 
 fit_family <- function(fit) {
@@ -180,6 +281,8 @@ print.fitev2 <- function(x, digits = 4L, ...) {
   tab <- data.frame(estimate = x$par, se = x$se, row.names = names(x$par))
   print(tab, digits = digits)
   cat(sprintf("theta = l(1, 1) = %.4g (se %.3g)\n", x$theta, x$theta.se))
+  if (!is.null(x$bias))
+    cat(if (length(x$moments) > 1L) "each rectangle's integral: ", bias_line(x), sep = "")
   cat(theta_line(x$free, x$theta))
   invisible(x)
 }
@@ -200,7 +303,13 @@ print.summary.fitev2 <- function(x, digits = 4L, ...) {
   }
   print(mt, digits = 6L, row.names = FALSE)
   cat(sprintf("Pickands gap: largest |A_hat(t) - A(t)| = %.4g\n", x$gap))
-  cat(if (fit_method(f) == "moment") "se: delta method from the Brownian-bridge covariance of the moments\n"
+  cat(if (!is.null(f$bias))
+        paste0("moments corrected (the empirical column), plain estimate ",
+               paste(sprintf("%s = %.4g", names(f$uncorrected$par), f$uncorrected$par),
+                     collapse = ", "), ", theta = ", sprintf("%.4g", f$uncorrected$theta),
+               ";\nse: delta method from the Brownian-bridge covariance of the moments times ",
+               "h' Sigma h\n")
+      else if (fit_method(f) == "moment") "se: delta method from the Brownian-bridge covariance of the moments\n"
       else "se: sandwich of the censored likelihood, its score over resampled rows\n")
   invisible(x)
 }
@@ -228,8 +337,9 @@ ev2_boot <- function(fit, R, cl = NULL) {
                         fam = fam, k = fit$k, ties = fit$ties.method, refit = ev2_rows_par)
     return(matrix(reps, nrow = R, byrow = TRUE))
   }
-  bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], fit$k, fit$ties.method)
-  boot_map(bs, R, ev2_replicate, cl, fam = fam, k = fit$k)
+  # A corrected fit reads each replicate's paths up to its grid's top.
+  bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], max(fit$k, fit$bias$grid), fit$ties.method)
+  boot_map(bs, R, ev2_replicate, cl, fam = fam, k = fit$k, bias = fit$bias)
 }
 
 # The likelihood estimate and theta of the rows i.
@@ -238,9 +348,9 @@ ev2_rows_par <- function(i, data, fam, k, ties) {
   c(p, fam$theta(p))
 }
 
-ev2_replicate <- function(d, fam, k, ties) {
+ev2_replicate <- function(d, fam, k, ties, bias = NULL) {
   if (is.null(d)) return(rep(NA_real_, length(fam$par) + 1L))
-  p <- ev2_estimate(fam, ev2_moments_weighted(fam, d, k), exact = FALSE)
+  p <- ev2_estimate(fam, ev2_rep_moments(fam, d, k, ties, bias), exact = FALSE)
   c(p, fam$theta(p))
 }
 
@@ -317,8 +427,9 @@ pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, m
              k = k, depth = depth, ties = fit$ties.method, p1 = p1, p2 = p2,
              refit = ev2_joint_rows)
   } else {
-    bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], depth, fit$ties.method)
-    t(boot_map(bs, R, ev2_joint_replicate, cl, fam = fam, k = k, p1 = p1, p2 = p2))
+    bs <- boot_setup(fit$data[, 1L], fit$data[, 2L], max(depth, fit$bias$grid), fit$ties.method)
+    t(boot_map(bs, R, ev2_joint_replicate, cl, fam = fam, k = k, p1 = p1, p2 = p2,
+               bias = fit$bias))
   }
   reps <- matrix(reps, nrow = 2L * m)
   probs <- c((1 - level) / 2, (1 + level) / 2)
@@ -358,9 +469,9 @@ ev2_joint_rows <- function(i, data, fam, k, depth, ties, p1, p2) {
 
 # A replicate of pjoint's bootstrap over pairs (moment fits) from its
 # weighted tail d.
-ev2_joint_replicate <- function(d, ties, fam, k, p1, p2) {
+ev2_joint_replicate <- function(d, ties, fam, k, p1, p2, bias = NULL) {
   if (is.null(d)) return(rep(NA_real_, 2L * length(p1)))
-  par <- ev2_estimate(fam, ev2_moments_weighted(fam, d, k), exact = FALSE)
+  par <- ev2_estimate(fam, ev2_rep_moments(fam, d, k, ties, bias), exact = FALSE)
   c(ev2_joint(fam, par, p1, p2), joint_empirical(d, p1, p2))
 }
 
@@ -415,6 +526,9 @@ gof_ev2 <- function(fit, R = 200L, cl = NULL) {
   R <- check_boot(0.95, R)
   fam <- fit_family(fit)
   k <- fit$k
+  # The null distribution refits the plain estimator, so a corrected fit
+  # is tested at its plain estimate, as gof() tests fitsmith2's.
+  fit$par <- ev2_tested_par(fit)
   t <- (seq_len(gof_grid) - 0.5) / gof_grid
   g <- expand.grid(x = t, y = t)
   stat <- k * mean((ellemp(g$x, g$y, fit$data, k, ties.method = fit$ties.method) -
@@ -428,6 +542,8 @@ gof_ev2 <- function(fit, R = 200L, cl = NULL) {
                  data.name = deparse(fit$call$x), null = null),
             class = "htest")
 }
+
+ev2_tested_par <- function(fit) if (is.null(fit$uncorrected)) fit$par else fit$uncorrected$par
 
 # The statistic of a sample z simulated from the fitted family, the
 # family fitted again at k.
@@ -452,12 +568,14 @@ ev2_gof_refit <- function(z, fam, k, method) {
 # half the k fitsmith2 chooses.
 ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
                       R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
-                      ties.method = "expected", na.rm = FALSE, u = NULL, cl = NULL) {
+                      ties.method = "expected", na.rm = FALSE, u = NULL, cl = NULL,
+                      bias = c("none", "corrected", "aggregated"), rho = -1) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
   ties <- check_ties(ties.method)
   method <- check_ev2_method(method)
+  bias <- check_bias(bias, rho, method)
   if (!is.character(models) || !length(models) || !all(models %in% ev2_models))
     stop_arg("`models` must hold some of ", paste0('"', ev2_models, '"', collapse = ", "),
              ", not ", show_value(models))
@@ -465,7 +583,8 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   alpha <- check_scalar(alpha, "alpha", 0, 1, rule = "a single number in 0..1")
   R <- check_boot(0.95, R)
   k <- if (missing(k)) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
-  fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method))
+  fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method,
+                                             bias = bias, rho = rho))
   names(fits) <- models
   check_cluster(cl)
   tests <- lapply(fits, gof_ev2, R = R, cl = cl)
@@ -481,7 +600,8 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   tab$chosen <- ""
   tab$chosen[choose_family(tab$p.value, tab$cvm, lengths(lapply(fits, `[[`, "par")), alpha)] <- "*"
   structure(list(table = tab, fits = fits, k = k, n = n, R = R, alpha = alpha,
-                 free = fits[[1L]]$free, data = cbind(x = p$x, y = p$y), ties.method = ties),
+                 free = fits[[1L]]$free, data = cbind(x = p$x, y = p$y), ties.method = ties,
+                 bias = fits[[1L]]$bias),
             class = "ev2choice")
 }
 
@@ -498,6 +618,9 @@ print.ev2choice <- function(x, digits = 4L, ...) {
   cat("cvm: Cramer-von Mises distance, p.value by parametric bootstrap (R = ", x$R, ");\n",
       "*: smallest distance among the one-parameter families not rejected at ", x$alpha,
       " (then among the others)\n", sep = "")
+  if (!is.null(x$bias))
+    cat("par, theta and pickands.gap from the moments corrected: ", bias_line(x),
+        "cvm and p.value those of the plain fits\n", sep = "")
   f <- x$free
   cat(sprintf("model-free theta = lhat(1, 1) = %.4g (se %.3g, %g%% interval %.4g to %.4g)\n",
               f$theta, f$se, 100 * f$level, f$lower, f$upper))

@@ -133,7 +133,7 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
 gof_family <- function(fit, R, cl = NULL) {
   g <- gof_ev2(fit, R, cl)
   g$parameter <- c(k = fit$k, R = R)
-  g$estimate <- fit$par
+  g$estimate <- ev2_tested_par(fit)
   g$method <- paste0("Cramer-von Mises test of the ", fit_family(fit)$title, " model")
   g$data.name <- gof_data_name(fit$call)
   g

@@ -12,7 +12,8 @@
 \usage{
 ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
           R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
-          ties.method = "expected", na.rm = FALSE, u = NULL, cl = NULL)
+          ties.method = "expected", na.rm = FALSE, u = NULL, cl = NULL,
+          bias = c("none", "corrected", "aggregated"), rho = -1)
 }
 \arguments{
   \item{x, y, ties.method, na.rm}{the sample, as in \code{\link{fitev2}}.}
@@ -30,6 +31,9 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
     \code{\link{fitev2}}: \eqn{k = n - \lfloor n u\rfloor}{k = n - floor(n u)}.}
   \item{cl}{a cluster for the tests' bootstrap refits, as in
     \code{\link{gof}}: the same table with or without it.}
+  \item{bias, rho}{the correction of every family's moments, as in
+    \code{\link{fitev2}}: \code{"none"} (the default), \code{"corrected"} or
+    \code{"aggregated"} with the second-order index \code{rho}.}
 }
 \details{
   For each family: \code{theta} and its delta-method \code{theta.se};
@@ -45,6 +49,20 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
   \eqn{\nu}{nu} estimated); when every family is
   rejected, the smallest distance. Print adds the model-free
   \eqn{\hat\theta = \hat\ell(1, 1)}{theta_hat = lhat(1, 1)} with its interval.
+
+  With \code{bias}, \code{fits}, \code{par}, \code{theta} and
+  \code{theta.se} are the corrected fits' and \code{pickands.gap} is theirs;
+  \code{cvm} and \code{p.value} stay those of the plain fits at the same
+  \eqn{k}{k}: the test's null samples refit the plain estimator (a corrected
+  refit of each would need its own path of \eqn{k}{k}, and the plain fit's
+  distance is the one the test's null calibrates), so the choice is the
+  plain one's and the correction moves the chosen family's estimates.
+  On the same 200 data sets per design, \code{bias = "aggregated"} with
+  \eqn{\rho = -1}{rho = -1} gave a family within 2 sd (of the corrected fit)
+  of the truth in 88--97\% of the samples of the six designs other than
+  the t copula, and 68\% on the t copula; \code{rho = NA} there 88\%, but
+  52\% within 2 sd of the plain fit, whose sd is smaller.
+  % BENCH_CORES=4 R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families-bias.R 200 5000 (README.md)
   On 200 data sets per design at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20} % R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families.R 200 100 7e8 5000:1-20 (then 5000:21-40, 5000:41-200; README.md)
   the rule chose the true
   family, or one whose \eqn{\theta}{theta} and Pickands function at 1/4, 1/2,

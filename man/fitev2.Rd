@@ -25,7 +25,7 @@
 \usage{
 fitev2(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
        method = c("moment", "likelihood"), ties.method = "expected", na.rm = FALSE,
-       u = NULL)
+       u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1)
 rev2(n, model = "log", par, nu = 4)
 \method{confint}{fitev2}(object, parm = c(names(object$par), "theta"),
         level = 0.95, R = 200L, type = c("perc", "basic", "norm", "wald"),
@@ -73,6 +73,14 @@ rev2(n, model = "log", par, nu = 4)
     \lfloor n u\rfloor}{k = n - floor(n u)}, the pairs above the
     \code{u} quantile of each variable, as in \code{\link{fitmargins}}.
     Give \code{k} or \code{u}, not both.}
+  \item{bias}{\code{"none"} (the default) for the plain moments;
+    \code{"corrected"} or \code{"aggregated"} to remove their second-order
+    term first, as \code{\link{fitsmith2}} does (moment method only): see
+    Bias correction in Details.}
+  \item{rho}{the second-order index of the correction, as in
+    \code{\link{fitsmith2}}: a number in \eqn{[-2, -0.2]}{[-2, -0.2]}, \eqn{-1}{-1} (the
+    default) that of every max-stable pair, or \code{NA} to estimate it (not
+    the extremal-t's parameter, which is \code{par}).}
 
   \item{nsim, seed}{the number of samples to draw and an optional seed.}
   \item{...}{unused.}
@@ -143,6 +151,48 @@ rev2(n, model = "log", par, nu = 4)
   with the margins fixed to the unit Fréchet tail, up to the threshold's
   definition.
 
+  \strong{Bias correction.} With \code{bias} other than \code{"none"} the
+  moments are corrected as \code{\link{fitsmith2}} corrects its integral
+  (see there): each moment is computed on the path of \eqn{k'}{k'} from
+  \eqn{\max(10, n/1000)}{max(10, n/1000)} to \eqn{n/4}{n/4} and \eqn{k}{k}, \eqn{c +
+  \beta (k'/n)^{-\rho}}{c + beta (k'/n)^(-rho)} is fitted to its values at \eqn{k' \ge
+  k}{k' >= k} by generalised least squares with
+  \eqn{\mathrm{Cov} \propto 1/\max(k_i, k_j)}{Cov ~ 1 / max(k_i, k_j)}, and the moment
+  equation is solved with the corrected value \eqn{h'm}{h' m}. A one-parameter
+  family solves \eqn{M(p)}{M(p)} at the corrected integral over the square,
+  the one \code{fitsmith2(x, y, k, bias = , rho = )} solves (so the
+  \code{"smith"} fit is again \code{fitsmith2}'s \eqn{a}{a}). The asymmetric
+  logistic (and the extremal-t with \eqn{\nu}{nu} estimated) corrects each
+  rectangle's integral on its own path with the same weights \eqn{h}{h}: the
+  integral of \eqn{\hat\ell}{lhat} over any rectangle has the same
+  expansion in \eqn{(k/n)^{-\rho}}{(k/n)^(-rho)}, \eqn{\rho}{rho} being that of
+  \eqn{\ell}{l}'s second-order condition, and its path the same covariance up
+  to a factor; with \code{rho = NA}, \eqn{\rho}{rho} is estimated on the square's
+  path and serves every rectangle. The standard errors are the delta
+  method's with the covariance \eqn{S/k}{S / k} of the moments replaced by
+  \eqn{S\,h'\Sigma h}{S h' Sigma h}, \eqn{\Sigma_{ij} = 1/\max(k_i, k_j)}{Sigma_ij = 1 / max(k_i, k_j)}, and with
+  \code{rho = NA} the variance of \eqn{\hat\rho}{rho_hat} added by the delta method
+  (through the square's path). \code{par}, \code{se}, \code{theta},
+  \code{theta.se} and \code{moments} are then the corrected ones,
+  \code{uncorrected} holds the plain ones, \code{bias} the correction;
+  \code{confint}'s bootstrap corrects each replicate (\eqn{\rho}{rho}
+  estimated again in each when it was estimated), as does
+  \code{pjoint}'s; \code{\link{gof}} tests the fit at its plain estimate,
+  which its null distribution refits. The likelihood method has no
+  correction.
+
+  On the data sets of \code{bench/families.R} at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20}
+  (200 per design), \code{bias = "aggregated"} with \eqn{\rho = -1}{rho = -1} had
+  |bias|/sd of \eqn{\hat\theta}{theta_hat} at most 0.22 on five max-stable designs,
+  RMSE 0.74--0.91 of the plain moment fit's and 0.65--0.98 of evd's
+  \code{fbvpot}'s on the same data, and Wald coverage 94.5--97.5\%; with
+  light-tailed noise it left the bias (\eqn{-0.40}{-0.40} sd). On the t copula
+  (\eqn{\nu = 4}{nu = 4}, second-order index \eqn{-1/2}{-1/2}) it took the bias from 2.0
+  to 1.6 sd (coverage 67\%); \code{rho = NA} removed it (+0.36 sd) at 1.76
+  times the plain RMSE, 12 of 200 fits extrapolating to independence,
+  coverage 76\%.
+  % BENCH_CORES=4 R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families-bias.R 200 5000 (README.md)
+
   \code{pjoint} gives \eqn{P(X_1 > x_1, X_2 > x_2) \approx p_1 + p_2 - \ell(p_1, p_2)}{P(X1 > x1, X2 > x2) ~ p1 + p2 - l(p1, p2)},
   kept within the Fréchet bounds, with the empirical share beside it and
   bootstrap percentile intervals for both (the bootstrap of \code{confint}).
@@ -167,7 +217,8 @@ rev2(n, model = "log", par, nu = 4)
   \code{se}, \code{vcov}, \code{theta}, \code{theta.se}, \code{k}, \code{n},
   \code{moments} and \code{fitted.moments} (the empirical and the model's
   integrals), \code{free} (the model-free \eqn{\theta}{theta} and its
-  interval), \code{method} and \code{data}. \code{pjoint}: a data frame as
+  interval), \code{method} and \code{data}; with \code{bias}, also
+  \code{uncorrected} and \code{bias}. \code{pjoint}: a data frame as
   \code{\link{pjoint}}'s, without \code{a}. \code{rev2}: an \eqn{n \times 2}{n x 2}
   matrix. \code{simulate}: a list of \code{nsim} such matrices.
 }

@@ -309,3 +309,156 @@ test_that("every bootstrap replicate of a corrected field fit is corrected", {
   bs <- attr(suppressWarnings(confint(s, R = 2)), "boot")
   expect_equal(bs$t0, coef(s), tolerance = 1e-6)
 })
+
+# fitev2(bias = ): the families' moments corrected on the same path.
+
+# h' Sigma h with Sigma_ij = 1 / max(k_i, k_j), written out.
+path_quad <- function(h, grid) {
+  v <- 0
+  for (p in seq_along(grid)) for (q in seq_along(grid)) v <- v + h[p] * h[q] / max(grid[p], grid[q])
+  v
+}
+
+test_that("a corrected one-parameter fit solves M at fitsmith2's corrected integral", {
+  ns <- asNamespace("merovane")
+  set.seed(21)
+  z <- rev2(3000, "log", 0.6)
+  k <- 150L
+  cases <- expand.grid(model = c("log", "neglog", "extt", "smith"), type = c("corrected", "aggregated"),
+                       rho = c(-0.5, NA), stringsAsFactors = FALSE)
+  plain <- lapply(stats::setNames(nm = unique(cases$model)), function(m) fitev2(z, k = k, model = m))
+  sm <- list()
+  for (i in seq_len(nrow(cases))) {
+    cs <- cases[i, ]; lab <- paste(cs, collapse = " ")
+    fam <- ns$ev2_family(cs$model)
+    f <- fitev2(z, k = k, model = cs$model, bias = cs$type, rho = cs$rho)
+    key <- paste(cs$type, cs$rho)
+    if (is.null(sm[[key]])) sm[[key]] <- fitsmith2(z, k = k, bias = cs$type, rho = cs$rho)
+    g <- sm[[key]]
+    expect_identical(f$moments, g$empirical, label = lab)
+    expect_equal(unname(f$par), ns$fam_solve(fam, g$empirical), tolerance = 1e-12, label = lab)
+    expect_equal(unname(f$fitted.moments), g$empirical, tolerance = 1e-10, label = lab)
+    # The plain fit is kept beside it, bit for bit.
+    p <- plain[[cs$model]]
+    expect_identical(f$uncorrected[c("par", "se", "theta", "theta.se", "moments")],
+                     p[c("par", "se", "theta", "theta.se", "moments")], label = lab)
+    if (cs$model == "smith") {
+      # The same integral as fitsmith2's, and its se (V(a) from smith2_var
+      # there, from the Brownian bridge on a grid here).
+      expect_identical(unname(f$par), g$a, label = lab)
+      expect_equal(unname(f$se), g$se, tolerance = 5e-3, label = lab)
+    }
+    if (!is.na(cs$rho)) {
+      # se^2: the plain asymptotic variance at the same parameter with 1/k
+      # replaced by h' Sigma h.
+      v <- path_quad(g$bias$weights[1, ], g$bias$grid)
+      expect_equal(unname(f$se^2), unname(diag(ns$ev2_vcov(fam, f$par, 1))) * v,
+                   tolerance = 1e-10, label = lab)
+    }
+  }
+})
+
+test_that("the asymmetric logistic corrects each rectangle with the square's weights", {
+  ns <- asNamespace("merovane")
+  set.seed(22)
+  z <- rev2(3000, "alog", c(0.4, 0.8, 0.5))
+  k <- 150L; n <- 3000L
+  fam <- ns$ev2_family("alog")
+  for (type in c("corrected", "aggregated")) for (rho in c(-1, NA)) {
+    lab <- paste(type, rho)
+    f <- fitev2(z, k = k, model = "alog", bias = type, rho = rho)
+    g <- fitsmith2(z, k = k, bias = type, rho = rho)
+    grid <- g$bias$grid
+    expect_identical(f$bias$grid, grid)
+    # The square's path from the rectangles' sums equals stdf's to
+    # rounding, which moves the minimum of tau's flat profile by about 1e-8.
+    tol <- if (is.na(rho)) 1e-6 else 1e-12
+    expect_equal(f$bias$rho, g$bias$rho, tolerance = tol, label = lab)
+    # Each rectangle's integral from its own tail at every k of the path.
+    P <- vapply(grid, function(kk)
+      ns$rect_empirical(ns$rank_tail(z[, 1], z[, 2], kk, "expected"), kk, ns$ev2_rect_a, ns$ev2_rect_b),
+      numeric(5))
+    expect_equal(f$moments, drop(P %*% g$bias$weights[1, ]), tolerance = tol, label = lab)
+    expect_equal(f$moments[1], g$empirical, tolerance = tol, label = lab)
+    if (!is.na(rho)) {
+      v <- path_quad(g$bias$weights[1, ], grid)
+      expect_equal(vcov(f), ns$ev2_vcov(fam, f$par, 1) * v, tolerance = 1e-10, label = lab)
+    } else if (type == "aggregated") {
+      # tau_hat's share: the gradient of the corrected moments in all five
+      # paths by central differences (tau profiled again at each step), and
+      # Cov(m_r, m_s) = sum_ab C_ab g_ra' Sigma g_sb for the paths'
+      # covariance C_ab Sigma.
+      b <- ns$ev2_bias_path(fam, P, grid, n, k, NA, type)
+      Gr <- array(0, c(5, 5, length(grid)))           # [row r, path a, point]
+      for (a in 1:5) for (j in seq_along(grid)) {
+        e <- 1e-6; up <- P; dn <- P; up[a, j] <- up[a, j] + e; dn[a, j] <- dn[a, j] - e
+        Gr[, a, j] <- (ns$ev2_bias_path(fam, up, grid, n, k, NA, type, se = FALSE)$empirical -
+                         ns$ev2_bias_path(fam, dn, grid, n, k, NA, type, se = FALSE)$empirical) / (2 * e)
+      }
+      C <- ns$moment_cov(fam, f$par, ns$ev2_rect_a, ns$ev2_rect_b)
+      Sig <- 1 / outer(grid, grid, pmax)
+      ref <- matrix(0, 5, 5)
+      for (r in 1:5) for (s in 1:5) for (a in 1:5) for (bb in 1:5)
+        ref[r, s] <- ref[r, s] + C[a, bb] * sum(Gr[r, a, ] * (Sig %*% Gr[s, bb, ]))
+      expect_equal(ns$ev2_bias_cov(b, C), ref, tolerance = 5e-3)
+      # Not negligible: tau held at tau_hat gives a clearly smaller variance.
+      expect_gt(ref[1, 1], 1.1 * C[1, 1] * b$u)
+    }
+  }
+})
+
+test_that("a bootstrap replicate of a corrected family fit is corrected as the fit was", {
+  ns <- asNamespace("merovane")
+  set.seed(23)
+  z <- rev2(2000, "alog", c(0.5, 0.9, 0.6))
+  for (m in c("neglog", "alog")) for (rho in c(-1, NA)) {
+    f <- fitev2(z, k = 100L, model = m, bias = "aggregated", rho = rho)
+    # The sample itself as a replicate: every pair drawn once.
+    d <- ns$rank_tail(z[, 1], z[, 2], max(f$bias$grid), "expected")
+    d$w <- rep(1, length(d$r1))
+    expect_equal(ns$ev2_rep_moments(ns$fit_family(f), d, 100L, "expected", f$bias), f$moments,
+                 tolerance = 1e-12, label = paste(m, rho))
+  }
+  ci <- confint(f, R = 20)
+  expect_true(all(ci[, 1] <= ci[, 2]))
+  expect_output(print(f), "each rectangle's integral: bias aggregated for the second-order term with rho = -[0-9.]+ \\(estimated\\)")
+  expect_output(print(summary(f)), "times h' Sigma h")
+})
+
+test_that("bias = \"none\" is the plain fit, and the correction's refusals", {
+  set.seed(24)
+  z <- rev2(1000, "neglog", 1)
+  drop_call <- function(f) f[names(f) != "call"]
+  for (m in c("log", "alog"))
+    expect_identical(drop_call(fitev2(z, k = 60L, model = m, bias = "none", rho = NA)),
+                     drop_call(fitev2(z, k = 60L, model = m)))
+  expect_error(fitev2(z, k = 60L, bias = "aggregated", method = "likelihood"),
+               "the likelihood method has no correction")
+  expect_error(ev2choice(z, k = 60L, bias = "aggregated", method = "likelihood"),
+               "the likelihood method has no correction")
+  expect_error(fitev2(z[1:70, ], k = 10L, bias = "corrected"), "at least 80 pairs")
+  expect_error(fitev2(z, k = 60L, bias = "aggregated", rho = -3), "`rho` must be")
+  expect_error(fitev2(z, k = 60L, bias = "yes"), "`bias` must be one of")
+})
+
+test_that("ev2choice(bias = ) tables the corrected fits beside the plain fits' tests", {
+  set.seed(25)
+  z <- rev2(1500, "log", 0.5)
+  ms <- c("log", "alog")
+  set.seed(1); plain <- ev2choice(z, k = 75L, models = ms, R = 19)
+  set.seed(1); corr <- ev2choice(z, k = 75L, models = ms, R = 19, bias = "aggregated", rho = NA)
+  expect_identical(corr$table[c("cvm", "p.value", "chosen")], plain$table[c("cvm", "p.value", "chosen")])
+  expect_output(print(corr), "from the moments corrected: bias aggregated .* \\(estimated\\).*\ncvm and p.value those of the plain fits")
+  expect_null(plain$bias)
+  for (m in ms) {
+    f <- fitev2(z, k = 75L, model = m, bias = "aggregated", rho = NA)
+    expect_identical(corr$fits[[m]]$par, f$par)
+    expect_identical(corr$table$theta[corr$table$model == m], f$theta)
+    expect_identical(corr$table$theta.se[corr$table$model == m], f$theta.se)
+  }
+  # gof tests a corrected fit at its plain estimate.
+  set.seed(2); g <- gof(corr$fits$log, R = 19)
+  set.seed(2); h <- gof(plain$fits$log, R = 19)
+  expect_identical(g$p.value, h$p.value)
+  expect_identical(g$estimate, plain$fits$log$par)
+})
