@@ -29,10 +29,9 @@
 # measured on different scales; k minimises the sum of their estimated
 # MSEs, each divided by the smallest variance on its path.
 #
-# The jackknife's se is itself noisy, by about a quarter of its value at
-# each k, and its dips along the path drew the choice to wherever one
-# happened to fall (the MSE divided by the least variance magnifies
-# them).  For the choice, the jackknife's se is therefore replaced by
+# The jackknife's se is itself noisy from k to k, and its dips along the
+# path drew the choice to wherever one happened to fall (the MSE divided
+# by the least variance magnifies them).  For the choice, the jackknife's se is therefore replaced by
 # sigma / sqrt(k), variances proportional to 1/k as for nested tails
 # (the covariance the slope's variance assumes), with log sigma the mean
 # of log(se sqrt(k)) over the path (jack_se_smooth); the intervals and

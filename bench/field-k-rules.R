@@ -2,12 +2,13 @@
 # bench/field-k.R (FIELDK_KEEP=file): each parameter's RMSE at the chosen
 # k over its RMSE at its best fixed k (goal <= 1.25), as field-k.R counts
 # it, and the coverage of the path's 95% intervals at the chosen k (goal
-# 90-97%; the intervals are the package's, only the k they are read at
-# changes; cov1 with the intervals' variance counted once instead of
-# path_int_var_factor times), for
-#   sum v s:  the package's rule, the sum of the parameters' estimated MSEs
-#             (variance counted v times, the slope's variance s times) each
-#             over its least variance; sum 4 1 is today's;
+# 90-97%; the path's intervals, only the k they are read at changes:
+# coverage with the jackknife's variance counted 1.5 times, as before
+# this rule, cov1 with it counted once, as now; fithr's always once), for
+#   sum v s:  the sum of the parameters' estimated MSEs (variance counted
+#             v times, the slope's variance s times) each over its least
+#             variance, from the pointwise se; sum 4 1 is the rule before
+#             (and still fithr's);
 #   max v:    the k whose largest ratio of estimated MSE to its own least
 #             is least (a minimax over the parameters);
 #   each v:   every parameter at its own k (no single fit);
@@ -17,7 +18,8 @@
 #             of these over the parameters;
 #   smooth how v s: the sum rule with the se smoothed along the path in
 #             log k (how = free: a line fitted to log se; 1/k: the slope
-#             -1/2 of variances proportional to 1/k);
+#             -1/2 of variances proportional to 1/k); smooth 1/k 4 4 is
+#             fitbr's and fitsmith's rule now;
 #   lepski2 c: the same with c sqrt(se_j^2 - se_k^2), the sd of the
 #             difference of nested tails' estimates;
 #   sum v s +m: the summed MSE's k moved m points of the path up (towards
@@ -44,7 +46,7 @@ truth <- switch(model,
   }))
 # fithr's se is asymptotic (intervals with the variance once), the others'
 # the jackknife's.
-int_factor <- if (model == "hr") 1 else ns$path_int_var_factor
+int_factor <- if (model == "hr") 1 else 1.5
 slopes <- c(0, 1, 4)
 # Each path's squared bias for every slope factor, and its intervals
 # (today's), computed once.
@@ -115,7 +117,7 @@ rule_lepski <- function(cc, nested = FALSE) function(r) {
   one_k(min(L, na.rm = TRUE), r)
 }
 rules <- c(
-  list("sum 4 1 (today)" = rule_sum(4, 1)),
+  list("sum 4 1 (before)" = rule_sum(4, 1)),
   unlist(lapply(c(1, 2, 4, 8, 16), function(v)
     structure(lapply(slopes, function(s) rule_sum(v, s)), names = paste("sum", v, slopes))),
     recursive = FALSE),
@@ -159,9 +161,9 @@ out <- do.call(rbind, lapply(split(cells, factor(cells$rule, names(rules))), fun
              cov1.min = min(d$cov1), cov1.max = max(d$cov1))))
 cat("model", model, "; paths:", paste(names(paths), vapply(paths, length, 0L), collapse = ", "), "\n")
 print(out, digits = 3, row.names = FALSE)
-# The cells of today's rule and of the best few by cells met, then worst.
+# The cells of the rule before, today's and the best few by cells met, then worst.
 top <- out$rule[order(-out$met, out$worst)][1:3]
-for (nm in unique(c("sum 4 1 (today)", top))) {
+for (nm in unique(c("sum 4 1 (before)", "smooth 1/k 4 4", top))) {
   cat("\n", nm, "\n")
   print(cells[cells$rule == nm, -1L], digits = 3, row.names = FALSE)
 }
