@@ -28,6 +28,15 @@
 # tails: variances proportional to 1/k).  The field parameters are
 # measured on different scales; k minimises the sum of their estimated
 # MSEs, each divided by the smallest variance on its path.
+#
+# The jackknife's se is itself noisy from k to k, and its dips along the
+# path drew the choice to wherever one happened to fall (the MSE divided
+# by the least variance magnifies them).  For the choice, the jackknife's se is therefore replaced by
+# sigma / sqrt(k), variances proportional to 1/k as for nested tails
+# (the covariance the slope's variance assumes), with log sigma the mean
+# of log(se sqrt(k)) over the path (jack_se_smooth); the intervals and
+# rmse of the path keep the pointwise se.  fithr's asymptotic se is a
+# smooth function of the estimate already and is used as it is.
 
 # The weights of the variance and of the slope's variance in the MSE
 # that chooses k, as mse_var_factor and slope_var_factor in choose_k: the
@@ -36,6 +45,13 @@
 # its own).  The intervals on the path use the MSE with weights 1.
 field_var_factor <- 4
 field_slope_factor <- 1
+# The slope's variance weight in the choice with the jackknife's smoothed
+# se (fitsmith, fitbr): 4 rather than 1.  With the dips of the se gone the
+# knee fit's slope alone decides where the MSE turns up, and a slope read
+# near zero by chance let k run too far; set on the paths of
+# FIELDK_SEED=0 and 5e6 in bench/field-k-rules.R ("smooth 1/k 4 4"; a
+# slope of log se fitted to each path, "smooth free", did a little worse).
+field_jack_slope_factor <- 4
 
 # Groups of the jackknife: rows 1, G + 1, ... form the first.
 field_jack_groups <- 10L
@@ -140,8 +156,21 @@ field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
   nm <- names(rows[[which(ok)[1L]]]$psi)
   est <- se <- matrix(NA_real_, length(ks), length(nm), dimnames = list(NULL, nm))
   for (r in which(ok)) { est[r, ] <- rows[[r]]$psi; se[r, ] <- rows[[r]]$se }
-  path_summary(ks, est, se, nrow(data),
-               int_factor = if (is.null(se_of)) path_int_var_factor else 1)
+  jack <- is.null(se_of)
+  path_summary(ks, est, se, nrow(data), int_factor = if (jack) path_int_var_factor else 1,
+               smooth_se = jack, choice_slope_factor = if (jack) field_jack_slope_factor
+                                                      else field_slope_factor)
+}
+
+# The se of one parameter's path smoothed in log k: sigma / sqrt(k), with
+# log sigma the mean of log(se sqrt(k)) over the points with a finite
+# positive se, at those points (the others stay as they are, and are
+# never chosen).
+jack_se_smooth <- function(ks, se) {
+  ok <- is.finite(se) & se > 0
+  if (!any(ok)) return(se)
+  se[ok] <- exp(mean(log(se[ok]) + log(ks[ok]) / 2)) / sqrt(ks[ok])
+  se
 }
 
 # The path with its pointwise intervals, the estimated MSE and the chosen
@@ -149,20 +178,33 @@ field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL) {
 # bias plus path_int_var_factor times the variance, so that they widen
 # with the bias read from the path; an estimate whose path is too short
 # for a trend has its se instead.  The factor, for the jackknife's se
-# (fitsmith, fitbr): the chosen k is where the path looks least biased,
-# so the error there is larger than the se and the bias read from the
-# path say; fithr's asymptotic se keeps 1 (set in bench/field-k.R on
-# seed 0, checked on seed 7e6; the choice of k does not depend on it).
+# (fitsmith, fitbr): 1.5 while k was chosen from the pointwise se, which
+# drew the choice to where the se dipped below the error; with the
+# smoothed se 1.5 covered 97-99% in most cells and 1 keeps nearer 95%
+# (bench/field-k-rules.R, cov1, on FIELDK_SEED=0 and 5e6), as fithr's
+# asymptotic se has.  The choice of k does not depend on it.
 path_level <- 0.95
-path_int_var_factor <- 1.5
+path_int_var_factor <- 1
+# With smooth_se the k is chosen from the se smoothed along the path
+# (jack_se_smooth) and the slope's variance weighted choice_slope_factor
+# times; the intervals and rmse keep se and slope_factor.
 path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
-                         slope_factor = field_slope_factor, int_factor = path_int_var_factor) {
+                         slope_factor = field_slope_factor, int_factor = path_int_var_factor,
+                         smooth_se = FALSE, choice_slope_factor = slope_factor) {
   z <- stats::qnorm(1 - (1 - path_level) / 2)
-  bias2 <- vapply(seq_len(ncol(est)), function(j) path_bias2(ks, est[, j], se[, j], n, slope_factor),
-                  numeric(length(ks)))
-  bias2 <- matrix(bias2, length(ks), dimnames = dimnames(est))
+  bias2_of <- function(s, sf) matrix(vapply(seq_len(ncol(est)), function(j)
+    path_bias2(ks, est[, j], s[, j], n, sf), numeric(length(ks))), length(ks),
+    dimnames = dimnames(est))
+  bias2 <- bias2_of(se, slope_factor)
   mse <- bias2 + se^2
-  total <- path_mse(bias2 + var_factor * se^2, se)
+  if (smooth_se) {
+    ss <- matrix(vapply(seq_len(ncol(se)), function(j) jack_se_smooth(ks, se[, j]),
+                        numeric(length(ks))), length(ks), dimnames = dimnames(se))
+    total <- path_mse(bias2_of(ss, choice_slope_factor) + var_factor * ss^2, ss)
+  } else {
+    b2c <- if (choice_slope_factor == slope_factor) bias2 else bias2_of(se, choice_slope_factor)
+    total <- path_mse(b2c + var_factor * se^2, se)
+  }
   half <- z * ifelse(is.finite(mse), sqrt(bias2 + int_factor * se^2), se)
   list(k = ks, estimate = est, se = se, rmse = sqrt(mse), lower = est - half,
        upper = est + half, level = path_level, mse = total,

@@ -4,7 +4,7 @@
 # the coverage of the path's pointwise 95% intervals at the chosen k
 # (goal 90-97%).
 #   R_LIBS=lib:/work/peerlib Rscript --vanilla bench/field-k.R [reps at n = 1000] [reps at n = 1e4]
-#   (FIELDK_SEED=7e6 ... 200 80: the run in NEWS.md and the README)
+#   (FIELDK_SEED=7e6 ... 400 160: the run in NEWS.md and the README)
 #   (FIELDK_MODEL=smith for fitsmith() on Smith fields, FIELDK_MODEL=hr for fithr())
 # Designs: a 4 x 4 grid of unit spacing, variogram (|h| / 3)^1, n = 1000
 # and 1e4;
@@ -15,10 +15,12 @@
 # The weights of the choice (field_var_factor, field_slope_factor in
 # R/fieldk.R) were set from 1, 2, 4, 8, 16 and 0, 1, 4 on FIELDK_SEED=5e6
 # with 80 and 32 data sets: 4 and 1 kept the worst ratio lowest with
-# coverage near 95%.  one.k.ratio: the single k whose worst ratio is least,
-# in hindsight.  The intervals' variance factor (path_int_var_factor,
-# for the jackknife's se) was set on the paths of FIELDK_SEED=0 and
-# checked on FIELDK_SEED=7e6; the choice of k does not depend on it.
+# coverage near 95%.  fitbr and fitsmith now choose from the jackknife's
+# se smoothed along the path, with the slope's weight
+# field_jack_slope_factor = 4, and their intervals count the variance
+# once (path_int_var_factor): set in bench/field-k-rules.R on the paths of
+# FIELDK_SEED=0 and 5e6 (300 and 120 data sets each), checked on 7e6.
+# one.k.ratio: the single k whose worst ratio is least, in hindsight.
 # FIELDK_CORES: cores for the data sets (default 3).
 # Every fixed k is a point of the path (field_k_grid(n)), so the best
 # fixed k is chosen with hindsight from the same fits.

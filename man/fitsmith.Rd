@@ -195,20 +195,24 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   squares with the knee profiled; each parameter's estimated MSE is its
   squared bias, with the variance of the fitted slope, plus its
   variance, and \eqn{k}{k} minimises their sum, each divided by the
-  smallest variance on its path.  The fit at the chosen \eqn{k}{k} is the
-  one \code{k = k.chosen} gives, bit for bit; the print names the chosen
+  smallest variance on its path; for the jackknife's standard errors the
+  sum reads them as \eqn{\sigma / \sqrt{k}}{sigma / sqrt(k)} fitted to the
+  whole path (variances proportional to \eqn{1/k}{1/k}, as for nested
+  tails), so that the choice does not follow their noise from one
+  \eqn{k}{k} to the next, and counts the fitted slope's variance 4
+  times.  The fit at the chosen \eqn{k}{k} is the one
+  \code{k = k.chosen} gives, bit for bit; the print names the chosen
   \eqn{k}{k}, and \code{plot(fit, which = "stability")} shows each
   parameter against \eqn{k}{k} with the path's pointwise 95\% intervals
-  (normal, with sd the root of the estimated squared bias plus 1.5 times
-  the variance, so that they widen with the bias) and the chosen
-  \eqn{k}{k} marked (the factor 1.5 for the jackknife's variance; 1 for
-  \code{fithr}).  On 4 by 4 Brown-Resnick grids, exact and with
+  (normal, with sd the root of the estimated squared bias plus the
+  pointwise variance, so that they widen with the bias) and the chosen
+  \eqn{k}{k} marked.  On 4 by 4 Brown-Resnick grids, exact and with
   light-tailed noise, at \eqn{n = 1000}{n = 1000} and \eqn{10^4}{10^4},
   the RMSE at the chosen \eqn{k}{k} was within 1.25 of the best fixed
-  \eqn{k}{k}'s in 3 of the 8 cells (range and smooth; at most 1.51) and
-  the 95\% intervals covered 92.5--97.5\%; for Smith fields within 1.25
-  in 2 of 12 cells (at most 2.05), with coverage 81--92.5\%.
-  % FIELDK_SEED=7e6 Rscript bench/field-k.R 200 80; FIELDK_MODEL=smith, same (NEWS.md)
+  \eqn{k}{k}'s in 6 of the 8 cells (range and smooth; at most 1.50) and
+  the 95\% intervals covered 90.5--97\%; for Smith fields within 1.25
+  in 9 of 12 cells (at most 1.84), with coverage 81--97\%.
+  % FIELDK_SEED=7e6 Rscript bench/field-k.R 400 160; FIELDK_MODEL=smith, same (NEWS.md)
 
   \bold{Bias correction.}  With \code{bias} other than \code{"none"}, each
   pair's integral at \eqn{k}{k} is replaced by the one

@@ -50,6 +50,56 @@ test_that("the estimated MSE of a path and its k follow the knee fit written out
   expect_equal(path$upper - path$lower, 2 * z * sqrt(bias2 + cw * se^2), tolerance = 1e-10)
 })
 
+test_that("with the jackknife's se the k is chosen from the se smoothed in log k", {
+  # The path of the first test, with se that dip at one k (the
+  # jackknife's point-to-point noise) and q's first se missing.  The
+  # choice reads the se as sigma / sqrt(k) fitted to the path, and the slope's
+  # variance 4 times; the intervals keep the pointwise se.
+  ks <- c(10, 20, 40, 80, 160, 320); n <- 1000; x <- ks / n
+  wig <- c(0.004, -0.003, 0.002, -0.004, 0.003, -0.001)
+  est <- cbind(p = 1 + 5 * pmax(x - 0.02, 0) + wig, q = 2 + wig)
+  dip <- c(1, 1, 1, 0.3, 1, 1)
+  se <- cbind(p = dip / sqrt(ks), q = 0.5 / sqrt(ks))
+  se[1, "q"] <- NA
+  cs <- merovane:::field_jack_slope_factor; cv <- merovane:::field_var_factor
+  by_hand <- function(y, s, knees) {
+    use <- !is.na(s)
+    k <- ks[use]; y <- y[use]; s <- s[use]; xx <- x[use]
+    # The se as sigma / sqrt(k), sigma the geometric mean of se sqrt(k).
+    sigma <- prod(s * sqrt(k))^(1 / length(k))
+    s <- sigma / sqrt(k)
+    w <- 1 / s^2
+    fits <- lapply(knees, function(x0) {
+      h <- pmax(xx - x0, 0)
+      m <- stats::lm(y ~ h, weights = w)
+      list(x0 = x0, b = unname(coef(m)[2]), rss = sum(w * residuals(m)^2), h = h)
+    })
+    f <- fits[[which.min(sapply(fits, `[[`, "rss"))]]
+    X <- cbind(1, f$h)
+    cvec <- (solve(t(X) %*% diag(w) %*% X) %*% t(X) %*% diag(w))[2, ]
+    vb <- 0
+    for (i in seq_along(k)) for (j in seq_along(k))
+      vb <- vb + cvec[i] * cvec[j] * s[i] * s[j] * sqrt(min(k[i], k[j]) / max(k[i], k[j]))
+    m <- rep(NA_real_, length(ks))      # a missing se leaves the MSE missing
+    m[use] <- ((f$b^2 + cs * vb) * pmax(xx - f$x0, 0)^2 + cv * s^2) / min(s^2)
+    m
+  }
+  # Knees at 0 and at the k/n after the first that leave 4 points beyond:
+  # x[2] for p's six points, none but 0 for q's five.
+  total <- by_hand(est[, "p"], se[, "p"], c(0, x[2])) + by_hand(est[, "q"], se[, "q"], 0)
+  path <- merovane:::path_summary(ks, est, se, n, smooth_se = TRUE,
+                                  choice_slope_factor = cs)
+  expect_equal(path$mse, total, tolerance = 1e-10)
+  expect_identical(path$k.chosen, ks[which.min(total)])
+  # The dip at k = 80 no longer draws the choice: the pointwise se choose
+  # 80 (by 27% over the next k), the smoothed se 40 (by 11%).
+  plain <- merovane:::path_summary(ks, est, se, n, choice_slope_factor = cs)
+  expect_identical(c(plain$k.chosen, path$k.chosen), c(80, 40))
+  # Intervals and rmse as without the smoothing.
+  base <- merovane:::path_summary(ks, est, se, n)
+  for (f in c("rmse", "lower", "upper", "se")) expect_identical(path[[f]], base[[f]], label = f)
+})
+
 test_that("a field fit without k is the fit at the chosen k, with the path that chose it", {
   skip_in_reruns()     # 12 field fits and their jackknife per fit
   set.seed(23)
@@ -71,9 +121,9 @@ test_that("a field fit without k is the fit at the chosen k, with the path that 
     j <- match(f$k.chosen, p$k)
     expect_identical(unname(p$estimate[j, ]), unname(coef(f)), label = nm)
     expect_true(all(p$lower <= p$estimate & p$estimate <= p$upper, na.rm = TRUE), label = nm)
-    # The intervals count the jackknife's variance 1.5 times, fithr's
-    # asymptotic one once: half-width^2 = z^2 (rmse^2 + (c - 1) se^2).
-    cw <- if (nm == "fithr") 1 else 1.5
+    # The intervals count the variance once, the jackknife's as fithr's
+    # asymptotic one: half-width^2 = z^2 rmse^2.
+    cw <- 1
     fin <- is.finite(p$rmse) & p$rmse > p$se
     expect_equal(((p$upper - p$lower) / (2 * qnorm(0.975)))[fin],
                  sqrt(p$rmse^2 + (cw - 1) * p$se^2)[fin], tolerance = 1e-10, label = nm)
