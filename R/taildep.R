@@ -214,7 +214,7 @@ eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
   r <- NULL
   if (!is.null(pre1) && !is.null(pre2)) {
     Ds <- min(length(pre1$up), length(pre2$up))
-    r <- eta_top_shared(pre1, pre2, n, Ds)
+    r <- eta_top_shared(y, pre1, pre2, n, Ds)
     # Too few pairs above the smaller set's depth: twice that depth.
     if (length(r) > k) D <- Ds else { r <- NULL; D <- min(n, max(D, 2L * Ds)) }
   }
@@ -247,12 +247,13 @@ sort_top_ranks <- function(r, n, D) {
   rep.int((h - 1L):(h - 2L * D), tabulate(h - as.integer(2 * r), 2L * D)) / 2
 }
 
-# min(r1, r2) of the pairs with both mid-ranks above n - D, from two
-# sorted_top()s whose candidate sets hold at least D values each, all of
-# whose ranks the candidates' ordering gives.  (A pair among both sets can
-# still have a rank below n - D in the variable of the larger set, under
-# that of a pair outside it: such pairs are left out.)
-eta_top_shared <- function(pre1, pre2, n, D) {
+# min(r1, r2) of the pairs with both mid-ranks above n - D, from the
+# sorted_top()s of x and y (y, the second variable, is read here), whose
+# candidate sets hold at least D values each, all of whose ranks the
+# candidates' ordering gives.  (A pair among both sets can still have a
+# rank below n - D in the variable of the larger set, under that of a pair
+# outside it: such pairs are left out.)
+eta_top_shared <- function(y, pre1, pre2, n, D) {
   r1 <- cand_ranks(pre1, n); r2 <- cand_ranks(pre2, n)
   c1 <- pre1$cand; c2 <- pre2$cand
   if (is.null(c1) && !is.null(c2)) {
@@ -267,12 +268,12 @@ eta_top_shared <- function(pre1, pre2, n, D) {
       tab[c1] <- r1
       r1 <- tab[c2]
     } else {
-      # Both sets are increasing indices (which()): each of c2 placed among
-      # c1 in one merge-like pass, without a table of n or a hash table.
-      j <- findInterval(c2, c1)
-      hit <- which(j > 0L)
-      hit <- hit[c1[j[hit]] == c2[hit]]
-      r1 <- r1[j[hit]]; r2 <- r2[hit]
+      # The second set is {i : y_i >= its least value}: the first's rows
+      # in it are found from y, and placed among c2 (both increasing, as
+      # which() gives them) by findInterval in one merge-like pass, without
+      # a table of n or a hash table.
+      w <- which(y[c1] >= pre2$s[1L])
+      r1 <- r1[w]; r2 <- r2[findInterval(c1[w], c2)]
     }
   }
   r <- pmin(r1, r2)
