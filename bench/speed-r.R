@@ -28,7 +28,12 @@ suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
 # The best of reps timings, each over enough calls to take 0.2 s: the
 # clock's millisecond steps would otherwise decide the ratios at n = 10^5.
+# A first call is left out: it may do the session's one-time work (the
+# tables of M and V at the first fit), which would otherwise make one call
+# look long enough and leave the time to those steps (a fit at n = 10^5
+# read 3 or 4 ms, a whole step).
 best <- function(f, reps = 3) {
+  f()
   r <- 1
   repeat {
     t <- system.time(for (i in seq_len(r)) f())[["elapsed"]]
