@@ -25,9 +25,28 @@ smith2_integral_exact <- function(a) {
     if (is.na(ai)) NA_real_
     else if (ai == 0) 2 / 3
     else if (ai == Inf) 1
-    else 0.5 + stats::integrate(function(s) (1 - exp(s)) * exp(s) * I3_pos(exp(s), ai),
-                                -Inf, 0, rel.tol = 1e-12, subdivisions = 1000L)$value
+    else 0.5 + stats::integrate(smith2_integrand(ai), -Inf, 0, rel.tol = 1e-12,
+                                subdivisions = 1000L)$value
   }, 0)
+}
+
+# The integrand in s, (1 - t) t I3_pos(t, a) with t = e^s.  integrate()
+# calls it a dozen times or more per integral, 15 points a call, and a fit
+# solves with two or three integrals, so I3_pos and I3_formula are written
+# out here: e^s and the constants of a computed once, without two function
+# calls per evaluation.  The operations and their order are theirs, so the
+# values are the same bits (a change to I3_formula belongs here too).
+smith2_integrand <- function(a) {
+  h <- a * 0.5; c <- -1.5 * a; E <- exp(a * a)
+  function(s) {
+    t <- exp(s)
+    u <- log(t) / a
+    I3 <- (pnorm(c - u) * (t * E)) + pnorm(h + u)
+    I3[t == 0] <- 0
+    over <- !is.finite(I3)
+    if (any(over)) I3[over] <- I3smith2(t[over], a)
+    (1 - t) * t * I3
+  }
 }
 
 # A table of M on a grid of log a, made once per session.  It is kept as

@@ -27,8 +27,9 @@ rank_top <- function(v, m, ties, full = TRUE, pre = NULL) {
   # variable several ways.
   shared <- !is.null(pre) && !(ties %in% c("last", "random"))
   cand <- if (shared) pre$cand else if (m < n) top_candidates(v, m)
-  vc <- if (is.null(cand)) v else v[cand]
-  nc <- length(vc)
+  # The shared ordering comes with the sorted values: no gather of v.
+  vc <- if (shared) NULL else if (is.null(cand)) v else v[cand]
+  nc <- if (shared) length(pre$up) else length(vc)
   base <- n - nc
   # up: the candidates in increasing order of rank; their ranks are
   # base + pos (and base + hipos, the highest of each tied group).
@@ -44,22 +45,14 @@ rank_top <- function(v, m, ties, full = TRUE, pre = NULL) {
   pos <- hipos <- seq_len(nc)
   tied <- FALSE
   if (ties %in% c("min", "max", "average", "expected")) {
-    s <- vc[up]
-    tied <- is.unsorted(s, strictly = TRUE)
+    s <- if (shared) pre$s else vc[up]
+    tied <- if (shared) pre$tied else is.unsorted(s, strictly = TRUE)
     if (tied) {
-      # Only the places in a tied group change: runs of equal values among
-      # the places next to an equal neighbour.
-      # (Ranges rather than negative subscripts, which build a mask of n.)
-      eq <- which(s[seq.int(2L, nc)] == s[seq_len(nc - 1L)])
-      tp <- sort.int(unique(c(eq, eq + 1L)), method = "radix")
-      nt <- length(tp)
-      new <- c(TRUE, tp[-1L] - tp[-nt] != 1L | s[tp[-1L]] != s[tp[-nt]])
-      gid <- cumsum(new)
-      start <- tp[new][gid]
-      end <- c(tp[which(new)[-1L] - 1L], tp[nt])[gid]
+      g <- tied_groups(s)
       if (ties == "average") pos <- as.double(pos)
-      pos[tp] <- switch(ties, min = , expected = start, max = end, average = (start + end) / 2)
-      if (ties == "expected") hipos[tp] <- end
+      pos[g$tp] <- switch(ties, min = , expected = g$start, max = g$end,
+                          average = (g$start + g$end) / 2)
+      if (ties == "expected") hipos[g$tp] <- g$end
     }
   }
   # The candidates with a rank above n - m: a suffix of up, as the ranks
@@ -84,6 +77,21 @@ rank_top <- function(v, m, ties, full = TRUE, pre = NULL) {
   structure(r, top = top)
 }
 
+# The places in increasing values s (1..nc) that share their value with
+# a neighbour, tp, and the first and last place of the tied group of each:
+# only these places change rank under a ties method.  Runs of equal values
+# among the places next to an equal neighbour.  (Ranges rather than
+# negative subscripts, which build a mask of n.)
+tied_groups <- function(s) {
+  nc <- length(s)
+  eq <- which(s[seq.int(2L, nc)] == s[seq_len(nc - 1L)])
+  tp <- sort.int(unique(c(eq, eq + 1L)), method = "radix")
+  nt <- length(tp)
+  new <- c(TRUE, tp[-1L] - tp[-nt] != 1L | s[tp[-1L]] != s[tp[-nt]])
+  gid <- cumsum(new)
+  list(tp = tp, start = tp[new][gid], end = c(tp[which(new)[-1L] - 1L], tp[nt])[gid])
+}
+
 # Indices of a set {i : v_i >= t} with at least m elements and not many
 # more, or NULL when a subsample gives no such t cheaply.
 top_candidates <- function(v, m) {
@@ -106,11 +114,17 @@ top_candidates <- function(v, m) {
   if (length(cand) < m) NULL else cand
 }
 
-# The candidates for the m largest values of v (NULL: all of v) and their
-# stable increasing order, for rank_top(pre =) and tail_ties(pre =).
+# The candidates for the m largest values of v (NULL: all of v), their
+# stable increasing order up, and their values in that order, s, with
+# whether any two are equal: for rank_top(pre =), tail_ties(pre =),
+# trim_top() and the eta test, which would otherwise each gather the
+# candidates' values again.
 sorted_top <- function(v, m) {
   cand <- if (m < length(v)) top_candidates(v, m)
-  list(cand = cand, up = order(if (is.null(cand)) v else v[cand], method = "radix"), m = m)
+  vc <- if (is.null(cand)) v else v[cand]
+  up <- order(vc, method = "radix")
+  s <- vc[up]
+  list(cand = cand, up = up, m = m, s = s, tied = is.unsorted(s, strictly = TRUE))
 }
 
 # A sorted_top() cut down to the candidates for the m largest values: the
@@ -121,19 +135,21 @@ sorted_top <- function(v, m) {
 trim_top <- function(v, pre, m) {
   nc <- length(pre$up)
   if (nc <= m) return(pre)
-  at <- function(p) {
-    i <- pre$up[p]
-    v[if (is.null(pre$cand)) i else pre$cand[i]]
-  }
-  t <- at(nc - m + 1L)
-  # The first place with value t, by bisection: at(lo) < t <= at(hi).
-  lo <- 0L; hi <- nc - m + 1L
-  while (hi - lo > 1L) {
-    mid <- (lo + hi) %/% 2L
-    if (at(mid) < t) lo <- mid else hi <- mid
+  s <- pre$s
+  hi <- nc - m + 1L
+  if (pre$tied) {
+    # The first place with value t, by bisection: s[lo] < t <= s[hi].
+    t <- s[hi]
+    lo <- 0L
+    while (hi - lo > 1L) {
+      mid <- (lo + hi) %/% 2L
+      if (s[mid] < t) lo <- mid else hi <- mid
+    }
   }
   keep <- pre$up[hi:nc]
-  list(cand = if (is.null(pre$cand)) keep else pre$cand[keep], up = seq_along(keep), m = m)
+  s <- s[hi:nc]
+  list(cand = if (is.null(pre$cand)) keep else pre$cand[keep], up = seq_along(keep), m = m,
+       s = s, tied = pre$tied && is.unsorted(s, strictly = TRUE))
 }
 
 # For each k, the number of observations among the k largest of v whose
@@ -142,8 +158,9 @@ trim_top <- function(v, pre, m) {
 tail_ties <- function(v, ks, pre = NULL) {
   K <- min(max(ks) + 1L, length(v))
   if (is.null(pre)) pre <- sorted_top(v, K)
-  s <- (if (is.null(pre$cand)) v else v[pre$cand])[rev(pre$up)]
-  top <- s[seq_len(K)]
+  # No two candidates equal: no ties among the top K.
+  if (!pre$tied) return(vapply(ks, function(k) 0L, 0L))
+  top <- rev(pre$s)[seq_len(K)]
   # A value is tied when it equals a neighbour in sorted order; the k-th
   # value may be tied with the (k + 1)-th, just outside the top k.
   eq_next <- c(top[-1L] == top[-K], FALSE)

@@ -24,6 +24,7 @@ ell_formula <- function(x, y, a) {
   t2 + t1
 }
 
+# (smith2_integrand repeats these operations inside the integral of M.)
 I3_formula <- function(x, a) {
   L <- log(x)
   u <- L / a

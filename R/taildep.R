@@ -199,8 +199,11 @@ eta_null_se <- function(k) sqrt(2 * (2 * k + 1) / (k * (k - 1)))
 # T is a decreasing function of 1 - U, the same for both variables, so
 # the larger T of the two is that of the smaller rank, min(r1, r2).  Only
 # the k + 1 largest T are read: they lie among the pairs with both ranks
-# above n - D once at least k + 1 pairs do, so both variables are ranked
-# to a depth D, doubled until it holds (all of 1..n at the latest).
+# above n - D once at least k + 1 pairs do, whatever D.  pre1 and pre2
+# (sorted_top of each variable, as a fit has them) give a D without
+# another pass over the sample; else, or when they are too shallow, both
+# variables are ranked to a depth D, doubled until it holds (all of 1..n
+# at the latest).
 eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
   n <- length(x)
   k <- as.integer(min(k, n - 1L))
@@ -208,28 +211,89 @@ eta_test <- function(x, y, k, pre1 = NULL, pre2 = NULL) {
   if (k < 3L) return(list(eta = NA_real_, se = NA_real_, k = k, p.value = NA_real_,
                           rejected = NA))
   D <- min(n, eta_depth(k))
-  repeat {
-    # The shared candidates serve while they reach depth D.
-    deep <- function(pre) if (!is.null(pre) && pre$m >= D) pre
-    t1 <- rank_top(x, D, "average", full = FALSE, pre = deep(pre1))
-    t2 <- rank_top(y, D, "average", full = FALSE, pre = deep(pre2))
-    p <- index_lookup(t2$i, t1$i, n)
-    if (sum(p > 0L) >= k + 1L || D == n) break
-    D <- min(n, 2L * D)
+  r <- NULL
+  if (!is.null(pre1) && !is.null(pre2)) {
+    Ds <- min(length(pre1$up), length(pre2$up))
+    r <- eta_top_shared(y, pre1, pre2, n, Ds)
+    # Too few pairs above the smaller set's depth: twice that depth.
+    if (length(r) > k) D <- Ds else { r <- NULL; D <- min(n, max(D, 2L * Ds)) }
   }
-  hit <- p > 0L
-  r <- pmin(t1$r[p[hit]], t2$r[hit])
-  # Mid-ranks are multiples of 1/2: sorted as the integers 2r (while 2n
-  # is one), the quicker radix sort.
-  r <- if (is.double(r) && 2 * n <= .Machine$integer.max)
-         sort.int(as.integer(2 * r), decreasing = TRUE, method = "radix") / 2
-       else sort.int(r, decreasing = TRUE, method = "radix")
+  while (is.null(r)) {
+    t1 <- rank_top(x, D, "average", full = FALSE)
+    t2 <- rank_top(y, D, "average", full = FALSE)
+    p <- index_lookup(t2$i, t1$i, n)
+    if (sum(p > 0L) >= k + 1L || D == n) {
+      hit <- p > 0L
+      r <- pmin(t1$r[p[hit]], t2$r[hit])
+    } else D <- min(n, 2L * D)
+  }
+  r <- sort_top_ranks(r, n, D)
   L <- log(1 / (1 - r[seq_len(k + 1L)] / (n + 1)))
   Z <- seq_len(k) * (L[seq_len(k)] - L[-1L])
   eta <- sum(eta_weights(k) * Z)
   s0 <- eta_null_se(k)
   p.value <- stats::pnorm((eta - 1) / s0)
   list(eta = eta, se = abs(eta) * s0, k = k, p.value = p.value, rejected = p.value < eta_level)
+}
+
+# Ranks r above n - D, in decreasing order, by counting: mid-ranks are
+# multiples of 1/2, so 2r - 2(n - D) are integers in 1..2D (while 2n is
+# an integer), and a count per place and one rep() replace a sort (a
+# third of the time of a radix sort of the integers 2r).
+sort_top_ranks <- function(r, n, D) {
+  if (!is.double(r)) return(rep.int(n:(n - D + 1L), tabulate(n + 1L - r, D)))
+  if (2 * n > .Machine$integer.max) return(sort.int(r, decreasing = TRUE, method = "radix"))
+  h <- 2L * n + 1L
+  rep.int((h - 1L):(h - 2L * D), tabulate(h - as.integer(2 * r), 2L * D)) / 2
+}
+
+# min(r1, r2) of the pairs with both mid-ranks above n - D, from the
+# sorted_top()s of x and y (y, the second variable, is read here), whose
+# candidate sets hold at least D values each, all of whose ranks the
+# candidates' ordering gives.  (A pair among both sets can still have a
+# rank below n - D in the variable of the larger set, under that of a pair
+# outside it: such pairs are left out.)
+eta_top_shared <- function(y, pre1, pre2, n, D) {
+  r1 <- cand_ranks(pre1, n); r2 <- cand_ranks(pre2, n)
+  c1 <- pre1$cand; c2 <- pre2$cand
+  if (is.null(c1) && !is.null(c2)) {
+    r1 <- r1[c2]
+  } else if (!is.null(c1) && is.null(c2)) {
+    r2 <- r2[c1]
+  } else if (!is.null(c1)) {
+    if (length(c1) > n / 16) {
+      # A large part of 1..n: the first variable's ranks scattered over a
+      # table of n, read at the second's candidates (0 outside the first's).
+      tab <- if (is.double(r1)) double(n) else integer(n)
+      tab[c1] <- r1
+      r1 <- tab[c2]
+    } else {
+      # The second set is {i : y_i >= its least value}: the first's rows
+      # in it are found from y, and placed among c2 (both increasing, as
+      # which() gives them) by findInterval in one merge-like pass, without
+      # a table of n or a hash table.
+      w <- which(y[c1] >= pre2$s[1L])
+      r1 <- r1[w]; r2 <- r2[findInterval(c1[w], c2)]
+    }
+  }
+  r <- pmin(r1, r2)
+  r[r > n - D]
+}
+
+# The mid-ranks in the whole sample of a sorted_top()'s candidates, in the
+# order of its cand (of 1..n when cand is NULL): the p-th smallest of nc
+# has rank n - nc + p, a tied group the middle of its places.
+cand_ranks <- function(pre, n) {
+  nc <- length(pre$up)
+  pos <- seq_len(nc)
+  if (pre$tied) {
+    g <- tied_groups(pre$s)
+    pos <- as.double(pos)
+    pos[g$tp] <- (g$start + g$end) / 2
+  }
+  r <- if (pre$tied) double(nc) else integer(nc)
+  r[pre$up] <- if (pre$tied) (n - nc) + pos else (n - nc + 1L):n
+  r
 }
 
 eta_message <- function(e) {

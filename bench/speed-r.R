@@ -20,11 +20,20 @@
 # Each time is the best of a few, each over enough calls to take 0.2 s.
 # Data: rsmith2(n, 1) pairs.
 #   Rscript bench/speed-r.R      (after make bench, which builds lib/stdf-native)
+#   Rscript bench/speed-r.R fit  fitsmith2() at k = n/100 against stdf() and
+#                                the eta test's share alone (the same data
+#                                and timings as in the whole run)
+fit_only <- identical(commandArgs(TRUE), "fit")
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 ns <- asNamespace("merovane")
 # The best of reps timings, each over enough calls to take 0.2 s: the
 # clock's millisecond steps would otherwise decide the ratios at n = 10^5.
+# A first call is left out: it may do the session's one-time work (the
+# tables of M and V at the first fit), which would otherwise make one call
+# look long enough and leave the time to those steps (a fit at n = 10^5
+# read 3 or 4 ms, a whole step).
 best <- function(f, reps = 3) {
+  f()
   r <- 1
   repeat {
     t <- system.time(for (i in seq_len(r)) f())[["elapsed"]]
@@ -37,6 +46,7 @@ best <- function(f, reps = 3) {
 row <- function(what, before, now, note = "") {
   cat(sprintf("%-44s %9.3f %9.3f %8.1f  %s\n", what, before, now, before / now, note))
 }
+if (!fit_only) {
 cat(sprintf("%-44s %9s %9s %8s\n", "", "before s", "now s", "ratio"))
 
 # Model functions: one .C call per element before; now the routine's
@@ -87,6 +97,7 @@ for (cfg in list(c(1e6, 201, 1000), c(1e5, 1e4, 500))) {
       best(function() ellemp_before(t, 1 - t, d, k), 1),
       best(function() ellemp(t, 1 - t, d, k)))
 }
+}
 
 # The goals.
 native <- file.path("lib", "stdf-native")
@@ -108,6 +119,7 @@ eta_rows <- character(0)
 for (n in sizes) {
   z <- data_of[[as.character(n)]]
   x <- z[, 1]; y <- z[, 2]
+  if (!fit_only) {
   f <- tempfile()
   con <- file(f, "wb"); writeBin(x, con); writeBin(y, con); close(con)
   for (k in c(n / 1000, n / 100, n / 10, n)) {
@@ -137,6 +149,7 @@ for (n in sizes) {
     parts["cmp"] <- best(function() { x >= 1e300; y >= 1e300 })
     parts["alloc"] <- best(function() { logical(n); logical(n) })
   }
+  }
   k <- n / 100
   ts <- best(function() stdf(x, y, k))
   tf <- best(function() fitsmith2(x, y, k = k))
@@ -150,6 +163,7 @@ for (n in sizes) {
   eta_rows[[length(eta_rows) + 1L]] <- sprintf("%-8.0e %9.3f %9.3f %9.3f %7.2f %7.2f", n, ts, tf, tq,
                                                tf / ts, tq / ts)
   per_elt[["fitsmith2(x, y, k = n/100)"]][as.character(n)] <- tf / n
+  if (fit_only) next
   tc <- best(function() fitsmith2(x, y), if (n > 1e6) 1 else 3)
   per_elt[["fitsmith2(x, y), k chosen"]][as.character(n)] <- tc / n
   fit <- fitsmith2(x, y)
@@ -169,6 +183,7 @@ for (n in sizes) {
   per_elt[["taildep(x, y)"]][as.character(n)] <- tt / n
 }
 # k chosen at n = 10^4, after the session's first call, against evd.
+if (!fit_only) {
 z <- rsmith2(1e4, 1)
 invisible(fitsmith2(z))
 tc <- best(function() fitsmith2(z), 5)
@@ -177,6 +192,7 @@ if (has_evd) {
   u <- apply(z, 2, quantile, 0.98)
   te <- best(function() suppressWarnings(evd::fbvpot(z, threshold = u, model = "hr")), 5)
   goal("fitsmith2(x, y), k chosen / evd::fbvpot", 1e4, tc, tc / te, 3)
+}
 }
 for (call in names(per_elt)) {
   v <- per_elt[[call]]

@@ -180,3 +180,41 @@ test_that("taildep counts the pairs below and above u as from the whole mid-rank
     expect_identical(td$chi, chi, label = paste(nm, "chi"))
   }
 })
+
+test_that("the eta test from a fit's candidate orderings reads the same top of T", {
+  # Reference: mid-ranks of the whole sample by rank(), T for every pair.
+  # n = 70000 ranks candidate sets above a threshold.  Depth 3000 for k =
+  # 1000 gives sets below n/16 (placed among each other by findInterval),
+  # the default depth 2(k + 1) for k = eta_k(n) sets above it (a table of
+  # n); near-independent pairs leave too few pairs in both sets, and the
+  # test ranks deeper; rounding ties the top in both variables.
+  ns <- asNamespace("merovane")
+  set.seed(101)
+  n <- 70000
+  ref_eta <- function(x, y, k) {
+    T <- pmin(1 / (1 - rank(x) / (n + 1)), 1 / (1 - rank(y) / (n + 1)))
+    L <- log(sort(T, decreasing = TRUE))
+    Z <- (1:k) * (L[1:k] - L[2:(k + 1)])
+    sum((4 * k + 2 - 6 * (1:k)) / (k * (k - 1)) * Z)
+  }
+  x0 <- rnorm(n)
+  designs <- list(strong = cbind(x0, x0 + 0.3 * rnorm(n)), weak = cbind(x0, 0.1 * x0 + rnorm(n)))
+  for (d in names(designs)) for (round_to in c(0, 1)) for (k in c(1000L, ns$eta_k(n))) {
+    x <- designs[[d]][, 1]; y <- designs[[d]][, 2]
+    if (round_to) { x <- round(x, 1); y <- round(y, 1) }
+    depth <- if (k == 1000L) 3000L else ns$eta_depth(k)
+    px <- ns$sorted_top(x, depth); py <- ns$sorted_top(y, depth)
+    lab <- paste(d, round_to, k)
+    expect_false(is.null(px$cand) || is.null(py$cand), label = lab)
+    e <- ns$eta_test(x, y, k, px, py)
+    expect_identical(e$eta, ref_eta(x, y, k), label = lab)
+    expect_identical(e, ns$eta_test(x, y, k), label = lab)
+  }
+  # One variable's candidates all of 1..n (below the size that has a
+  # threshold), the other's above a threshold: read at the latter's rows.
+  x <- designs$strong[, 1]; y <- designs$strong[, 2]
+  k <- ns$eta_k(n)
+  for (pre in list(list(ns$sorted_top(x, n), ns$sorted_top(y, ns$eta_depth(k))),
+                   list(ns$sorted_top(x, ns$eta_depth(k)), ns$sorted_top(y, n))))
+    expect_identical(ns$eta_test(x, y, k, pre[[1]], pre[[2]])$eta, ref_eta(x, y, k))
+})
