@@ -20,7 +20,9 @@
 # (n, design) is simulated from seed 20270102 + [model offset: br 0,
 # smith 2e6, hr 4e6] + 100000 [design DoA] + 10 n + i, the bootstrap
 # after it; the two k of a cell share the data.  BENCH_CORES cores
-# (default 3).  FIELD_BIAS_DESIGNS = "exact,DoA" sets the designs.
+# (default 3).  FIELD_BIAS_DESIGNS = "exact,DoA" sets the designs, and
+# FIELD_BIAS_FROM = i0 (default 1) runs data sets i0, i0 + 1, ... (for
+# the coverage of more data sets in pieces).
 #   Rscript --vanilla bench/field-bias.R [data sets] [coverage sets] [R] [n ...]
 #   (after R CMD INSTALL -l lib .; FIELD_BIAS_K = "50,20" sets the k = n/50, n/20)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
@@ -32,6 +34,7 @@ ns <- if (length(args) > 3) as.integer(args[-(1:3)]) else c(5000L, 20000L)
 kdiv <- as.integer(strsplit(Sys.getenv("FIELD_BIAS_K", "50,20"), ",")[[1]])
 designs <- strsplit(Sys.getenv("FIELD_BIAS_DESIGNS", "exact,DoA"), ",")[[1]]
 cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))
+from <- as.integer(Sys.getenv("FIELD_BIAS_FROM", "1"))
 model <- Sys.getenv("FIELD_BIAS_MODEL", "br")
 coord <- as.matrix(expand.grid(1:5, 1:5))
 Sig <- matrix(c(1.5, 0.4, 0.4, 0.8), 2)
@@ -95,13 +98,14 @@ covers <- function(res, which, type) {
   }, logical(length(truth)))) * 100
 }
 
-cat(sprintf("field-bias (%s): %d data sets per cell, coverage on the first %d (R = %d), k = n/%s\n",
-            model, nsets, ncov, R, paste(kdiv, collapse = ", n/")))
+cat(sprintf("field-bias (%s): %d data sets per cell%s, coverage on the first %d (R = %d), k = n/%s\n",
+            model, nsets, if (from > 1L) sprintf(" from data set %d", from) else "", ncov, R,
+            paste(kdiv, collapse = ", n/")))
 cat("| design | n | k | parameter | bias plain | sd plain | RMSE plain | bias agg. | sd agg. | RMSE agg. | agg. / plain | cover perc plain · agg. | cover norm plain · agg. |\n")
 cat("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
 for (design in designs) for (n in ns) {
   t0 <- proc.time()[["elapsed"]]
-  res <- parallel::mclapply(seq_len(nsets), function(i) one(n, design, i, i <= ncov),
+  res <- parallel::mclapply(from - 1L + seq_len(nsets), function(i) one(n, design, i, i < from + ncov),
                             mc.cores = cores, mc.preschedule = FALSE)
   bad <- vapply(res, inherits, NA, "try-error")
   if (any(bad)) stop("data sets failed: ", paste(which(bad), collapse = ", "))
