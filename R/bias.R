@@ -243,6 +243,15 @@ field_bias_emp <- function(d, sp, k, ties, b) {
   field_bias_path(S, b$grid, nrow(d), k, NA, b$type)$empirical
 }
 
+# The variance factor h' Sigma h of the field's corrected integrals at k
+# (1 / k for the plain ones): with rho estimated per pair, at the pairs'
+# median rho and with tau held there.
+field_bias_factor <- function(b, n, k) {
+  H <- if (!b$estimated) b$weights
+       else bias_weights(b$grid, n, k, -stats::median(b$rho), b$type)
+  sum((H %*% path_cov(b$grid)) * H)
+}
+
 # The field fit's correction from its data.
 field_bias <- function(data, sp, k, ties, rho, type, cores = 1L, cl = NULL) {
   grid <- bias_grid(nrow(data), k)

@@ -295,12 +295,22 @@ hr_path_fit <- function(sp, d, projection) {
 
 fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
                   projection = c("weighted", "frobenius"), method = c("moment", "likelihood"),
-                  graph = NULL, u = NULL) {
+                  graph = NULL, u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1) {
+  bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
     return(lik_refit(fithr(data, k, ties.method, cores, cl, projection, graph = graph, u = u),
                      match.call()))
   projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
   k <- check_k_u(k, u, nrow(check_field_data(data)))
+  if (bias != "none") {
+    # A graph's fit reads only its edges' pairs and builds Gamma from them
+    # by its own completion: the correction of the full matrix does not
+    # carry over.
+    if (!is.null(graph))
+      stop_arg("`bias` = \"", bias, "\" corrects the pairwise Gamma of the full fit; a fit on ",
+               "`graph` has no correction: use bias = \"none\" or graph = NULL")
+    check_field_bias(check_field_data(data), bias)
+  }
   if (is.null(k)) {
     fd <- field_data(data, NULL, 1L, ties.method, cores, cl)
     if (ncol(fd$data) < 2L) stop_arg("`data` must have at least 2 columns (variables), not ",
@@ -308,7 +318,8 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
     sp <- all_pairs(ncol(fd$data))
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
                        hr_path_fit(sp, ncol(fd$data), projection), se_of = function(f, pw) f$se)
-    fit <- fithr(data, path$k.chosen, ties.method, cores, cl, projection, graph = graph)
+    fit <- fithr(data, path$k.chosen, ties.method, cores, cl, projection, graph = graph,
+                 bias = bias, rho = rho)
     return(with_path(fit, path, match.call()))
   }
   fd <- field_data(data, NULL, k, ties.method, cores, cl)
@@ -321,13 +332,29 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
   if (anyNA(pw$emp))
     stop_arg("every pair of variables needs more joint observations than its k (k/n of ",
              "them, at least ", min(k, k_min), "); ", sum(is.na(pw$emp)), " pairs have fewer")
+  nm <- colnames(data)
+  if (bias != "none") {
+    raw0 <- hr_gamma(pw$emp, sp$i, sp$j, d)
+    G0 <- project_gamma(raw0, hr_weights(hr_se(raw0, sp, pw$k), projection))
+    if (!is.null(nm)) dimnames(G0) <- dimnames(raw0) <- list(nm, nm)
+    plain <- list(Gamma = G0, Gamma.pairwise = raw0, empirical = pw$emp)
+    fb <- field_bias(data, sp, k, ties, rho, bias, fd$cores, cl)
+    pw$emp <- fb$empirical
+    fb$empirical <- NULL
+  }
   informative <- informative_pairs(pw$emp, pw$k, pw$nobs)
   diagnose_fit(k, n, pw$k, pw$nobs, informative, FALSE, "Gamma")
   raw <- hr_gamma(pw$emp, sp$i, sp$j, d)
   se <- hr_se(raw, sp, pw$k)
+  # The corrected integral h' S has variance V(a) h' Sigma h against the
+  # plain one's V(a) / k: every entry's se grows by the same factor (its
+  # weights h are shared by the pairs), which leaves the projection's
+  # norm as it was.  With rho estimated per pair, the factor is taken at
+  # the pairs' median rho with tau held fixed.
+  if (bias != "none")
+    se <- se * sqrt(k * field_bias_factor(fb, n, k))
   G <- project_gamma(raw, hr_weights(se, projection))
   moved <- max(abs(G - raw)) / max(raw)
-  nm <- colnames(data)
   if (!is.null(nm)) dimnames(G) <- dimnames(raw) <- list(nm, nm)
   ij <- cbind(sp$i, sp$j)
   shift <- (G[ij] - raw[ij]) / se[ij]
@@ -337,11 +364,13 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
   tab <- data.frame(i = sp$i, j = sp$j, nobs = pw$nobs, k = pw$k, a = a, empirical = pw$emp,
                     model = model, residual = pw$emp - model, theta = pw$theta,
                     se = se[ij], moved.se = shift)
-  structure(list(Gamma = G, Gamma.pairwise = raw, moved = moved, pairs = tab, k = k, n = n,
-                 data = data, informative = sum(informative), projection = projection,
-                 ties.method = ties,
-                 call = match.call()),
-            class = "fithr")
+  fit <- structure(list(Gamma = G, Gamma.pairwise = raw, moved = moved, pairs = tab, k = k, n = n,
+                        data = data, informative = sum(informative), projection = projection,
+                        ties.method = ties,
+                        call = match.call()),
+                   class = "fithr")
+  if (bias != "none") { fit$uncorrected <- plain; fit$bias <- fb }
+  fit
 }
 
 print.fithr <- function(x, digits = 4L, ...) {
@@ -356,6 +385,7 @@ print.fithr <- function(x, digits = 4L, ...) {
   }
   pair_k_line(x)
   chosen_k_line(x)
+  field_bias_line(x)
   invisible(x)
 }
 
@@ -369,8 +399,8 @@ nobs.fithr <- function(object, ...) object$n
 fitted.fithr <- function(object, ...) object$pairs$model
 residuals.fithr <- function(object, ...) object$pairs$residual
 
-boot_stat_hr <- function(d, rows, sp, k, ties, projection) {
-  pw <- pair_integrals(d[rows, , drop = FALSE], sp$i, sp$j, k, ties)
+boot_stat_hr <- function(d, rows, sp, k, ties, projection, bias = NULL) {
+  pw <- boot_pairs(d[rows, , drop = FALSE], sp, k, ties, bias)
   raw <- hr_gamma(pw$emp, sp$i, sp$j, ncol(d))
   G <- project_gamma(raw, hr_weights(hr_se(raw, sp, pw$k), projection))
   as.vector(G[cbind(sp$i, sp$j)])
@@ -380,7 +410,8 @@ boot_fithr <- function(object, R, cl = NULL) {
   sp <- all_pairs(ncol(object$data))
   run_boot(object$data, boot_stat_hr, R, cl,
            list(sp = sp, k = object$k, ties = object$ties.method,
-                projection = if (is.null(object$projection)) "weighted" else object$projection))
+                projection = if (is.null(object$projection)) "weighted" else object$projection,
+                bias = object$bias))
 }
 
 confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,
@@ -395,4 +426,5 @@ vcov.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
   field_vcov(object, R, cl, boot, boot_fithr)
 
 summary.fithr <- function(object, R = 200L, cl = NULL, boot = NULL, ...)
-  field_summary(object, R, cl, boot, boot_fithr, "Huesler-Reiss model")
+  field_summary(object, R, cl, boot, boot_fithr,
+                paste0("Huesler-Reiss model", if (!is.null(object$bias)) " on bias-corrected integrals"))

@@ -1,16 +1,28 @@
-# fitbr() on bias-corrected pair integrals (bias = "aggregated", rho = -1)
-# against the plain fit, on the same data.  rbr() samples on the 5 x 5
-# grid at spacing 1, range = 3, smooth = 1.2, all 300 pairs: exact (the
-# truth is the simulator's parameters) and the same plus Exp(mean 2)
-# noise on the unit Frechet margins (domain of attraction, truth the
-# field the noise is added to, as in bench/fitbr.R).  Per cell: bias, sd
-# and RMSE of range and smooth, the ratio RMSE aggregated / plain, and on
-# the first [coverage sets] data sets the coverage of confint()'s 95%
-# percentile and normal intervals (one bootstrap of R replicates per fit,
-# both types from it; the aggregated fit's replicates are corrected as
-# the fit).  Data set i of cell (n, design) is simulated from seed
-# 20270102 + 100000 [design DoA] + 10 n + i, the bootstrap after it; the
-# two k of a cell share the data.  BENCH_CORES cores (default 3).
+# The field fits on bias-corrected pair integrals (bias = "aggregated",
+# rho = -1) against the plain fit, on the same data.  FIELD_BIAS_MODEL
+# picks the fit (default "br"):
+#   br:    fitbr(); rbr() on the 5 x 5 grid at spacing 1, range = 3,
+#          smooth = 1.2, all 300 pairs.
+#   smith: fitsmith(); rsmith() on the same grid, Sigma = [1.5 0.4; 0.4 0.8].
+#   hr:    fithr(); rhr() for d = 5 with Gamma_ij = |i - j| (the 10
+#          entries pooled by lag |i - j| in the table: each row the mean
+#          over the entries of that lag of their bias, sd and RMSE, the
+#          ratio of those mean RMSEs, and the coverage over entries and
+#          data sets).
+# Designs: exact (the truth is the simulator's parameters) and the same
+# plus Exp(mean 2) noise on the unit Frechet margins (domain of
+# attraction, truth the model the noise is added to, as in bench/fitbr.R).
+# Per cell: bias, sd and RMSE of each parameter, the ratio RMSE
+# aggregated / plain, and on the first [coverage sets] data sets the
+# coverage of confint()'s 95% percentile and normal intervals (one
+# bootstrap of R replicates per fit, both types from it; the aggregated
+# fit's replicates are corrected as the fit).  Data set i of cell
+# (n, design) is simulated from seed 20270102 + [model offset: br 0,
+# smith 2e6, hr 4e6] + 100000 [design DoA] + 10 n + i, the bootstrap
+# after it; the two k of a cell share the data.  BENCH_CORES cores
+# (default 3).  FIELD_BIAS_DESIGNS = "exact,DoA" sets the designs, and
+# FIELD_BIAS_FROM = i0 (default 1) runs data sets i0, i0 + 1, ... (for
+# the coverage of more data sets in pieces).
 #   Rscript --vanilla bench/field-bias.R [data sets] [coverage sets] [R] [n ...]
 #   (after R CMD INSTALL -l lib .; FIELD_BIAS_K = "50,20" sets the k = n/50, n/20)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
@@ -20,26 +32,51 @@ ncov <- if (length(args) > 1) as.integer(args[2]) else 0L
 R <- if (length(args) > 2) as.integer(args[3]) else 100L
 ns <- if (length(args) > 3) as.integer(args[-(1:3)]) else c(5000L, 20000L)
 kdiv <- as.integer(strsplit(Sys.getenv("FIELD_BIAS_K", "50,20"), ",")[[1]])
+designs <- strsplit(Sys.getenv("FIELD_BIAS_DESIGNS", "exact,DoA"), ",")[[1]]
 cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))
-truth <- c(range = 3, smooth = 1.2)
+from <- as.integer(Sys.getenv("FIELD_BIAS_FROM", "1"))
+model <- Sys.getenv("FIELD_BIAS_MODEL", "br")
 coord <- as.matrix(expand.grid(1:5, 1:5))
+Sig <- matrix(c(1.5, 0.4, 0.4, 0.8), 2)
+Ghr <- abs(outer(1:5, 1:5, "-"))
+m <- switch(model,
+  br = list(offset = 0, truth = c(range = 3, smooth = 1.2),
+            sim = function(n) rbr(n, coord, 3, 1.2),
+            fit = function(z, k, ...) fitbr(z, coord, k = k, ...)),
+  smith = list(offset = 2e6, truth = c(s11 = 1.5, s12 = 0.4, s22 = 0.8),
+               sim = function(n) rsmith(n, coord, Sig),
+               fit = function(z, k, ...) fitsmith(z, coord, k = k, ...)),
+  hr = list(offset = 4e6,
+            truth = {
+              ij <- which(upper.tri(Ghr), arr.ind = TRUE)
+              ij <- ij[order(ij[, 1], ij[, 2]), ]
+              stats::setNames(Ghr[ij], paste0("G[", ij[, 1], ",", ij[, 2], "]"))
+            },
+            sim = function(n) rhr(n, Ghr),
+            fit = function(z, k, ...) suppressMessages(fithr(z, k = k, ...))),
+  stop("FIELD_BIAS_MODEL must be br, smith or hr"))
+truth <- m$truth
+# The rows of the table: each parameter, or for hr the entries of a lag.
+groups <- if (model == "hr") split(names(truth), paste("lag", truth)) else
+  stats::setNames(as.list(names(truth)), names(truth))
 
 one <- function(n, design, i, cover) {
-  seed <- 20270102 + 100000 * (design == "DoA") + 10 * n + i
+  seed <- 20270102 + m$offset + 100000 * (design == "DoA") + 10 * n + i
   set.seed(seed)
-  z <- rbr(n, coord, truth[["range"]], truth[["smooth"]])
+  z <- m$sim(n)
   if (design == "DoA") z <- z + matrix(stats::rexp(length(z), 1 / 2), n)
   lapply(kdiv, function(kd) {
     k <- n / kd
-    p <- suppressWarnings(fitbr(z, coord, k = k))
-    a <- suppressWarnings(fitbr(z, coord, k = k, bias = "aggregated"))
-    stopifnot(identical(coef(p), a$uncorrected$coefficients))
+    p <- suppressWarnings(m$fit(z, k))
+    a <- suppressWarnings(m$fit(z, k, bias = "aggregated"))
     out <- list(plain = coef(p), agg = coef(a))
+    if (model != "hr") stopifnot(identical(coef(p), a$uncorrected$coefficients))
     if (cover && kd == kdiv[1L]) {
       ci <- function(f) {
-        perc <- suppressWarnings(confint(f, R = R, type = "perc"))
-        norm <- suppressWarnings(confint(f, type = "norm", boot = perc))
-        list(perc = unclass(perc)[, 1:2], norm = unclass(norm)[, 1:2])
+        perc <- suppressMessages(suppressWarnings(confint(f, R = R, type = "perc")))
+        norm <- suppressMessages(suppressWarnings(confint(f, type = "norm", boot = perc)))
+        list(perc = unclass(perc)[names(truth), 1:2, drop = FALSE],
+             norm = unclass(norm)[names(truth), 1:2, drop = FALSE])
       }
       set.seed(seed + 0.5e6); out$ci.plain <- ci(p)
       set.seed(seed + 0.5e6); out$ci.agg <- ci(a)
@@ -54,36 +91,40 @@ stats_of <- function(est) {
 }
 covers <- function(res, which, type) {
   ok <- Filter(function(r) !is.null(r[[which]]), res)
-  if (!length(ok)) return(c(range = NA, smooth = NA))
+  if (!length(ok)) return(stats::setNames(rep(NA, length(truth)), names(truth)))
   rowMeans(vapply(ok, function(r) {
     ci <- r[[which]][[type]]
     ci[, 1] <= truth & truth <= ci[, 2]
-  }, logical(2))) * 100
+  }, logical(length(truth)))) * 100
 }
 
-cat(sprintf("field-bias: %d data sets per cell, coverage on the first %d (R = %d), k = n/%s\n",
-            nsets, ncov, R, paste(kdiv, collapse = ", n/")))
+cat(sprintf("field-bias (%s): %d data sets per cell%s, coverage on the first %d (R = %d), k = n/%s\n",
+            model, nsets, if (from > 1L) sprintf(" from data set %d", from) else "", ncov, R,
+            paste(kdiv, collapse = ", n/")))
 cat("| design | n | k | parameter | bias plain | sd plain | RMSE plain | bias agg. | sd agg. | RMSE agg. | agg. / plain | cover perc plain · agg. | cover norm plain · agg. |\n")
 cat("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
-for (design in c("exact", "DoA")) for (n in ns) {
+for (design in designs) for (n in ns) {
   t0 <- proc.time()[["elapsed"]]
-  res <- parallel::mclapply(seq_len(nsets), function(i) one(n, design, i, i <= ncov),
+  res <- parallel::mclapply(from - 1L + seq_len(nsets), function(i) one(n, design, i, i < from + ncov),
                             mc.cores = cores, mc.preschedule = FALSE)
   bad <- vapply(res, inherits, NA, "try-error")
   if (any(bad)) stop("data sets failed: ", paste(which(bad), collapse = ", "))
   for (q in seq_along(kdiv)) {
     rq <- lapply(res, `[[`, q)
-    sp <- stats_of(t(vapply(rq, `[[`, numeric(2), "plain")))
-    sa <- stats_of(t(vapply(rq, `[[`, numeric(2), "agg")))
+    np <- length(truth)
+    sp <- stats_of(t(vapply(rq, function(r) r$plain[names(truth)], numeric(np))))
+    sa <- stats_of(t(vapply(rq, function(r) r$agg[names(truth)], numeric(np))))
     cp <- list(perc = covers(rq, "ci.plain", "perc"), norm = covers(rq, "ci.plain", "norm"))
     ca <- list(perc = covers(rq, "ci.agg", "perc"), norm = covers(rq, "ci.agg", "norm"))
-    for (par in names(truth)) {
-      cv <- function(t) if (is.na(cp[[t]][[par]])) "–"
-                        else sprintf("%.0f · %.0f", cp[[t]][[par]], ca[[t]][[par]])
+    for (g in names(groups)) {
+      par <- groups[[g]]
+      mn <- function(s, row) mean(s[row, par])
+      cv <- function(t) if (anyNA(cp[[t]][par])) "–"
+                        else sprintf("%.0f · %.0f", mean(cp[[t]][par]), mean(ca[[t]][par]))
       cat(sprintf("| %s | %d | %d | %s | %+.4f | %.4f | %.4f | %+.4f | %.4f | %.4f | %.2f | %s | %s |\n",
-                  design, n, n / kdiv[q], par, sp["bias", par], sp["sd", par], sp["rmse", par],
-                  sa["bias", par], sa["sd", par], sa["rmse", par],
-                  sa["rmse", par] / sp["rmse", par], cv("perc"), cv("norm")))
+                  design, n, n / kdiv[q], g, mn(sp, "bias"), mn(sp, "sd"), mn(sp, "rmse"),
+                  mn(sa, "bias"), mn(sa, "sd"), mn(sa, "rmse"),
+                  mn(sa, "rmse") / mn(sp, "rmse"), cv("perc"), cv("norm")))
     }
   }
   message(sprintf("%s n = %d: %.0f s", design, n, proc.time()[["elapsed"]] - t0))

@@ -18,7 +18,7 @@
 \usage{
 fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
       projection = c("weighted", "frobenius"), method = c("moment", "likelihood"),
-      graph = NULL, u = NULL)
+      graph = NULL, u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1)
 
 \method{print}{fithr}(x, digits = 4L, ...)
 \method{coef}{fithr}(object, ...)
@@ -56,6 +56,12 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   \item{method}{\code{"moment"} (the default), or \code{"likelihood"}: the
     censored pairwise likelihood of the pairs, started from the moment
     estimate, with sandwich standard errors; see \code{\link{likelihood}}.}
+  \item{bias, rho}{\code{"none"} (the default) for the plain pairwise
+    integrals; \code{"aggregated"} or \code{"corrected"} to take each
+    pair's \eqn{\hat a_{ij}}{ahat_ij} from its bias-corrected integral, as
+    \code{\link{fitsmith}} and \code{\link{fitbr}} do (moment method,
+    complete records, no \code{graph}): see Bias correction in Details.
+    \code{rho} as in \code{\link{fitsmith2}}.}
 }
 \details{
   Each pair of variables is fitted by the bivariate moment estimator of
@@ -95,6 +101,42 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   standard error and 95\% percentile interval, as for
   \code{\link{fitsmith}} (the first 30 rows printed, all in
   \code{$table}).
+
+  \bold{Bias correction.}  With \code{bias} other than \code{"none"}, each
+  pair's integral at \eqn{k}{k} is the one
+  \code{fitsmith2(data[, i], data[, j], k, bias = bias, rho = rho)} gives,
+  from the pair's own path of \eqn{k}{k} (as for \code{\link{fitsmith}}),
+  \eqn{\Gamma_{ij}}{Gamma_ij} is the square of the \eqn{a}{a} that solves
+  the moment equation at it, and the pairwise matrix is projected as
+  above.  The corrected integral \eqn{h^\top S}{h' S} has variance
+  \eqn{V(a)\, h^\top \Sigma h}{V(a) h' Sigma h} against the plain one's
+  \eqn{V(a)/k}{V(a) / k}: each entry's standard error (\code{pairs$se},
+  and the units of \code{moved.se}) grows by
+  \eqn{\sqrt{k\, h^\top \Sigma h}}{sqrt(k h' Sigma h)}, a factor common to
+  the pairs (they share the weights \eqn{h}{h}), so the projection's norm
+  is unchanged; with \code{rho = NA} the factor is taken at the pairs'
+  median \eqn{\rho}{rho}, without the estimated \eqn{\rho}{rho}'s share.
+  The plain fit is kept in \code{uncorrected} (\code{Gamma},
+  \code{Gamma.pairwise}, \code{empirical}), the correction in \code{bias}
+  (as for \code{\link{fitsmith}}), and the print says the integrals are
+  corrected; \code{confint}, \code{vcov} and \code{summary} correct
+  every bootstrap replicate the same way.  Without \code{k} and
+  \code{u}, \eqn{k}{k} is chosen on the plain path.  The correction
+  refuses gaps, \eqn{n < 80}{n < 80}, \code{method = "likelihood"} (as
+  \code{\link{fitsmith}} does) and \code{graph}, whose fit reads only
+  the edges' pairs and completes \eqn{\Gamma}{Gamma} from them.
+  For \eqn{d = 5}{d = 5}, \eqn{\Gamma_{ij} = |i - j|}{Gamma_ij = |i - j|},
+  \eqn{n}{n} = 5000 and 20000, \eqn{k = n/50}{k = n/50} and \eqn{n/20}{n/20}
+  (100 data sets), the aggregated fit of exact vectors had every lag's
+  mean bias within 0.036 at 0.52--0.92 of the plain RMSE, its intervals
+  covering 92--98\%; with light-tailed noise, whose bias over \eqn{k}{k}
+  up to \eqn{n/4}{n/4} is not of the max-stable form, it biased every
+  entry down by 0.12--0.19, its percentile intervals covering 57--95\%
+  (the plain ones 93--98\%) and its RMSE above the plain one's at lag 1
+  in three of the four cells (1.18--1.84 times).  The default stays
+  \code{"none"}.
+  % Figures: FIELD_BIAS_MODEL=hr Rscript --vanilla bench/field-bias.R 100 100 100 (README, NEWS.md)
+
   \code{plot} shows the matrices of the pairwise empirical extremal
   coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}{2 Phi(sqrt(Gamma_ij)/2)},
   with a colour key, the variables named by the column names of
@@ -111,7 +153,9 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   was chosen, also \code{k.chosen} and \code{path}, as in
   \code{\link{fitsmith}}, with the projected entries along the path.
   \code{coef} gives the upper triangle of \eqn{\Gamma}{Gamma}, named
-  \code{G[i,j]}.}
+  \code{G[i,j]}.  With \code{bias} other than \code{"none"}, \code{pairs}
+  holds the corrected integrals and their entries, and the fit also has
+  \code{uncorrected} and \code{bias}, as described in Details.}
 \references{
   Hüsler, J. and Reiss, R.-D. (1989). Maxima of normal random vectors:
   between independence and complete dependence. \emph{Statistics and

@@ -240,6 +240,14 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   The correction needs complete records and \eqn{n \ge 80}{n >= 80}: with
   gaps each pair would run its path on its own joint rows, and the fit
   refuses; so does \code{method = "likelihood"}, which has no correction.
+  On the 5 by 5 grid with \eqn{\Sigma}{Sigma} = [1.5 0.4; 0.4 0.8]
+  (\eqn{n}{n} = 5000 and 20000, \eqn{k = n/50}{k = n/50} and \eqn{n/20}{n/20}, 100
+  data sets) the aggregated fit removed the bias of exact samples at
+  0.23--0.78 of the plain RMSE; with light-tailed noise it biased
+  \eqn{s_{11}}{s11} up by about 0.065, more than the plain fit at
+  \eqn{k = n/50}{k = n/50}, and its intervals covered 77--97\% against the
+  plain 80--90\%.  The default stays \code{"none"}.
+  % Figures: FIELD_BIAS_MODEL=smith Rscript --vanilla bench/field-bias.R 100 30 100 5000, and the n = 20000 runs of the README
 }
 \value{
   \code{fitsmith} returns an object of class \code{"fitsmith"}, a list

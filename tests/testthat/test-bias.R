@@ -462,3 +462,93 @@ test_that("ev2choice(bias = ) tables the corrected fits beside the plain fits' t
   expect_identical(g$p.value, h$p.value)
   expect_identical(g$estimate, plain$fits$log$par)
 })
+
+# fithr on bias-corrected pair integrals: four variables of a
+# Huesler-Reiss vector, Gamma_ij = |i - j| / 2 (the far pair at
+# theta = 1.46, its corrected integrals below 1).
+hr_case <- function(seed, n = 800L) {
+  set.seed(seed)
+  rhr(n, abs(outer(1:4, 1:4, "-")) / 2)
+}
+
+test_that("each pairwise Gamma of a corrected fithr is the square of its pair's corrected a", {
+  ns <- asNamespace("merovane")
+  z <- hr_case(42); k <- 40L
+  plain <- fithr(z, k = k)
+  cases <- data.frame(type = c("aggregated", "corrected", "aggregated"), rho = c(-1, -0.5, NA),
+                      stringsAsFactors = FALSE)
+  for (r in seq_len(nrow(cases))) {
+    type <- cases$type[r]; rho <- cases$rho[r]; lab <- paste(type, rho)
+    f <- suppressMessages(fithr(z, k = k, bias = type, rho = rho))
+    p <- f$pairs
+    # Each pair's corrected integral by fitsmith2, and a from it by a root
+    # of the exact integral M(a) = stdf.
+    emp <- vapply(seq_len(nrow(p)), function(q)
+      fitsmith2(z[, p$i[q]], z[, p$j[q]], k = k, bias = type, rho = rho)$empirical, 0)
+    expect_equal(p$empirical, emp, tolerance = 1e-12, label = lab)
+    a <- vapply(emp, function(m) uniroot(function(a) ns$smith2_integral_exact(a) - m,
+                                         c(0.05, 10), tol = 1e-12)$root, 0)
+    expect_equal(f$Gamma.pairwise[cbind(p$i, p$j)], a^2, tolerance = 1e-6, label = lab)
+    expect_equal(f$Gamma.pairwise[cbind(p$j, p$i)], a^2, tolerance = 1e-6, label = lab)
+    # The projection gives a valid variogram: zero diagonal, P Gamma P <= 0.
+    P <- diag(4) - 1 / 4
+    expect_equal(diag(f$Gamma), rep(0, 4))
+    expect_lt(max(eigen(P %*% f$Gamma %*% P, symmetric = TRUE)$values), 1e-10)
+    # The plain fit beside it, bit for bit, and a different estimate.
+    expect_identical(f$uncorrected$Gamma, plain$Gamma)
+    expect_identical(f$uncorrected$Gamma.pairwise, plain$Gamma.pairwise)
+    expect_identical(f$uncorrected$empirical, plain$pairs$empirical)
+    expect_false(isTRUE(all.equal(coef(f), coef(plain))))
+  }
+  # With rho given, the entries' se is the plain one times sqrt(k h' Sigma h),
+  # h the pairs' shared weights, Sigma_pq = 1 / max(k_p, k_q) on the grid.
+  f <- fithr(z, k = k, bias = "aggregated")
+  g <- f$bias$grid; h <- f$bias$weights[1, ]
+  v <- sum(outer(h, h) / outer(g, g, pmax))
+  ref <- 2 * sqrt(f$Gamma.pairwise[cbind(f$pairs$i, f$pairs$j)]) *
+    ns$smith2_sd(sqrt(f$Gamma.pairwise[cbind(f$pairs$i, f$pairs$j)])) * sqrt(v)
+  expect_equal(f$pairs$se, ref, tolerance = 1e-10)
+  expect_output(print(f), "pair integrals bias-corrected \\(aggregated, rho = -1\\) on each pair's path of k from 10 to 200")
+})
+
+test_that("fithr's default is unchanged, its chosen k the plain path's, and what it refuses", {
+  z <- hr_case(44)
+  nocall <- function(f) { f$call <- NULL; f }
+  expect_identical(nocall(fithr(z, k = 40L, bias = "none")), nocall(fithr(z, k = 40L)))
+  f <- suppressMessages(fithr(z, bias = "aggregated"))
+  g <- suppressMessages(fithr(z))
+  expect_identical(f$k.chosen, g$k.chosen)
+  expect_identical(f$uncorrected$Gamma, g$Gamma)
+  expect_identical(coef(f), coef(suppressMessages(fithr(z, k = g$k.chosen, bias = "aggregated"))))
+  zg <- z; zg[5, 2] <- NA
+  refused <- list(
+    list(zg, 40L, "aggregated", "moment", NULL, "needs complete records"),
+    list(zg, NULL, "corrected", "moment", NULL, "needs complete records"),
+    list(z, 40L, "aggregated", "likelihood", NULL, "the likelihood method has no correction"),
+    list(z[1:60, ], 10L, "aggregated", "moment", NULL, "at least 80"),
+    list(z, 40L, "aggregated", "moment", cbind(1:3, 2:4), "a fit on `graph` has no correction"),
+    list(z, NULL, "corrected", "moment", cbind(1:3, 2:4), "a fit on `graph` has no correction"),
+    list(z, 40L, "both", "moment", NULL, "`bias` must be one of"))
+  for (r in refused)
+    expect_error(fithr(r[[1]], k = r[[2]], bias = r[[3]], method = r[[4]], graph = r[[5]]), r[[6]])
+  expect_error(fithr(z, k = 40L, bias = "aggregated", rho = 0), "`rho` must be")
+})
+
+test_that("every bootstrap replicate of a corrected fithr is corrected", {
+  z <- hr_case(43, n = 600L); k <- 30L
+  f <- suppressMessages(fithr(z, k = k, bias = "aggregated"))
+  set.seed(1)
+  ci <- suppressWarnings(confint(f, R = 3))
+  b <- attr(ci, "boot")
+  expect_equal(b$t0, unname(coef(f)), tolerance = 1e-6)
+  # Replicate 2 refitted as data: the corrected fit of the resampled rows.
+  rows <- boot::boot.array(b, indices = TRUE)[2, ]
+  ref <- suppressMessages(fithr(z[rows, ], k = k, bias = "aggregated"))
+  expect_equal(b$t[2, ], unname(coef(ref)), tolerance = 1e-6)
+  set.seed(1)
+  bp <- attr(suppressWarnings(confint(fithr(z, k = k), R = 3)), "boot")
+  expect_identical(boot::boot.array(bp, indices = TRUE), boot::boot.array(b, indices = TRUE))
+  expect_false(isTRUE(all.equal(bp$t[2, ], b$t[2, ], tolerance = 1e-3)))
+  expect_equal(vcov(f, boot = ci), cov(b$t), ignore_attr = TRUE)
+  expect_output(print(summary(f, boot = ci)), "Huesler-Reiss model on bias-corrected integrals")
+})
