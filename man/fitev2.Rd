@@ -181,7 +181,7 @@ rev2(n, model = "log", par, nu = 4)
   which its null distribution refits. The likelihood method has no
   correction.
 
-  On the data sets of \code{bench/families.R} at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20}
+  On the data sets of the families bench at \eqn{n = 5000}{n = 5000}, \eqn{k = n/20}{k = n/20}
   (200 per design), \code{bias = "aggregated"} with \eqn{\rho = -1}{rho = -1} had
   |bias|/sd of \eqn{\hat\theta}{theta_hat} at most 0.22 on five max-stable designs,
   RMSE 0.74--0.91 of the plain moment fit's and 0.65--0.98 of evd's
