@@ -359,6 +359,7 @@ test_that("a corrected one-parameter fit solves M at fitsmith2's corrected integ
 })
 
 test_that("the asymmetric logistic corrects each rectangle with the square's weights", {
+  skip_in_reruns()
   ns <- asNamespace("merovane")
   set.seed(22)
   z <- rev2(3000, "alog", c(0.4, 0.8, 0.5))
@@ -408,6 +409,7 @@ test_that("the asymmetric logistic corrects each rectangle with the square's wei
 })
 
 test_that("a bootstrap replicate of a corrected family fit is corrected as the fit was", {
+  skip_in_reruns()
   ns <- asNamespace("merovane")
   set.seed(23)
   z <- rev2(2000, "alog", c(0.5, 0.9, 0.6))
@@ -442,6 +444,7 @@ test_that("bias = \"none\" is the plain fit, and the correction's refusals", {
 })
 
 test_that("ev2choice(bias = ) tables the corrected fits beside the plain fits' tests", {
+  skip_in_reruns()
   set.seed(25)
   z <- rev2(1500, "log", 0.5)
   ms <- c("log", "alog")
