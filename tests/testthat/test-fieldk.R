@@ -2,6 +2,27 @@
 # it, the chosen k and the fit at it; k given as the threshold's
 # probability u.
 
+# The squared bias read from one parameter's path, written out: the knee
+# fit by lm() with weights 1/s^2 at each knee x0 in `knees` (k/n), the
+# least weighted RSS kept, and (b^2 + cs Var(b)) max(k/n - x0, 0)^2 with
+# Var(b) = c' V c, c the row of (X'WX)^-1 X'W for b and V the covariance of
+# nested tails, s_i s_j sqrt(min(k) / max(k)).
+knee_bias2_ref <- function(k, n, y, s, knees, cs) {
+  x <- k / n; w <- 1 / s^2
+  fits <- lapply(knees, function(x0) {
+    h <- pmax(x - x0, 0)
+    m <- stats::lm(y ~ h, weights = w)
+    list(x0 = x0, b = unname(coef(m)[2]), rss = sum(w * residuals(m)^2), h = h)
+  })
+  f <- fits[[which.min(sapply(fits, `[[`, "rss"))]]
+  X <- cbind(1, f$h)
+  cvec <- (solve(t(X) %*% diag(w) %*% X) %*% t(X) %*% diag(w))[2, ]
+  vb <- 0
+  for (i in seq_along(k)) for (j in seq_along(k))
+    vb <- vb + cvec[i] * cvec[j] * s[i] * s[j] * sqrt(min(k[i], k[j]) / max(k[i], k[j]))
+  (f$b^2 + cs * vb) * pmax(x - f$x0, 0)^2
+}
+
 test_that("the estimated MSE of a path and its k follow the knee fit written out", {
   # Two parameters on a path of 6 k at n = 1000.  The first is flat up to
   # k/n = 0.02 and rises with slope 5 beyond (a bias that sets in); the
@@ -11,26 +32,9 @@ test_that("the estimated MSE of a path and its k follow the knee fit written out
   wig <- c(0.004, -0.003, 0.002, -0.004, 0.003, -0.001)
   est <- cbind(p = 1 + 5 * pmax(x - 0.02, 0) + wig, q = 2 + wig)
   se <- cbind(p = 1 / sqrt(ks), q = 0.5 / sqrt(ks))
-  by_hand <- function(y, s) {
-    w <- 1 / s^2
-    # Knees at 0 and at every k/n after the first that leaves 4 points
-    # beyond (a knee at the first is the same line as at 0): lm() with
-    # weights for each, the least RSS kept.
-    fits <- lapply(c(0, x[2]), function(x0) {
-      h <- pmax(x - x0, 0)
-      m <- stats::lm(y ~ h, weights = w)
-      list(x0 = x0, b = unname(coef(m)[2]), rss = sum(w * residuals(m)^2), h = h)
-    })
-    f <- fits[[which.min(sapply(fits, `[[`, "rss"))]]
-    # Var(b) = c' V c, with c the row of (X'WX)^-1 X'W for b and V the
-    # covariance of nested tails, s_i s_j sqrt(min(k) / max(k)).
-    X <- cbind(1, f$h)
-    cvec <- (solve(t(X) %*% diag(w) %*% X) %*% t(X) %*% diag(w))[2, ]
-    vb <- 0
-    for (i in 1:6) for (j in 1:6)
-      vb <- vb + cvec[i] * cvec[j] * s[i] * s[j] * sqrt(min(ks[i], ks[j]) / max(ks[i], ks[j]))
-    (f$b^2 + cs * vb) * pmax(x - f$x0, 0)^2
-  }
+  # Knees at 0 and at every k/n after the first that leaves 4 points
+  # beyond (a knee at the first is the same line as at 0).
+  by_hand <- function(y, s) knee_bias2_ref(ks, n, y, s, c(0, x[2]), cs)
   cv <- merovane:::field_var_factor; cs <- merovane:::field_slope_factor
   bias2 <- cbind(p = by_hand(est[, "p"], se[, "p"]), q = by_hand(est[, "q"], se[, "q"]))
   mse <- bias2 + se^2
@@ -64,24 +68,12 @@ test_that("with the jackknife's se the k is chosen from the se smoothed in log k
   cs <- merovane:::field_jack_slope_factor; cv <- merovane:::field_var_factor
   by_hand <- function(y, s, knees) {
     use <- !is.na(s)
-    k <- ks[use]; y <- y[use]; s <- s[use]; xx <- x[use]
+    k <- ks[use]; y <- y[use]; s <- s[use]
     # The se as sigma / sqrt(k), sigma the geometric mean of se sqrt(k).
     sigma <- prod(s * sqrt(k))^(1 / length(k))
     s <- sigma / sqrt(k)
-    w <- 1 / s^2
-    fits <- lapply(knees, function(x0) {
-      h <- pmax(xx - x0, 0)
-      m <- stats::lm(y ~ h, weights = w)
-      list(x0 = x0, b = unname(coef(m)[2]), rss = sum(w * residuals(m)^2), h = h)
-    })
-    f <- fits[[which.min(sapply(fits, `[[`, "rss"))]]
-    X <- cbind(1, f$h)
-    cvec <- (solve(t(X) %*% diag(w) %*% X) %*% t(X) %*% diag(w))[2, ]
-    vb <- 0
-    for (i in seq_along(k)) for (j in seq_along(k))
-      vb <- vb + cvec[i] * cvec[j] * s[i] * s[j] * sqrt(min(k[i], k[j]) / max(k[i], k[j]))
     m <- rep(NA_real_, length(ks))      # a missing se leaves the MSE missing
-    m[use] <- ((f$b^2 + cs * vb) * pmax(xx - f$x0, 0)^2 + cv * s^2) / min(s^2)
+    m[use] <- (knee_bias2_ref(k, n, y, s, knees, cs) + cv * s^2) / min(s^2)
     m
   }
   # Knees at 0 and at the k/n after the first that leave 4 points beyond:
