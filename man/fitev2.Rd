@@ -25,7 +25,8 @@
 \usage{
 fitev2(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
        method = c("moment", "likelihood"), ties.method = "expected", na.rm = FALSE,
-       u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1)
+       u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1,
+       rho.se = c("given", "estimated"))
 rev2(n, model = "log", par, nu = 4)
 \method{confint}{fitev2}(object, parm = c(names(object$par), "theta"),
         level = 0.95, R = 200L, type = c("perc", "basic", "norm", "wald"),
@@ -81,6 +82,10 @@ rev2(n, model = "log", par, nu = 4)
     \code{\link{fitsmith2}}: a number in \eqn{[-2, -0.2]}{[-2, -0.2]}, \eqn{-1}{-1} (the
     default) that of every max-stable pair, or \code{NA} to estimate it (not
     the extremal-t's parameter, which is \code{par}).}
+  \item{rho.se}{with \code{rho} given, the standard errors of the corrected
+    fit: \code{"given"} (the default) those at that \code{rho}; \code{"estimated"}
+    those of the fit with \code{rho} estimated, at the estimate with \code{rho}
+    given, for a tail whose second-order index may not be \code{rho}.}
 
   \item{nsim, seed}{the number of samples to draw and an optional seed.}
   \item{...}{unused.}
