@@ -486,7 +486,8 @@ check_bias <- function(bias, rho, method) {
 check_rho_se <- function(rho.se, bias, rho) {
   rho.se <- check_choice(rho.se, "rho.se", c("given", "estimated"))
   if (rho.se == "estimated" && (bias == "none" || is.na(rho)))
-    stop_arg("`rho.se` = \"estimated\" widens the standard error of a correction with rho given; ",
+    stop_arg("`rho.se` = \"estimated\" gives a correction with rho given the standard error ",
+             "of the fit with rho estimated; ",
              if (bias == "none") "use a `bias`" else "with rho = NA it is already the estimated one")
   rho.se
 }
