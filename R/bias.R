@@ -174,7 +174,9 @@ boot_path <- function(object, d, ks, ties) {
 bias_line <- function(x) {
   b <- x$bias
   paste0("bias ", b$type, " for the second-order term with rho = ", format(b$rho, digits = 3L),
-         if (b$estimated) " (estimated)", ", fitted on k up to ", max(b$grid), "\n")
+         if (b$estimated) " (estimated)", ", fitted on k up to ", max(b$grid),
+         if (!is.null(b$rho.se)) paste0("; se that of the fit with rho estimated (",
+                                        format(b$rho.se, digits = 3L), ")"), "\n")
 }
 
 # The field fits (fitsmith, fitbr): each pair's integral at k replaced by

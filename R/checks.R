@@ -481,6 +481,17 @@ check_bias <- function(bias, rho, method) {
   bias
 }
 
+# The standard error of a corrected fit: at the given rho, or that of the
+# fit with rho estimated (which only a correction with rho given can take).
+check_rho_se <- function(rho.se, bias, rho) {
+  rho.se <- check_choice(rho.se, "rho.se", c("given", "estimated"))
+  if (rho.se == "estimated" && (bias == "none" || is.na(rho)))
+    stop_arg("`rho.se` = \"estimated\" gives a correction with rho given the standard error ",
+             "of the fit with rho estimated; ",
+             if (bias == "none") "use a `bias`" else "with rho = NA it is already the estimated one")
+  rho.se
+}
+
 # The correction's path runs from k = 10 to n/4: it needs n/4 >= 20.
 check_bias_n <- function(n) {
   if (n < bias_min_n)

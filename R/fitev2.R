@@ -119,7 +119,8 @@ theta_grad <- function(fam, p) {
 
 fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
                    method = c("moment", "likelihood"), ties.method = "expected", na.rm = FALSE,
-                   u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1) {
+                   u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1,
+                   rho.se = c("given", "estimated")) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
@@ -127,9 +128,11 @@ fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"),
   fam <- ev2_family(model, nu)
   method <- check_ev2_method(method)
   bias <- check_bias(bias, rho, method)
+  rho.se <- check_rho_se(rho.se, bias, rho)
   ties <- check_ties(ties.method)
   k <- if (missing(k)) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
-  ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias, rho = rho)
+  ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias, rho = rho,
+          rho.se = rho.se)
 }
 
 # The estimate of a sample at k by either method; the likelihood starts
@@ -145,9 +148,9 @@ ev2_par <- function(fam, x, y, k, ties, method, exact = TRUE, tail = rank_tail(x
 }
 
 ev2_fit <- function(fam, x, y, k, ties, call = NULL, method = "moment", bias = "none",
-                    rho = -1) {
+                    rho = -1, rho.se = "given") {
   n <- length(x)
-  if (bias != "none") return(ev2_fit_bias(fam, x, y, k, ties, call, bias, rho))
+  if (bias != "none") return(ev2_fit_bias(fam, x, y, k, ties, call, bias, rho, rho.se))
   tail <- rank_tail(x, y, k, ties)
   m <- ev2_moments(fam, tail, k)
   par <- ev2_par(fam, x, y, k, ties, method, tail = tail, m = m)
@@ -185,22 +188,30 @@ ev2_fit_object <- function(fam, x, y, k, ties, par, V, m, method, call) {
 # With tau profiled (rho = NA) it is read off the square's path, which
 # holds the most pairs, and serves every rectangle; the delta method then
 # adds tau_hat's share through the square's path (ev2_bias_cov).
-ev2_fit_bias <- function(fam, x, y, k, ties, call, type, rho) {
+# With rho.se = "estimated" and rho given, the estimate is the one at the
+# given rho and its covariance that of the fit with tau profiled, at the
+# same parameter: the spread of the correction over the tau the path
+# allows, counted where the given rho may be the wrong one (the t copula's
+# tail has tau = 2/nu, not 1; bench/tcop-rho.R).
+ev2_fit_bias <- function(fam, x, y, k, ties, call, type, rho, rho.se = "given") {
   n <- length(x)
   check_bias_n(n)
   grid <- bias_grid(n, k)
   tail <- rank_tail(x, y, k, ties)
   plain <- ev2_moments(fam, tail, k)
-  b <- ev2_bias_path(fam, ev2_paths(fam, rank_tail(x, y, max(grid), ties), grid, ties), grid, n, k,
-                     rho, type)
+  S <- ev2_paths(fam, rank_tail(x, y, max(grid), ties), grid, ties)
+  b <- ev2_bias_path(fam, S, grid, n, k, rho, type)
+  spread <- rho.se == "estimated" && !b$estimated
+  bv <- if (spread) ev2_bias_path(fam, S, grid, n, k, NA, type) else b
   par <- stats::setNames(ev2_estimate(fam, b$empirical), fam$par)
   fit <- ev2_fit_object(fam, x, y, k, ties, par,
-                        ev2_vcov(fam, par, k, cov = function(C) ev2_bias_cov(b, C)),
+                        ev2_vcov(fam, par, k, cov = function(C) ev2_bias_cov(bv, C)),
                         b$empirical, "moment", call)
   up <- stats::setNames(ev2_estimate(fam, plain), fam$par)
   unc <- ev2_fit_object(fam, x, y, k, ties, up, ev2_vcov(fam, up, k), plain, "moment", call)
   fit$uncorrected <- unc[c("par", "se", "theta", "theta.se", "moments")]
   b[c("u", "v", "w", "dc", "factor")] <- NULL
+  if (spread) b$rho.se <- bv$rho
   fit$bias <- b
   fit
 }
@@ -569,13 +580,15 @@ ev2_gof_refit <- function(z, fam, k, method) {
 ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
                       R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
                       ties.method = "expected", na.rm = FALSE, u = NULL, cl = NULL,
-                      bias = c("none", "corrected", "aggregated"), rho = -1) {
+                      bias = c("none", "corrected", "aggregated"), rho = -1,
+                      rho.se = c("given", "estimated")) {
   p <- sample_pairs(x, if (!missing(y)) y, na.rm)
   n <- length(p$x)
   if (!is.null(u)) k <- check_k_or_u(if (!missing(k)) k, u, n)
   ties <- check_ties(ties.method)
   method <- check_ev2_method(method)
   bias <- check_bias(bias, rho, method)
+  rho.se <- check_rho_se(rho.se, bias, rho)
   if (!is.character(models) || !length(models) || !all(models %in% ev2_models))
     stop_arg("`models` must hold some of ", paste0('"', ev2_models, '"', collapse = ", "),
              ", not ", show_value(models))
@@ -584,7 +597,7 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   R <- check_boot(0.95, R)
   k <- if (missing(k)) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
   fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method,
-                                             bias = bias, rho = rho))
+                                             bias = bias, rho = rho, rho.se = rho.se))
   names(fits) <- models
   check_cluster(cl)
   tests <- lapply(fits, gof_ev2, R = R, cl = cl)

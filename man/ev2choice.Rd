@@ -13,7 +13,8 @@
 ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
           R = 200L, alpha = 0.05, method = c("moment", "likelihood"),
           ties.method = "expected", na.rm = FALSE, u = NULL, cl = NULL,
-          bias = c("none", "corrected", "aggregated"), rho = -1)
+          bias = c("none", "corrected", "aggregated"), rho = -1,
+          rho.se = c("given", "estimated"))
 }
 \arguments{
   \item{x, y, ties.method, na.rm}{the sample, as in \code{\link{fitev2}}.}
@@ -31,9 +32,10 @@ ev2choice(x, y, k, models = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
     \code{\link{fitev2}}: \eqn{k = n - \lfloor n u\rfloor}{k = n - floor(n u)}.}
   \item{cl}{a cluster for the tests' bootstrap refits, as in
     \code{\link{gof}}: the same table with or without it.}
-  \item{bias, rho}{the correction of every family's moments, as in
+  \item{bias, rho, rho.se}{the correction of every family's moments, as in
     \code{\link{fitev2}}: \code{"none"} (the default), \code{"corrected"} or
-    \code{"aggregated"} with the second-order index \code{rho}.}
+    \code{"aggregated"} with the second-order index \code{rho}, and the
+    standard errors at that \code{rho} or with it estimated.}
 }
 \details{
   For each family: \code{theta} and its delta-method \code{theta.se};

@@ -25,7 +25,8 @@
 \usage{
 fitev2(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"), nu = 4,
        method = c("moment", "likelihood"), ties.method = "expected", na.rm = FALSE,
-       u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1)
+       u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1,
+       rho.se = c("given", "estimated"))
 rev2(n, model = "log", par, nu = 4)
 \method{confint}{fitev2}(object, parm = c(names(object$par), "theta"),
         level = 0.95, R = 200L, type = c("perc", "basic", "norm", "wald"),
@@ -81,6 +82,10 @@ rev2(n, model = "log", par, nu = 4)
     \code{\link{fitsmith2}}: a number in \eqn{[-2, -0.2]}{[-2, -0.2]}, \eqn{-1}{-1} (the
     default) that of every max-stable pair, or \code{NA} to estimate it (not
     the extremal-t's parameter, which is \code{par}).}
+  \item{rho.se}{with \code{rho} given, the standard errors of the corrected
+    fit: \code{"given"} (the default) those at that \code{rho}; \code{"estimated"}
+    those of the fit with \code{rho} estimated, at the estimate with \code{rho}
+    given, for a tail whose second-order index may not be \code{rho}.}
 
   \item{nsim, seed}{the number of samples to draw and an optional seed.}
   \item{...}{unused.}
@@ -192,6 +197,14 @@ rev2(n, model = "log", par, nu = 4)
   times the plain RMSE, 12 of 200 fits extrapolating to independence,
   coverage 76\%.
   % BENCH_CORES=4 R_LIBS=lib:/work/peerlib Rscript --vanilla bench/families-bias.R 200 5000 (README.md)
+  With \code{rho.se = "estimated"} and \eqn{\rho = -1}{rho = -1} the estimates
+  stay those at \eqn{\rho = -1}{rho = -1} and the covariance is that of the fit
+  with \eqn{\rho}{rho} estimated: on the same data sets the t copula's
+  \eqn{\theta}{theta} interval covered 95.0\%, the other six designs'
+  94.0--98.5\%, with a standard error 3.06 times the one at
+  \eqn{\rho = -1}{rho = -1} at the median on the t copula and 1.52--2.30 times on
+  the others.
+  % BENCH_CORES=2 R_LIBS=lib Rscript --vanilla bench/tcop-rho.R bench/out/families-bias/tcop-rho-paths-7e+08-5000.rds, bench/tcop-rho-width.R (README.md)
 
   \code{pjoint} gives \eqn{P(X_1 > x_1, X_2 > x_2) \approx p_1 + p_2 - \ell(p_1, p_2)}{P(X1 > x1, X2 > x2) ~ p1 + p2 - l(p1, p2)},
   kept within the Fréchet bounds, with the empirical share beside it and

@@ -555,3 +555,83 @@ test_that("every bootstrap replicate of a corrected fithr is corrected", {
   expect_equal(vcov(f, boot = ci), cov(b$t), ignore_attr = TRUE)
   expect_output(print(summary(f, boot = ci)), "Huesler-Reiss model on bias-corrected integrals")
 })
+
+test_that("rho.se = \"estimated\": the estimate at the given rho, the variance of the fit with rho profiled", {
+  ns <- asNamespace("merovane")
+  # Reference, step by step: the aggregated integral at k with tau
+  # profiled on the whole path, E(S) = h(tau_hat(S))' S; its gradient in S
+  # by central differences of E itself (tau profiled again at each step),
+  # the factor g' Sigma g, and theta.se = sqrt(C g' Sigma g) |dtheta/dM| at
+  # the rho = -1 estimate, C the square's asymptotic variance there.  A seed
+  # with tau_hat inside its range (1.14), where it moves with the path.
+  set.seed(5)
+  n <- 3000L; k <- 150L
+  x <- rev2(n, "log", 0.6)
+  f0 <- fitev2(x, k = k, model = "log", bias = "aggregated", rho = -1)
+  f1 <- fitev2(x, k = k, model = "log", bias = "aggregated", rho = -1, rho.se = "estimated")
+  grid <- sort(unique(c(round(exp(seq(log(10), log(750), length.out = 24))), k)))
+  expect_identical(f1$bias$grid, grid)
+  S <- vapply(grid, function(g) stdf(x, k = g), 0)
+  gls <- function(g, t, y) {
+    Sig <- 1 / outer(g, g, pmax); Si <- solve(Sig); X <- cbind(1, (g / n)^t)
+    G <- solve(t(X) %*% Si %*% X) %*% t(X) %*% Si
+    r <- y - X %*% (G %*% y)
+    list(G = G, rss = drop(t(r) %*% Si %*% r))
+  }
+  w <- which(grid >= k)
+  est <- function(y) {
+    tau <- optimize(function(t) gls(grid, t, y)$rss, c(0.2, 2), tol = 1e-9)$minimum
+    sum(gls(grid[w], tau, y[w])$G[1, ] * y[w])
+  }
+  g <- vapply(seq_along(S), function(i) {
+    e <- 1e-6; up <- S; dn <- S; up[i] <- up[i] + e; dn[i] <- dn[i] - e
+    (est(up) - est(dn)) / (2 * e)
+  }, 0)
+  fac <- 0
+  for (p in seq_along(grid)) for (q in seq_along(grid)) fac <- fac + g[p] * g[q] / max(grid[p], grid[q])
+  fam <- ns$ev2_family("log"); p0 <- unname(f0$par); e <- 1e-5
+  dthdM <- (fam$theta(p0 + e) - fam$theta(p0 - e)) /
+    (ns$fam_M_exact(fam, p0 + e) - ns$fam_M_exact(fam, p0 - e))
+  C <- drop(ns$moment_cov(fam, p0, 1, 1))
+  expect_equal(f1$theta.se, sqrt(C * fac) * abs(dthdM), tolerance = 5e-3)
+  # The estimate and the corrected moment are the given rho's, bit for bit;
+  # the se alone moves, up here, where rho_hat = -1.14 is near -1 but its
+  # own variance counts.
+  for (el in c("par", "theta", "moments")) expect_identical(f1[[el]], f0[[el]], label = el)
+  fna <- fitev2(x, k = k, model = "log", bias = "aggregated", rho = NA)
+  expect_equal(f1$bias$rho.se, fna$bias$rho)
+  expect_true(f1$bias$rho.se > -1.3 && f1$bias$rho.se < -1)
+  expect_true(f1$theta.se > 1.2 * f0$theta.se)
+  expect_output(print(f1), "se that of the fit with rho estimated \\(-1.14\\)")
+  # rho.se = "given" is the default, bit for bit.
+  fg <- fitev2(x, k = k, model = "log", bias = "aggregated", rho = -1, rho.se = "given")
+  for (el in c("par", "se", "vcov", "theta.se", "bias")) expect_identical(fg[[el]], f0[[el]], label = el)
+})
+
+test_that("rho.se = \"estimated\" on the rectangles, in ev2choice, and what it refuses", {
+  set.seed(5)
+  x <- rev2(3000, "log", 0.6)
+  a0 <- fitev2(x, k = 150, model = "alog", bias = "aggregated")
+  a1 <- fitev2(x, k = 150, model = "alog", bias = "aggregated", rho.se = "estimated")
+  ana <- fitev2(x, k = 150, model = "alog", bias = "aggregated", rho = NA)
+  expect_identical(a1$par, a0$par)
+  expect_identical(a1$moments, a0$moments)
+  # The rectangles' covariance is taken from rho = NA's correction (tau
+  # read off the square's path), at the rho = -1 estimate.
+  expect_equal(a1$bias$rho.se, ana$bias$rho)
+  expect_false(isTRUE(all.equal(a1$vcov, a0$vcov)))
+  # ev2choice passes it to every family's fit; its tests are the plain ones.
+  ms <- c("log", "alog")
+  set.seed(1); c0 <- ev2choice(x, k = 150, models = ms, R = 19, bias = "aggregated")
+  set.seed(1); c1 <- ev2choice(x, k = 150, models = ms, R = 19, bias = "aggregated", rho.se = "estimated")
+  expect_identical(c1$table$theta, c0$table$theta)
+  expect_identical(c1$table$p.value, c0$table$p.value)
+  expect_equal(c1$table$theta.se, vapply(ms, function(m)
+    fitev2(x, k = 150, model = m, bias = "aggregated", rho.se = "estimated")$theta.se, 0),
+    ignore_attr = TRUE)
+  for (bad in list(list(bias = "none", rho = -1), list(bias = "aggregated", rho = NA)))
+    expect_error(fitev2(x, k = 150, model = "log", bias = bad$bias, rho = bad$rho, rho.se = "estimated"),
+                 "rho.se", label = bad$bias)
+  expect_error(fitev2(x, k = 150, model = "log", bias = "aggregated", rho.se = "both"), "rho.se")
+  expect_error(ev2choice(x, k = 150, models = ms, R = 19, rho.se = "estimated"), "rho.se")
+})
