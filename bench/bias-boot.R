@@ -22,29 +22,50 @@
 # mclapply's streams, whose data sets depended on the cores.
 args <- commandArgs(trailingOnly = TRUE)
 from_rds <- length(args) >= 1L && all(grepl("[.]rds$", args))
-th_of <- c(tcop = 1.7507, hr1 = 2 * pnorm(1 / 2), hrnoise = 2 * pnorm(1),
-           gumbel = 1.5932, hr2 = 2 * pnorm(1))
+th_of <- c(hr1 = 2 * pnorm(1 / 2), hr2 = 2 * pnorm(1), gumbel = 1.5932, tcop = 1.7507,
+           hrnoise = 2 * pnorm(1))
+label <- c(hr1 = "HR a = 1", hr2 = "HR a = 2", gumbel = "Gumbel 1.5",
+           tcop = "t copula \u03bd = 4, \u03c1 = 0.5", hrnoise = "HR a = 2 + Exp(mean 2) noise")
 cols <- c("boot.lo", "boot.hi", "wald.lo", "wald.hi", "plain.lo", "plain.hi",
           "theta", "theta.plain", "k", "seconds")
 
-summarise <- function(d, n, M) {
+# Each interval's coverage is over the data sets where it is defined: the
+# Wald interval with rho estimated has no se where the corrected a runs off
+# to independence (theta = 2), and those data sets are counted apart.
+cover <- function(M, th, lo, hi) {
+  ok <- !is.na(M[, lo]) & !is.na(M[, hi])
+  100 * mean(M[ok, lo] <= th & th <= M[ok, hi])
+}
+width <- function(M, lo, hi) mean(M[, hi] - M[, lo], na.rm = TRUE)
+cell <- function(d, n, M) {
   th <- th_of[[d]]
-  ok <- stats::complete.cases(M[, c("boot.lo", "boot.hi", "wald.lo", "wald.hi",
-                                    "plain.lo", "plain.hi", "theta", "theta.plain"), drop = FALSE])
-  inside <- function(lo, hi) 100 * mean(M[ok, lo] <= th & th <= M[ok, hi])
-  cat(sprintf("%-7s n = %5d: %d data sets (%d with NA left out): coverage boot %.1f%%, Wald %.1f%% (rho estimated), plain Wald %.1f%%; mean width boot %.3f, Wald %.3f; bias %.4f (plain %.4f); %.0f s per data set\n",
-              d, n, nrow(M), sum(!ok), inside("boot.lo", "boot.hi"), inside("wald.lo", "wald.hi"),
-              inside("plain.lo", "plain.hi"),
-              mean(M[ok, "boot.hi"] - M[ok, "boot.lo"]), mean(M[ok, "wald.hi"] - M[ok, "wald.lo"]),
-              mean(M[ok, "theta"] - th), mean(M[ok, "theta.plain"] - th),
-              mean(M[, "seconds"])))
+  list(sets = nrow(M), failed = sum(is.na(M[, "theta"])),
+       wald.na = sum(!is.na(M[, "theta"]) & is.na(M[, "wald.lo"])),
+       boot = cover(M, th, "boot.lo", "boot.hi"), wald = cover(M, th, "wald.lo", "wald.hi"),
+       plain = cover(M, th, "plain.lo", "plain.hi"),
+       wboot = width(M, "boot.lo", "boot.hi"), wwald = width(M, "wald.lo", "wald.hi"),
+       bias = mean(M[, "theta"] - th, na.rm = TRUE), bias.plain = mean(M[, "theta.plain"] - th, na.rm = TRUE),
+       seconds = mean(M[, "seconds"]))
+}
+summarise <- function(d, n, M) {
+  z <- cell(d, n, M)
+  cat(sprintf("%-7s n = %5d: %d data sets (%d failed, %d without a Wald se): coverage boot %.1f%%, Wald %.1f%% (rho estimated), plain Wald %.1f%%; mean width boot %.3f, Wald %.3f; bias %.4f (plain %.4f); %.0f s per data set\n",
+              d, n, z$sets, z$failed, z$wald.na, z$boot, z$wald, z$plain, z$wboot, z$wwald,
+              z$bias, z$bias.plain, z$seconds))
+}
+md_row <- function(d, n, M) {
+  z <- cell(d, n, M)
+  sprintf("| %s | %d | %d | %.1f | %.1f (%d) | %.1f | %.3f \u00b7 %.3f | %.4f \u00b7 %.4f |", label[[d]], n, z$sets - z$failed,
+          z$boot, z$wald, z$wald.na, z$plain, z$wboot, z$wwald, z$bias, z$bias.plain)
 }
 
 if (from_rds) {
   P <- lapply(args, readRDS)
+  rows <- list()
   key <- vapply(P, function(p) paste(p$seed0, p$design, p$n, p$B), "")
   cat(sprintf("bench/bias-boot.R: pooling %d pieces\n", length(P)))
-  for (g in unique(key)) {
+  ord <- order(match(vapply(P, `[[`, "", "design"), names(th_of)), vapply(P, `[[`, 0, "n"))
+  for (g in unique(key[ord])) {
     G <- P[key == g]
     M <- do.call(rbind, lapply(G, `[[`, "M"))
     ids <- as.integer(rownames(M))
@@ -55,7 +76,10 @@ if (from_rds) {
                 paste(range(ids), collapse = "-")))
     if (length(ids) != diff(range(ids)) + 1L) cat("(with gaps) ")
     summarise(G[[1]]$design, G[[1]]$n, M)
+    rows[[g]] <- md_row(G[[1]]$design, G[[1]]$n, M)
   }
+  cat("\n| design | n | data sets | bootstrap, \u03c1 estimated | Wald, \u03c1 estimated (without se) | plain Wald | mean width: bootstrap \u00b7 Wald | bias of \u03b8\u0302, \u03c1 estimated \u00b7 plain |\n|---|---|---|---|---|---|---|---|\n")
+  cat(unlist(rows), sep = "\n")
   quit(save = "no")
 }
 
