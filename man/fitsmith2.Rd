@@ -248,11 +248,12 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   (\eqn{\nu = 4}{nu = 4}, \eqn{\rho = -1/2}{rho = -1/2}; coverage 0--58\% at \eqn{n \ge 5000}{n >= 5000}), where
   \code{rho = NA} does, at 1.0--2.8 times the plain RMSE elsewhere. The
   bootstrap interval of \code{bias = "aggregated", rho = NA} (\code{confint}'s
-  default method; \eqn{\rho}{rho} re-estimated in each replicate) covered 90--97\%
-  in every design at \eqn{n}{n} from 1000 to 50000, the t copula included,
-  where its Wald interval covered 77--97\%.
-  % Figures: bench/bias.R 200 4 and BOOT_DESIGNS=hr1,hr2,gumbel,tcop,hrnoise
-  % bench/bias-boot.R 100 100 10 1000 5000 20000 50000 (the README)
+  default method; \eqn{\rho}{rho} re-estimated in each replicate) covered 87.5--97.5\%
+  in the five designs at \eqn{n}{n} from 5000 to 50000 (200 data sets per design;
+  90.5--96.5\% in 14 of the 16 cells), the t copula 91.5--96.5\%,
+  where its Wald interval covered 82.5--99\%.
+  % Figures: bench/bias.R 200 4 and the pieces of bench/bias-boot.R on
+  % BOOT_SEED 3e7, pooled by bench/bias-boot.R bench/out/bias-boot/boot-30000000-*.rds (the README)
 
   \strong{Asymptotic dependence.} The Smith model is asymptotically
   dependent. The fit tests that hypothesis with Ledford and Tawn's (1996)
