@@ -304,10 +304,10 @@ field_bias_gaps <- function(data, sp, k, ties, rho, type, cores = 1L, cl = NULL)
     gap_bias_chunk(data, sp$i, sp$j, k, n, ties, rho, type)
   } else {
     jobs <- pair_jobs(chunks, data, NULL, sp$i, sp$j)
-    do.call(c, if (!is.null(cl))
+    unname(do.call(c, if (!is.null(cl))
       parallel::parLapply(cl, jobs, gap_bias_job, k = k, n = n, ties = ties, rho = rho, type = type)
     else parallel::mclapply(jobs, gap_bias_job, k = k, n = n, ties = ties, rho = rho, type = type,
-                            mc.cores = length(jobs)))
+                            mc.cores = length(jobs))))
   }
   num <- function(f) vapply(pp, function(q) as.double(q[[f]]), 0)
   list(type = type, rho = if (is.na(rho)) num("rho") else rho, estimated = is.na(rho), gaps = TRUE,
