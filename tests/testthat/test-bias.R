@@ -613,6 +613,11 @@ test_that("with gaps each pair is corrected on its joint rows as fitsmith2 corre
     else expect_identical(f$uncorrected$coefficients, coef(plain), label = lab)
     expect_identical(f$uncorrected$empirical, plain$pairs$empirical, label = lab)
   }
+  # Over two cores, the same fit.
+  nocall <- function(f) { f$call <- NULL; f }
+  if (.Platform$OS.type != "windows")
+    expect_identical(nocall(fitbr(zb, co, k = k, bias = "corrected", rho = NA, cores = 2L)),
+                     nocall(fitbr(zb, co, k = k, bias = "corrected", rho = NA)))
   # The field fitted to them: fitbr's objective at its estimate, and no
   # better point beside it.
   f <- fitbr(zb, co, k = k, bias = "aggregated")
