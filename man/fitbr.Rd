@@ -95,6 +95,13 @@ fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
   \eqn{n/4}{n/4} is not of the max-stable form, it biased smooth up by about
   0.1, at 1.8--3.4 times the plain RMSE.  The default stays \code{"none"}.
   % Figures: Rscript --vanilla bench/field-bias.R 100 30 100 (README, NEWS.md)
+  With 20\% of each site's values removed at random from the data sets at
+  \eqn{n}{n} = 5000, the aggregated range of exact samples stayed within
+  0.008 of the truth (plain +0.10 and +0.16) and smooth kept a bias of
+  \eqn{-0.011}{-0.011} and \eqn{-0.010}{-0.010} (plain \eqn{-0.032}{-0.032} and
+  \eqn{-0.031}{-0.031}), at 0.48--0.75 of the plain RMSE; with the noise
+  smooth was biased up by 0.094 and 0.097, as without gaps.
+  % Figures: FIELD_BIAS_GAPS=0.2 BENCH_CORES=2 Rscript --vanilla bench/field-bias.R 100 0 100 5000 (README)
 }
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}
   (\code{range} and \code{smooth}), \code{smooth.fixed}, \code{pairs} (a

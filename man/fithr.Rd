@@ -145,6 +145,12 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   in three of the four cells (1.18--1.84 times).  The default stays
   \code{"none"}.
   % Figures: FIELD_BIAS_MODEL=hr Rscript --vanilla bench/field-bias.R 100 100 100 (README, NEWS.md)
+  With 20\% of each variable's values removed at random from the data
+  sets at \eqn{n}{n} = 5000, the aggregated fit of exact vectors had every
+  lag's mean bias within 0.019 (plain \eqn{-0.028}{-0.028} to
+  \eqn{-0.26}{-0.26}) at 0.54--0.91 of the plain RMSE; with the noise
+  every lag was biased down by 0.11--0.21.
+  % Figures: FIELD_BIAS_GAPS=0.2 FIELD_BIAS_MODEL=hr BENCH_CORES=2 Rscript --vanilla bench/field-bias.R 100 0 100 5000 (README)
 
   \code{plot} shows the matrices of the pairwise empirical extremal
   coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}{2 Phi(sqrt(Gamma_ij)/2)},

@@ -255,6 +255,12 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   \eqn{k = n/50}{k = n/50}, and its intervals covered 77--97\% against the
   plain 80--90\%.  The default stays \code{"none"}.
   % Figures: FIELD_BIAS_MODEL=smith Rscript --vanilla bench/field-bias.R 100 30 100 5000, and the n = 20000 runs of the README
+  With 20\% of each site's values removed at random from the same data
+  sets at \eqn{n}{n} = 5000, the aggregated fit of exact samples kept every
+  entry within 0.008 of the truth (plain up to +0.124), at 0.53--0.78 of
+  the plain RMSE; with the noise it biased \eqn{s_{11}}{s11} up by 0.058
+  and 0.062, as without gaps.
+  % Figures: FIELD_BIAS_GAPS=0.2 FIELD_BIAS_MODEL=smith BENCH_CORES=2 Rscript --vanilla bench/field-bias.R 100 0 100 5000 (README)
 }
 \value{
   \code{fitsmith} returns an object of class \code{"fitsmith"}, a list
