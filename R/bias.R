@@ -179,20 +179,16 @@ bias_line <- function(x) {
                                         format(b$rho.se, digits = 3L), ")"), "\n")
 }
 
-# The field fits (fitsmith, fitbr): each pair's integral at k replaced by
-# the corrected or aggregated one from the pair's own path on
-# bias_grid(n, k), with the bivariate fit's weights, and the field fitted
-# to those integrals as to the plain ones.  Every pair of complete records
-# has the same n, k and grid, hence the same weights h (with rho given):
-# the corrected integrals are S h, S the pairs' paths (a row per pair).
-# With gaps each pair would have its own n, k and grid, and the window's
-# top would move with its rows: not done.
-check_field_bias <- function(data, bias) {
-  if (bias != "none" && anyNA(data))
-    stop_arg("`bias` = \"", bias, "\" needs complete records: with gaps each pair's path of ",
-             "k would run on its own joint rows; drop the incomplete rows or use bias = \"none\"")
-  check_bias_n(nrow(data))
-}
+# The field fits (fitsmith, fitbr, fithr): each pair's integral at k
+# replaced by the corrected or aggregated one from the pair's own path,
+# with the bivariate fit's weights, and the field fitted to those
+# integrals as to the plain ones.  Every pair of complete records has the
+# same n, k and grid, hence the same weights h (with rho given): the
+# corrected integrals are S h, S the pairs' paths (a row per pair).  With
+# gaps each pair has its own n_ij joint rows and k_ij = pair_k(k, n_ij, n),
+# so its own path on bias_grid(n_ij, k_ij), whose top n_ij / 4 moves with
+# its rows, and its own weights (field_bias_gaps).
+check_field_bias <- function(data, bias) check_bias_n(nrow(data))
 
 # The pairs' integrals along grid, a row per pair: the engine's, at each k
 # of the path (bit for bit pair_integrals() at that k).
@@ -247,8 +243,9 @@ field_bias_emp <- function(d, sp, k, ties, b) {
 
 # The variance factor h' Sigma h of the field's corrected integrals at k
 # (1 / k for the plain ones): with rho estimated per pair, at the pairs'
-# median rho and with tau held there.
+# median rho and with tau held there.  With gaps, each pair's own.
 field_bias_factor <- function(b, n, k) {
+  if (isTRUE(b$gaps)) return(b$factor)
   H <- if (!b$estimated) b$weights
        else bias_weights(b$grid, n, k, -stats::median(b$rho), b$type)
   sum((H %*% path_cov(b$grid)) * H)
@@ -264,16 +261,103 @@ field_bias <- function(data, sp, k, ties, rho, type, cores = 1L, cl = NULL) {
 field_bias_line <- function(x) {
   b <- x$bias
   if (is.null(b)) return(invisible())
+  g <- range(unlist(b$grid))
   cat("pair integrals bias-corrected (", b$type, ", rho = ",
       if (b$estimated) paste0("estimated per pair, median ", format(stats::median(b$rho), digits = 3L))
       else format(b$rho, digits = 3L),
-      ") on each pair's path of k from ", min(b$grid), " to ", max(b$grid), "\n", sep = "")
+      ") on each pair's path of k from ", g[1L], " to ", g[2L],
+      if (isTRUE(b$gaps)) ", over its joint rows", "\n", sep = "")
+}
+
+# One pair's correction with gaps: on its joint rows, at its k_ij, from
+# its path on bias_grid(n_ij, k_ij), as fitsmith2(x[rows], y[rows], k_ij,
+# bias =, rho =) corrects it; with the weights h and the variance factor
+# h' Sigma h (with rho estimated, at the pair's own tau held fixed).  A
+# pair with at most k_ij joint rows, or fewer than bias_min_n, is NA.
+gap_pair_bias <- function(x, y, k, n, ties, rho, type) {
+  rows <- which(!is.na(x) & !is.na(y))
+  m <- length(rows)
+  kp <- pair_k(k, m, n)
+  out <- list(emp = NA_real_, nobs = m, k = kp, rho = NA_real_, grid = NULL, weights = NULL,
+              factor = NA_real_)
+  if (m <= kp || m < bias_min_n) return(out)
+  grid <- bias_grid(m, kp)
+  b <- bias_path(stdf_ks(x[rows], y[rows], grid, ties), grid, m, kp, rho, type, se = FALSE)
+  h <- drop(b$weights)
+  out[c("emp", "rho", "grid", "weights", "factor")] <-
+    list(b$empirical, b$rho, grid, h, sum((h %*% path_cov(grid)) * h))
+  out
+}
+
+gap_bias_chunk <- function(data, i, j, k, n, ties, rho, type)
+  lapply(seq_along(i), function(p) gap_pair_bias(data[, i[p]], data[, j[p]], k, n, ties, rho, type))
+
+gap_bias_job <- function(job, k, n, ties, rho, type)
+  gap_bias_chunk(job$data, job$i, job$j, k, n, ties, rho, type)
+
+# The field's correction with gaps, pair by pair (over the cores or the
+# cluster cl, with identical results): the corrected integrals, each
+# pair's n_ij, k_ij, rho, grid, weights and variance factor; NA for the
+# pairs too short for a path.
+field_bias_gaps <- function(data, sp, k, ties, rho, type, cores = 1L, cl = NULL) {
+  n <- nrow(data)
+  chunks <- pair_chunks(length(sp$i), cores, cl)
+  pp <- if (is.null(chunks)) {
+    gap_bias_chunk(data, sp$i, sp$j, k, n, ties, rho, type)
+  } else {
+    jobs <- pair_jobs(chunks, data, NULL, sp$i, sp$j)
+    unname(do.call(c, if (!is.null(cl))
+      parallel::parLapply(cl, jobs, gap_bias_job, k = k, n = n, ties = ties, rho = rho, type = type)
+    else parallel::mclapply(jobs, gap_bias_job, k = k, n = n, ties = ties, rho = rho, type = type,
+                            mc.cores = length(jobs))))
+  }
+  num <- function(f) vapply(pp, function(q) as.double(q[[f]]), 0)
+  list(type = type, rho = if (is.na(rho)) num("rho") else rho, estimated = is.na(rho), gaps = TRUE,
+       grid = lapply(pp, `[[`, "grid"), weights = lapply(pp, `[[`, "weights"),
+       nobs = num("nobs"), k = as.integer(num("k")), factor = num("factor"),
+       empirical = num("emp"))
+}
+
+# The pairs of a correction with gaps kept by keep.
+subset_bias <- function(fb, keep) {
+  for (f in c("grid", "weights", "nobs", "k", "factor", "empirical")) fb[[f]] <- fb[[f]][keep]
+  if (fb$estimated) fb$rho <- fb$rho[keep]
+  fb
+}
+
+# The field fits' correction with gaps: pairs with fewer than bias_min_n
+# joint rows have no path to fit the second-order term on and leave the
+# fit (the plain one beside it too), with a message.
+pairs_with_bias <- function(data, sp, pw, k, ties, rho, type, cores, cl) {
+  fb <- field_bias_gaps(data, sp, k, ties, rho, type, cores, cl)
+  short <- is.na(fb$empirical)
+  if (any(short)) {
+    o <- which(short)[which.min(fb$nobs[short])]
+    message(sum(short), " of ", length(short), " pairs have fewer than ", bias_min_n,
+            " joint observations, too few for `bias` = \"", type, "\" to fit the ",
+            "second-order term on their path of k, and are left out (the shortest: sites ",
+            sp$i[o], " and ", sp$j[o], ", ", fb$nobs[o], ")")
+    if (all(short))
+      stop_arg("`bias` = \"", type, "\" needs pairs of sites with at least ", bias_min_n,
+               " joint observations; none has")
+    sp <- subset_pairs(sp, !short)
+    pw <- lapply(pw, `[`, !short)
+    fb <- subset_bias(fb, !short)
+  }
+  list(sp = sp, pw = pw, fb = fb)
 }
 
 # A bootstrap replicate's pairs at k for the field fits: the plain
 # integrals, or corrected as the fit was (b its $bias).
+# With gaps the resampled rows keep their NA, and each pair is corrected
+# on its joint rows in the replicate, as a refit on them would be, with
+# the variance factors k_ij h' Sigma h of its entries.
 boot_pairs <- function(d, sp, k, ties, b) {
   if (is.null(b)) return(pair_integrals(d, sp$i, sp$j, k, ties))
+  if (isTRUE(b$gaps)) {
+    g <- field_bias_gaps(d, sp, k, ties, if (b$estimated) NA else b$rho, b$type)
+    return(list(emp = g$empirical, nobs = g$nobs, k = g$k, factor = g$k * g$factor))
+  }
   P <- length(sp$i)
   list(emp = field_bias_emp(d, sp, k, ties, b), nobs = rep(nrow(d), P), k = rep(k, P))
 }

@@ -81,6 +81,11 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
   sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)
   pp <- pairs_with_data(fd$data, sp, k, fd$ties, fd$cores, cl)
   sp <- pp$sp; pw <- pp$pw
+  gaps <- bias != "none" && anyNA(fd$data)
+  if (gaps) {
+    pb <- pairs_with_bias(fd$data, sp, pw, k, fd$ties, rho, bias, fd$cores, cl)
+    sp <- pb$sp; pw <- pb$pw
+  }
   if (is.null(smooth) && length(unique(signif(sp$dist, 10))) < 2L)
     stop_arg("the pairs must span at least two distances to estimate `smooth`; ",
              "fix it with smooth = ")
@@ -89,7 +94,7 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
     plain <- list(coefficients = c(range = exp(f0$par[1L]),
                                    smooth = if (is.null(smooth)) f0$par[2L] else smooth),
                   empirical = pw$emp)
-    fb <- field_bias(fd$data, sp, k, fd$ties, rho, bias, fd$cores, cl)
+    fb <- if (gaps) pb$fb else field_bias(fd$data, sp, k, fd$ties, rho, bias, fd$cores, cl)
     pw$emp <- fb$empirical
     fb$empirical <- NULL
   }

@@ -332,13 +332,22 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
   if (anyNA(pw$emp))
     stop_arg("every pair of variables needs more joint observations than its k (k/n of ",
              "them, at least ", min(k, k_min), "); ", sum(is.na(pw$emp)), " pairs have fewer")
+  gaps <- bias != "none" && anyNA(data)
+  if (gaps) {
+    fb <- field_bias_gaps(data, sp, k, ties, rho, bias, fd$cores, cl)
+    if (anyNA(fb$empirical))
+      stop_arg("`bias` = \"", bias, "\" needs every pair of variables to have at least ",
+               bias_min_n, " joint observations, for a path of k to fit the second-order ",
+               "term on; ", sum(is.na(fb$empirical)), " pairs have fewer (the shortest: ",
+               min(fb$nobs), ")")
+  }
   nm <- colnames(data)
   if (bias != "none") {
     raw0 <- hr_gamma(pw$emp, sp$i, sp$j, d)
     G0 <- project_gamma(raw0, hr_weights(hr_se(raw0, sp, pw$k), projection))
     if (!is.null(nm)) dimnames(G0) <- dimnames(raw0) <- list(nm, nm)
     plain <- list(Gamma = G0, Gamma.pairwise = raw0, empirical = pw$emp)
-    fb <- field_bias(data, sp, k, ties, rho, bias, fd$cores, cl)
+    if (!gaps) fb <- field_bias(data, sp, k, ties, rho, bias, fd$cores, cl)
     pw$emp <- fb$empirical
     fb$empirical <- NULL
   }
@@ -350,8 +359,11 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
   # plain one's V(a) / k: every entry's se grows by the same factor (its
   # weights h are shared by the pairs), which leaves the projection's
   # norm as it was.  With rho estimated per pair, the factor is taken at
-  # the pairs' median rho with tau held fixed.
-  if (bias != "none")
+  # the pairs' median rho with tau held fixed.  With gaps each pair has its
+  # own k_ij and weights, and its entry's se its own factor
+  # sqrt(k_ij h' Sigma h), which the projection's norm then weighs in.
+  if (gaps) se <- hr_bias_se(se, sp, fb$k * fb$factor)
+  else if (bias != "none")
     se <- se * sqrt(k * field_bias_factor(fb, n, k))
   G <- project_gamma(raw, hr_weights(se, projection))
   moved <- max(abs(G - raw)) / max(raw)
@@ -399,10 +411,24 @@ nobs.fithr <- function(object, ...) object$n
 fitted.fithr <- function(object, ...) object$pairs$model
 residuals.fithr <- function(object, ...) object$pairs$residual
 
+# The entries' se times the square roots of their variance factors f
+# (one per pair), both triangles.
+hr_bias_se <- function(se, sp, f) {
+  ij <- cbind(sp$i, sp$j)
+  se[ij] <- se[ij] * sqrt(f)
+  se[ij[, 2:1, drop = FALSE]] <- se[ij]
+  se
+}
+
+# A replicate with gaps weighs its entries as the refit on its rows
+# would (pw$factor); with complete records the shared factor leaves the
+# projection as it is and is not applied.
 boot_stat_hr <- function(d, rows, sp, k, ties, projection, bias = NULL) {
   pw <- boot_pairs(d[rows, , drop = FALSE], sp, k, ties, bias)
   raw <- hr_gamma(pw$emp, sp$i, sp$j, ncol(d))
-  G <- project_gamma(raw, hr_weights(hr_se(raw, sp, pw$k), projection))
+  se <- hr_se(raw, sp, pw$k)
+  if (!is.null(pw$factor)) se <- hr_bias_se(se, sp, pw$factor)
+  G <- project_gamma(raw, hr_weights(se, projection))
   as.vector(G[cbind(sp$i, sp$j)])
 }
 

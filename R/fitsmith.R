@@ -130,13 +130,18 @@ fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
   sp <- site_pairs(pairs, fd$coord, maxdist)
   pp <- pairs_with_data(fd$data, sp, k, fd$ties, fd$cores, cl)
   sp <- pp$sp; pw <- pp$pw
+  gaps <- bias != "none" && anyNA(fd$data)
+  if (gaps) {
+    pb <- pairs_with_bias(fd$data, sp, pw, k, fd$ties, rho, bias, fd$cores, cl)
+    sp <- pb$sp; pw <- pb$pw
+  }
   if (qr(sp$X / max(abs(sp$X)))$rank < 3L)
     stop_arg("the pairs with enough joint observations cannot identify `Sigma`")
   if (bias != "none") {
     S0 <- Q_inverse(fit_smith_pairs(pw$emp, pw$nobs, sp, pw$k)$Q)
     plain <- list(Sigma = S0, coefficients = c(s11 = S0[1, 1], s12 = S0[1, 2], s22 = S0[2, 2]),
                   empirical = pw$emp)
-    fb <- field_bias(fd$data, sp, k, fd$ties, rho, bias, fd$cores, cl)
+    fb <- if (gaps) pb$fb else field_bias(fd$data, sp, k, fd$ties, rho, bias, fd$cores, cl)
     pw$emp <- fb$empirical
     fb$empirical <- NULL
   }

@@ -22,7 +22,11 @@
 # after it; the two k of a cell share the data.  BENCH_CORES cores
 # (default 3).  FIELD_BIAS_DESIGNS = "exact,DoA" sets the designs, and
 # FIELD_BIAS_FROM = i0 (default 1) runs data sets i0, i0 + 1, ... (for
-# the coverage of more data sets in pieces).
+# the coverage of more data sets in pieces).  FIELD_BIAS_GAPS = f (default
+# 0) removes round(f n) values of each site at random from every data set,
+# drawn after its simulation (and noise) from the same stream: with f > 0
+# the data sets are those of f = 0 with gaps, and each pair is fitted and
+# corrected on its own joint rows.
 #   Rscript --vanilla bench/field-bias.R [data sets] [coverage sets] [R] [n ...]
 #   (after R CMD INSTALL -l lib .; FIELD_BIAS_K = "50,20" sets the k = n/50, n/20)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
@@ -36,6 +40,7 @@ designs <- strsplit(Sys.getenv("FIELD_BIAS_DESIGNS", "exact,DoA"), ",")[[1]]
 cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))
 from <- as.integer(Sys.getenv("FIELD_BIAS_FROM", "1"))
 model <- Sys.getenv("FIELD_BIAS_MODEL", "br")
+gaps <- as.numeric(Sys.getenv("FIELD_BIAS_GAPS", "0"))
 coord <- as.matrix(expand.grid(1:5, 1:5))
 Sig <- matrix(c(1.5, 0.4, 0.4, 0.8), 2)
 Ghr <- abs(outer(1:5, 1:5, "-"))
@@ -65,6 +70,7 @@ one <- function(n, design, i, cover) {
   set.seed(seed)
   z <- m$sim(n)
   if (design == "DoA") z <- z + matrix(stats::rexp(length(z), 1 / 2), n)
+  if (gaps > 0) for (s in seq_len(ncol(z))) z[sample(n, round(gaps * n)), s] <- NA
   lapply(kdiv, function(kd) {
     k <- n / kd
     p <- suppressWarnings(m$fit(z, k))
@@ -98,9 +104,10 @@ covers <- function(res, which, type) {
   }, logical(length(truth)))) * 100
 }
 
-cat(sprintf("field-bias (%s): %d data sets per cell%s, coverage on the first %d (R = %d), k = n/%s\n",
-            model, nsets, if (from > 1L) sprintf(" from data set %d", from) else "", ncov, R,
-            paste(kdiv, collapse = ", n/")))
+cat(sprintf("field-bias (%s): %d data sets per cell%s%s, coverage on the first %d (R = %d), k = n/%s\n",
+            model, nsets, if (from > 1L) sprintf(" from data set %d", from) else "",
+            if (gaps > 0) sprintf(", a fraction %g of each site's values removed at random", gaps)
+            else "", ncov, R, paste(kdiv, collapse = ", n/")))
 cat("| design | n | k | parameter | bias plain | sd plain | RMSE plain | bias agg. | sd agg. | RMSE agg. | agg. / plain | cover perc plain · agg. | cover norm plain · agg. |\n")
 cat("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
 for (design in designs) for (n in ns) {

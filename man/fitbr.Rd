@@ -40,7 +40,8 @@ fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
     as there.}
   \item{bias, rho}{as in \code{\link{fitsmith}}: \code{"aggregated"} or
     \code{"corrected"} fits the variogram to each pair's bias-corrected
-    integral (moment method and complete records only; see Details).}
+    integral (moment method only; with gaps each pair on its own joint
+    rows; see Details).}
   \item{smooth}{\code{NULL} to estimate it, or a number in \eqn{(0, 2]}{(0, 2]} to
     fix it.}
   \item{x, object}{a fit, of class \code{"fitbr"}.}
@@ -85,13 +86,22 @@ fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
   of \eqn{k}{k} up to \eqn{n/4}{n/4} and the same weights as
   \code{\link{fitsmith2}}'s, the plain fit kept in \code{uncorrected}, every
   bootstrap replicate corrected the same way, \eqn{k}{k} when chosen the
-  plain path's, complete records only.  On a 5 by 5 grid (range 3, smooth
+  plain path's; with gaps each pair on its own joint rows at its own
+  \eqn{k}{k}, with its own path and weights, and pairs with fewer than 80
+  joint rows left out with a message.  On a 5 by 5 grid (range 3, smooth
   1.2, \eqn{n}{n} = 5000 and 20000, \eqn{k = n/50}{k = n/50} and \eqn{n/20}{n/20}, 100
   data sets) it removed the bias of exact samples at 0.47--0.76 of the
   plain RMSE; with light-tailed noise, whose bias over \eqn{k}{k} up to
   \eqn{n/4}{n/4} is not of the max-stable form, it biased smooth up by about
   0.1, at 1.8--3.4 times the plain RMSE.  The default stays \code{"none"}.
   % Figures: Rscript --vanilla bench/field-bias.R 100 30 100 (README, NEWS.md)
+  With 20\% of each site's values removed at random from the data sets at
+  \eqn{n}{n} = 5000, the aggregated range of exact samples stayed within
+  0.008 of the truth (plain +0.10 and +0.16) and smooth kept a bias of
+  \eqn{-0.011}{-0.011} and \eqn{-0.010}{-0.010} (plain \eqn{-0.032}{-0.032} and
+  \eqn{-0.031}{-0.031}), at 0.48--0.75 of the plain RMSE; with the noise
+  smooth was biased up by 0.094 and 0.097, as without gaps.
+  % Figures: FIELD_BIAS_GAPS=0.2 BENCH_CORES=2 Rscript --vanilla bench/field-bias.R 100 0 100 5000 (README)
 }
 \value{An object of class \code{"fitbr"}: a list with \code{coefficients}
   (\code{range} and \code{smooth}), \code{smooth.fixed}, \code{pairs} (a

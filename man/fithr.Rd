@@ -59,8 +59,9 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   \item{bias, rho}{\code{"none"} (the default) for the plain pairwise
     integrals; \code{"aggregated"} or \code{"corrected"} to take each
     pair's \eqn{\hat a_{ij}}{ahat_ij} from its bias-corrected integral, as
-    \code{\link{fitsmith}} and \code{\link{fitbr}} do (moment method,
-    complete records, no \code{graph}): see Bias correction in Details.
+    \code{\link{fitsmith}} and \code{\link{fitbr}} do (moment method, no
+    \code{graph}; with gaps each pair on its own joint rows): see Bias
+    correction in Details.
     \code{rho} as in \code{\link{fitsmith2}}.}
 }
 \details{
@@ -116,13 +117,21 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   the pairs (they share the weights \eqn{h}{h}), so the projection's norm
   is unchanged; with \code{rho = NA} the factor is taken at the pairs'
   median \eqn{\rho}{rho}, without the estimated \eqn{\rho}{rho}'s share.
+  With gaps each pair is corrected on its own joint rows at its own
+  \eqn{k_{ij}}{k_ij}, as \code{\link{fitsmith}} does, with its own weights
+  \eqn{h_{ij}}{h_ij}: its entry's factor
+  \eqn{\sqrt{k_{ij}\, h_{ij}^\top \Sigma_{ij} h_{ij}}}{sqrt(k_ij h_ij' Sigma_ij h_ij)}
+  (at its own \eqn{\rho}{rho} when estimated) differs from pair to pair
+  and so weighs in the projection's norm, in the fit and in every
+  bootstrap replicate alike; every pair needs at least 80 joint rows.
   The plain fit is kept in \code{uncorrected} (\code{Gamma},
   \code{Gamma.pairwise}, \code{empirical}), the correction in \code{bias}
   (as for \code{\link{fitsmith}}), and the print says the integrals are
   corrected; \code{confint}, \code{vcov} and \code{summary} correct
   every bootstrap replicate the same way.  Without \code{k} and
   \code{u}, \eqn{k}{k} is chosen on the plain path.  The correction
-  refuses gaps, \eqn{n < 80}{n < 80}, \code{method = "likelihood"} (as
+  refuses a pair with fewer than 80 joint rows, \eqn{n < 80}{n < 80},
+  \code{method = "likelihood"} (as
   \code{\link{fitsmith}} does) and \code{graph}, whose fit reads only
   the edges' pairs and completes \eqn{\Gamma}{Gamma} from them.
   For \eqn{d = 5}{d = 5}, \eqn{\Gamma_{ij} = |i - j|}{Gamma_ij = |i - j|},
@@ -136,6 +145,12 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   in three of the four cells (1.18--1.84 times).  The default stays
   \code{"none"}.
   % Figures: FIELD_BIAS_MODEL=hr Rscript --vanilla bench/field-bias.R 100 100 100 (README, NEWS.md)
+  With 20\% of each variable's values removed at random from the data
+  sets at \eqn{n}{n} = 5000, the aggregated fit of exact vectors had every
+  lag's mean bias within 0.019 (plain \eqn{-0.028}{-0.028} to
+  \eqn{-0.26}{-0.26}) at 0.54--0.91 of the plain RMSE; with the noise
+  every lag was biased down by 0.11--0.21.
+  % Figures: FIELD_BIAS_GAPS=0.2 FIELD_BIAS_MODEL=hr BENCH_CORES=2 Rscript --vanilla bench/field-bias.R 100 0 100 5000 (README)
 
   \code{plot} shows the matrices of the pairwise empirical extremal
   coefficients and of the fitted ones, \eqn{2\Phi(\sqrt{\Gamma_{ij}}/2)}{2 Phi(sqrt(Gamma_ij)/2)},

@@ -93,8 +93,8 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   \item{bias}{\code{"none"} (the default) for the plain empirical
     integrals; \code{"aggregated"} or \code{"corrected"} to fit the field to
     each pair's bias-corrected integral instead, as
-    \code{\link{fitsmith2}} corrects it (moment method and complete
-    records only): see Bias correction in Details.}
+    \code{\link{fitsmith2}} corrects it (moment method only; with gaps
+    each pair on its own joint rows): see Bias correction in Details.}
   \item{rho}{the second-order index \eqn{\rho}{rho} of the correction, as in
     \code{\link{fitsmith2}}: a number in \eqn{[-2, -0.2]}{[-2, -0.2]},
     \eqn{-1}{-1} (the default) that of every max-stable pair, or \code{NA} to
@@ -237,9 +237,16 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   replicate the same way, from the replicate's own paths.  Without
   \code{k} and \code{u}, \eqn{k}{k} is chosen on the plain path (where the
   choice's model of the bias holds) and the corrected fit is made at it.
-  The correction needs complete records and \eqn{n \ge 80}{n >= 80}: with
-  gaps each pair would run its path on its own joint rows, and the fit
-  refuses; so does \code{method = "likelihood"}, which has no correction.
+  With gaps each pair is corrected on its own \eqn{n_{st}}{n_st} joint
+  rows at its own \eqn{k_{st}}{k_st}, as
+  \code{fitsmith2(x[rows], y[rows], k_st, bias = bias, rho = rho)}
+  corrects it: its path runs up to \eqn{n_{st}/4}{n_st / 4} and its weights
+  are its own.  A pair with fewer than 80 joint rows has no such path and
+  leaves the fit (and the plain one beside it), with a message; a
+  bootstrap replicate, whose resampled rows keep their gaps, corrects
+  each pair on its own joint rows in it.  The correction needs
+  \eqn{n \ge 80}{n >= 80} and refuses \code{method = "likelihood"}, which
+  has no correction.
   On the 5 by 5 grid with \eqn{\Sigma}{Sigma} = [1.5 0.4; 0.4 0.8]
   (\eqn{n}{n} = 5000 and 20000, \eqn{k = n/50}{k = n/50} and \eqn{n/20}{n/20}, 100
   data sets) the aggregated fit removed the bias of exact samples at
@@ -248,6 +255,12 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   \eqn{k = n/50}{k = n/50}, and its intervals covered 77--97\% against the
   plain 80--90\%.  The default stays \code{"none"}.
   % Figures: FIELD_BIAS_MODEL=smith Rscript --vanilla bench/field-bias.R 100 30 100 5000, and the n = 20000 runs of the README
+  With 20\% of each site's values removed at random from the same data
+  sets at \eqn{n}{n} = 5000, the aggregated fit of exact samples kept every
+  entry within 0.008 of the truth (plain up to +0.124), at 0.53--0.78 of
+  the plain RMSE; with the noise it biased \eqn{s_{11}}{s11} up by 0.058
+  and 0.062, as without gaps.
+  % Figures: FIELD_BIAS_GAPS=0.2 FIELD_BIAS_MODEL=smith BENCH_CORES=2 Rscript --vanilla bench/field-bias.R 100 0 100 5000 (README)
 }
 \value{
   \code{fitsmith} returns an object of class \code{"fitsmith"}, a list
@@ -265,7 +278,11 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   (the plain fit's \code{Sigma}, \code{coefficients} and
   \code{empirical}) and \code{bias} (the \code{type}, \code{rho} (one per
   pair when estimated), \code{estimated}, the path's \code{grid} and, with
-  \eqn{\rho}{rho} given, the \code{weights} of the path's integrals); when \eqn{k}{k} was chosen, also \code{k.chosen} and
+  \eqn{\rho}{rho} given, the \code{weights} of the path's integrals; with
+  gaps, \code{gaps = TRUE}, one \code{grid} and one vector of
+  \code{weights} per pair (lists), and each pair's \code{nobs},
+  \code{k} and variance factor \eqn{h^\top \Sigma h}{h' Sigma h},
+  \code{factor}); when \eqn{k}{k} was chosen, also \code{k.chosen} and
   \code{path}, a list with the path's \code{k}, the matrices
   \code{estimate}, \code{se}, \code{rmse} (the root of the estimated MSE),
   \code{lower} and \code{upper} (a row per \eqn{k}{k}, a column per

@@ -264,10 +264,12 @@ test_that("the default fits are unchanged, and a chosen k is the plain path's", 
 test_that("the field fits refuse a correction they cannot make", {
   fc <- field_case(33)
   z <- fc$z; co <- fc$co
-  zg <- z; zg[5, 2] <- NA
+  # Every site observed on rows 1..70 only: each pair has 70 joint rows,
+  # more than its k (10) but too few for a path of k up to n/4.
+  zs <- z; zs[-(1:70), ] <- NA
   for (fit in list(fitbr, fitsmith)) {
-    expect_error(fit(zg, co, k = 40L, bias = "aggregated"), "needs complete records")
-    expect_error(fit(zg, co, bias = "aggregated"), "needs complete records")
+    expect_error(suppressMessages(fit(zs, co, k = 40L, bias = "aggregated")),
+                 "needs pairs of sites with at least 80 joint observations; none has")
     expect_error(fit(z, co, k = 40L, bias = "aggregated", method = "likelihood"),
                  "the likelihood method has no correction")
     expect_error(fit(z[1:60, ], co, k = 10L, bias = "aggregated"), "at least 80")
@@ -523,10 +525,11 @@ test_that("fithr's default is unchanged, its chosen k the plain path's, and what
   expect_identical(f$k.chosen, g$k.chosen)
   expect_identical(f$uncorrected$Gamma, g$Gamma)
   expect_identical(coef(f), coef(suppressMessages(fithr(z, k = g$k.chosen, bias = "aggregated"))))
-  zg <- z; zg[5, 2] <- NA
+  zs <- z; zs[-(1:70), 4] <- NA
+  short <- "needs every pair of variables to have at least 80 joint observations.*3 pairs have fewer \\(the shortest: 70\\)"
   refused <- list(
-    list(zg, 40L, "aggregated", "moment", NULL, "needs complete records"),
-    list(zg, NULL, "corrected", "moment", NULL, "needs complete records"),
+    list(zs, 40L, "aggregated", "moment", NULL, short),
+    list(zs, NULL, "corrected", "moment", NULL, short),
     list(z, 40L, "aggregated", "likelihood", NULL, "the likelihood method has no correction"),
     list(z[1:60, ], 10L, "aggregated", "moment", NULL, "at least 80"),
     list(z, 40L, "aggregated", "moment", cbind(1:3, 2:4), "a fit on `graph` has no correction"),
@@ -634,4 +637,121 @@ test_that("rho.se = \"estimated\" on the rectangles, in ev2choice, and what it r
                  "rho.se", label = bad$bias)
   expect_error(fitev2(x, k = 150, model = "log", bias = "aggregated", rho.se = "both"), "rho.se")
   expect_error(ev2choice(x, k = 150, models = ms, R = 19, rho.se = "estimated"), "rho.se")
+})
+
+# The field fits with gaps: a fifth of the values of each site missing at
+# random, so that every pair has its own joint rows, n_ij and k_ij.
+with_gaps <- function(z, seed, frac = 0.2) {
+  set.seed(seed)
+  for (s in seq_len(ncol(z))) z[sample(nrow(z), round(frac * nrow(z))), s] <- NA
+  z
+}
+
+test_that("with gaps each pair is corrected on its joint rows as fitsmith2 corrects it", {
+  ns <- asNamespace("merovane")
+  fc <- field_case(35)
+  zb <- with_gaps(fc$z, 1); co <- fc$co
+  zh <- with_gaps(hr_case(45), 2)
+  n <- 800L; k <- 40L
+  cases <- data.frame(fit = c("fitbr", "fitsmith", "fithr", "fitbr", "fithr", "fitsmith"),
+                      type = c("aggregated", "corrected", "aggregated", "corrected", "corrected",
+                               "aggregated"),
+                      rho = c(-1, -0.5, -1, NA, NA, NA), stringsAsFactors = FALSE)
+  for (r in seq_len(nrow(cases))) {
+    type <- cases$type[r]; rho <- cases$rho[r]; lab <- paste(cases$fit[r], type, rho)
+    hr <- cases$fit[r] == "fithr"
+    z <- if (hr) zh else zb
+    f <- suppressMessages(if (hr) fithr(z, k = k, bias = type, rho = rho)
+                          else get(cases$fit[r])(z, co, k = k, bias = type, rho = rho))
+    p <- f$pairs
+    expect_equal(nrow(p), 6L)
+    # Each pair's joint rows, its k = k/n of them to the nearest (at least
+    # 10), and fitsmith2 on those rows at that k.
+    for (q in seq_len(nrow(p))) {
+      rows <- which(!is.na(z[, p$i[q]]) & !is.na(z[, p$j[q]]))
+      m <- length(rows); kq <- max(10, floor(k * m / n + 0.5))
+      expect_identical(c(p$nobs[q], p$k[q]), c(m, kq), label = lab)
+      b2 <- suppressWarnings(fitsmith2(z[rows, p$i[q]], z[rows, p$j[q]], k = kq, bias = type,
+                                       rho = rho))
+      expect_equal(p$empirical[q], b2$empirical, tolerance = 1e-12, label = lab)
+      expect_identical(f$bias$grid[[q]], b2$bias$grid, label = lab)
+      expect_equal(f$bias$weights[[q]], drop(b2$bias$weights), tolerance = 1e-12, label = lab)
+      if (is.na(rho)) expect_equal(f$bias$rho[q], b2$bias$rho, tolerance = 1e-12, label = lab)
+      # fithr: the entry's se is the plain one at k_ij times
+      # sqrt(k_ij h' Sigma h), h the pair's own weights (a held within
+      # [0.25, 12], as the plain se holds it).
+      if (hr) {
+        g <- min(max(sqrt(f$Gamma.pairwise[p$i[q], p$j[q]]), 0.25), 12)
+        h <- f$bias$weights[[q]]
+        ref <- 2 * g * ns$smith2_sd(g) / sqrt(kq) * sqrt(kq * path_quad(h, b2$bias$grid))
+        expect_equal(p$se[q], ref, tolerance = 1e-10, label = lab)
+      }
+    }
+    # The plain fit on the same data beside it.
+    plain <- suppressMessages(if (hr) fithr(z, k = k) else get(cases$fit[r])(z, co, k = k))
+    if (hr) expect_identical(f$uncorrected$Gamma, plain$Gamma, label = lab)
+    else expect_identical(f$uncorrected$coefficients, coef(plain), label = lab)
+    expect_identical(f$uncorrected$empirical, plain$pairs$empirical, label = lab)
+  }
+  # Over two cores, the same fit.
+  nocall <- function(f) { f$call <- NULL; f }
+  if (.Platform$OS.type != "windows")
+    expect_identical(nocall(fitbr(zb, co, k = k, bias = "corrected", rho = NA, cores = 2L)),
+                     nocall(fitbr(zb, co, k = k, bias = "corrected", rho = NA)))
+  # The field fitted to them: fitbr's objective at its estimate, and no
+  # better point beside it.
+  f <- fitbr(zb, co, k = k, bias = "aggregated")
+  p <- f$pairs
+  obj <- function(par) sum((p$empirical - ns$smith2_integral(sqrt(2 * (p$dist / par[1])^par[2])))^2)
+  expect_equal(f$value, obj(coef(f)), tolerance = 1e-10)
+  for (d in list(c(1.01, 1), c(0.99, 1), c(1, 1.01), c(1, 0.99)))
+    expect_gt(obj(coef(f) * d), f$value)
+  expect_output(print(f), "rho = -1\\) on each pair's path of k from 10 to 1[0-9]{2}, over its joint rows")
+})
+
+test_that("with gaps, pairs too short for a path leave the field fit with a message", {
+  fc <- field_case(36)
+  co <- fc$co
+  # Site 4 observed on rows 1..70 only: its three pairs have 70 joint
+  # rows, more than their k but fewer than 80.
+  z <- with_gaps(fc$z, 3); z[-(1:70), 4] <- NA
+  left <- "3 of 6 pairs have fewer than 80 joint observations.*left out \\(the shortest: sites 1 and 4, [0-9]+\\)"
+  for (fit in c("fitbr", "fitsmith")) {
+    expect_message(f <- suppressWarnings(get(fit)(z, co, k = 40L, bias = "corrected")), left)
+    # The fit on the other three pairs, as when they are the pairs given.
+    g <- suppressWarnings(get(fit)(z, co, k = 40L, pairs = cbind(c(1, 1, 2), c(2, 3, 3)),
+                                   bias = "corrected"))
+    expect_identical(coef(f), coef(g), label = fit)
+    expect_identical(f$uncorrected, g$uncorrected, label = fit)
+    expect_identical(f$pairs[, c("i", "j")], data.frame(i = c(1L, 1L, 2L), j = c(2L, 3L, 3L)))
+  }
+})
+
+test_that("with gaps a bootstrap replicate is the corrected refit of its resampled rows", {
+  fc <- field_case(37, n = 600L)
+  co <- fc$co; k <- 30L
+  zb <- with_gaps(fc$z, 4)
+  # Huesler-Reiss on a line, Gamma_ij = (i - j)^2 / 4, on the boundary of
+  # the valid variograms: the projection moves the pairwise Gamma, so the
+  # entries' own se factors decide the replicate.
+  set.seed(46)
+  zh <- rhr(600L, outer(1:4, 1:4, "-")^2 / 4)
+  zh <- with_gaps(zh, 5)
+  cases <- data.frame(fit = c("fitbr", "fitsmith", "fithr", "fitbr"),
+                      rho = c(-1, -1, -1, NA), tol = c(1e-5, 1e-5, 1e-6, 1e-5))
+  for (r in seq_len(nrow(cases))) {
+    hr <- cases$fit[r] == "fithr"; rho <- cases$rho[r]; lab <- paste(cases$fit[r], rho)
+    z <- if (hr) zh else zb
+    refit <- function(d) suppressWarnings(suppressMessages(
+      if (hr) fithr(d, k = k, bias = "aggregated", rho = rho)
+      else get(cases$fit[r])(d, co, k = k, bias = "aggregated", rho = rho)))
+    f <- refit(z)
+    set.seed(1)
+    b <- attr(suppressMessages(suppressWarnings(confint(f, R = 2))), "boot")
+    expect_equal(unname(b$t0), unname(coef(f)), tolerance = cases$tol[r], label = lab)
+    rows <- boot::boot.array(b, indices = TRUE)[2, ]
+    expect_true(anyNA(z[rows, ]))
+    if (hr) expect_gt(refit(z[rows, ])$moved, 0.01)
+    expect_equal(b$t[2, ], unname(coef(refit(z[rows, ]))), tolerance = cases$tol[r], label = lab)
+  }
 })
