@@ -101,9 +101,9 @@
   Measured on simulated fields and pairs: against mvPot's censored
   pairwise likelihood (its pnorm line corrected), run on the same 20 to
   100 data sets per design, the ratio of RMSEs peer / likelihood is
-  0.99--1.23 for the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for
+  1.01--1.23 for the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for
   \code{fitbr}'s range and smooth, and 0.99--3.30 for \code{fithr}'s
-  \eqn{\Gamma}{Gamma} (at least 1 on 43 of the 46 entries, the other three
+  \eqn{\Gamma}{Gamma} (at least 1 on 44 of the 46 entries, the other two
   ties at 0.99 with 9 sites or variables); mvPot takes 186--1190 times as
   long.  The likelihood fit takes 1.2--2.6 times the moment fit's CPU time
   for the fields and 1.7--3.7 times for \code{fithr}.  The moment
