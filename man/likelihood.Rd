@@ -101,12 +101,12 @@
   Measured on simulated fields and pairs: against mvPot's censored
   pairwise likelihood (its pnorm line corrected), run on the same 20 to
   100 data sets per design, the ratio of RMSEs peer / likelihood is
-  0.99--1.23 for the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for
+  1.01--1.23 for the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for
   \code{fitbr}'s range and smooth, and 0.99--3.30 for \code{fithr}'s
   \eqn{\Gamma}{Gamma} (at least 1 on 43 of the 46 entries, the other three
-  ties at 0.99 with 9 sites or variables); mvPot takes 186--1190 times as
+  ties at 0.99: two with 9 sites or variables, one of \code{fithr} with 49); mvPot takes 186--1190 times as
   long.  The likelihood fit takes 1.2--2.6 times the moment fit's CPU time
-  for the fields and 1.7--3.7 times for \code{fithr}.  The moment
+  for the fields and 1.7--3.9 times for \code{fithr}.  The moment
   estimator stays the default: it is the more accurate one for the
   fields at \eqn{n = 1000}{n = 1000}, \eqn{k = 20}{k = 20}, and near
   independence (\eqn{a = 4}{a = 4}) by up to 3 times; the likelihood is
