@@ -22,7 +22,11 @@
 # after it; the two k of a cell share the data.  BENCH_CORES cores
 # (default 3).  FIELD_BIAS_DESIGNS = "exact,DoA" sets the designs, and
 # FIELD_BIAS_FROM = i0 (default 1) runs data sets i0, i0 + 1, ... (for
-# the coverage of more data sets in pieces).
+# the coverage of more data sets in pieces).  FIELD_BIAS_RHO = "-1"
+# (default) is the rho of the aggregated fit; "NA" estimates it per pair.
+# FIELD_BIAS_SAVE = file writes the per-set results (estimates and
+# intervals, by design, n and data set) to an .rds, so that pieces pool
+# exactly.
 #   Rscript --vanilla bench/field-bias.R [data sets] [coverage sets] [R] [n ...]
 #   (after R CMD INSTALL -l lib .; FIELD_BIAS_K = "50,20" sets the k = n/50, n/20)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
@@ -36,6 +40,9 @@ designs <- strsplit(Sys.getenv("FIELD_BIAS_DESIGNS", "exact,DoA"), ",")[[1]]
 cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))
 from <- as.integer(Sys.getenv("FIELD_BIAS_FROM", "1"))
 model <- Sys.getenv("FIELD_BIAS_MODEL", "br")
+rho <- Sys.getenv("FIELD_BIAS_RHO", "-1")
+rho <- if (rho == "NA") NA_real_ else as.numeric(rho)
+save_to <- Sys.getenv("FIELD_BIAS_SAVE", "")
 coord <- as.matrix(expand.grid(1:5, 1:5))
 Sig <- matrix(c(1.5, 0.4, 0.4, 0.8), 2)
 Ghr <- abs(outer(1:5, 1:5, "-"))
@@ -68,7 +75,7 @@ one <- function(n, design, i, cover) {
   lapply(kdiv, function(kd) {
     k <- n / kd
     p <- suppressWarnings(m$fit(z, k))
-    a <- suppressWarnings(m$fit(z, k, bias = "aggregated"))
+    a <- suppressWarnings(m$fit(z, k, bias = "aggregated", rho = rho))
     out <- list(plain = coef(p), agg = coef(a))
     if (model != "hr") stopifnot(identical(coef(p), a$uncorrected$coefficients))
     if (cover && kd == kdiv[1L]) {
@@ -98,17 +105,24 @@ covers <- function(res, which, type) {
   }, logical(length(truth)))) * 100
 }
 
-cat(sprintf("field-bias (%s): %d data sets per cell%s, coverage on the first %d (R = %d), k = n/%s\n",
+cat(sprintf("field-bias (%s): %d data sets per cell%s, coverage on the first %d (R = %d), k = n/%s%s\n",
             model, nsets, if (from > 1L) sprintf(" from data set %d", from) else "", ncov, R,
-            paste(kdiv, collapse = ", n/")))
+            paste(kdiv, collapse = ", n/"),
+            if (identical(rho, -1)) "" else sprintf(", rho = %s", format(rho))))
 cat("| design | n | k | parameter | bias plain | sd plain | RMSE plain | bias agg. | sd agg. | RMSE agg. | agg. / plain | cover perc plain · agg. | cover norm plain · agg. |\n")
 cat("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+saved <- list()
 for (design in designs) for (n in ns) {
   t0 <- proc.time()[["elapsed"]]
   res <- parallel::mclapply(from - 1L + seq_len(nsets), function(i) one(n, design, i, i < from + ncov),
                             mc.cores = cores, mc.preschedule = FALSE)
   bad <- vapply(res, inherits, NA, "try-error")
   if (any(bad)) stop("data sets failed: ", paste(which(bad), collapse = ", "))
+  if (nzchar(save_to)) {
+    saved[[paste(design, n)]] <- list(design = design, n = n, sets = from - 1L + seq_len(nsets),
+                                      k = n / kdiv, rho = rho, R = R, res = res)
+    saveRDS(saved, save_to)
+  }
   for (q in seq_along(kdiv)) {
     rq <- lapply(res, `[[`, q)
     np <- length(truth)
