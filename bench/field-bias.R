@@ -26,7 +26,11 @@
 # 0) removes round(f n) values of each site at random from every data set,
 # drawn after its simulation (and noise) from the same stream: with f > 0
 # the data sets are those of f = 0 with gaps, and each pair is fitted and
-# corrected on its own joint rows.
+# corrected on its own joint rows.  FIELD_BIAS_RHO = "-1"
+# (default) is the rho of the aggregated fit; "NA" estimates it per pair.
+# FIELD_BIAS_SAVE = file writes the per-set results (estimates and
+# intervals, by design, n and data set) to an .rds, so that pieces pool
+# exactly; bench/field-bias-pool.R pools the coverage of the .txt outputs.
 #   Rscript --vanilla bench/field-bias.R [data sets] [coverage sets] [R] [n ...]
 #   (after R CMD INSTALL -l lib .; FIELD_BIAS_K = "50,20" sets the k = n/50, n/20)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
@@ -41,6 +45,9 @@ cores <- as.integer(Sys.getenv("BENCH_CORES", "3"))
 from <- as.integer(Sys.getenv("FIELD_BIAS_FROM", "1"))
 model <- Sys.getenv("FIELD_BIAS_MODEL", "br")
 gaps <- as.numeric(Sys.getenv("FIELD_BIAS_GAPS", "0"))
+rho <- Sys.getenv("FIELD_BIAS_RHO", "-1")
+rho <- if (rho == "NA") NA_real_ else as.numeric(rho)
+save_to <- Sys.getenv("FIELD_BIAS_SAVE", "")
 coord <- as.matrix(expand.grid(1:5, 1:5))
 Sig <- matrix(c(1.5, 0.4, 0.4, 0.8), 2)
 Ghr <- abs(outer(1:5, 1:5, "-"))
@@ -74,7 +81,7 @@ one <- function(n, design, i, cover) {
   lapply(kdiv, function(kd) {
     k <- n / kd
     p <- suppressWarnings(m$fit(z, k))
-    a <- suppressWarnings(m$fit(z, k, bias = "aggregated"))
+    a <- suppressWarnings(m$fit(z, k, bias = "aggregated", rho = rho))
     out <- list(plain = coef(p), agg = coef(a))
     if (model != "hr") stopifnot(identical(coef(p), a$uncorrected$coefficients))
     if (cover && kd == kdiv[1L]) {
@@ -104,18 +111,25 @@ covers <- function(res, which, type) {
   }, logical(length(truth)))) * 100
 }
 
-cat(sprintf("field-bias (%s): %d data sets per cell%s%s, coverage on the first %d (R = %d), k = n/%s\n",
+cat(sprintf("field-bias (%s): %d data sets per cell%s%s, coverage on the first %d (R = %d), k = n/%s%s\n",
             model, nsets, if (from > 1L) sprintf(" from data set %d", from) else "",
             if (gaps > 0) sprintf(", a fraction %g of each site's values removed at random", gaps)
-            else "", ncov, R, paste(kdiv, collapse = ", n/")))
+            else "", ncov, R, paste(kdiv, collapse = ", n/"),
+            if (identical(rho, -1)) "" else sprintf(", rho = %s", format(rho))))
 cat("| design | n | k | parameter | bias plain | sd plain | RMSE plain | bias agg. | sd agg. | RMSE agg. | agg. / plain | cover perc plain · agg. | cover norm plain · agg. |\n")
 cat("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+saved <- list()
 for (design in designs) for (n in ns) {
   t0 <- proc.time()[["elapsed"]]
   res <- parallel::mclapply(from - 1L + seq_len(nsets), function(i) one(n, design, i, i < from + ncov),
                             mc.cores = cores, mc.preschedule = FALSE)
   bad <- vapply(res, inherits, NA, "try-error")
   if (any(bad)) stop("data sets failed: ", paste(which(bad), collapse = ", "))
+  if (nzchar(save_to)) {
+    saved[[paste(design, n)]] <- list(design = design, n = n, sets = from - 1L + seq_len(nsets),
+                                      k = n / kdiv, rho = rho, R = R, res = res)
+    saveRDS(saved, save_to)
+  }
   for (q in seq_along(kdiv)) {
     rq <- lapply(res, `[[`, q)
     np <- length(truth)

@@ -93,8 +93,10 @@ fitbr(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = NULL,
   data sets) it removed the bias of exact samples at 0.47--0.76 of the
   plain RMSE; with light-tailed noise, whose bias over \eqn{k}{k} up to
   \eqn{n/4}{n/4} is not of the max-stable form, it biased smooth up by about
-  0.1, at 1.8--3.4 times the plain RMSE.  The default stays \code{"none"}.
-  % Figures: Rscript --vanilla bench/field-bias.R 100 30 100 (README, NEWS.md)
+  0.1, at 1.8--3.4 times the plain RMSE, and estimating \eqn{\rho}{rho}
+  per pair (\code{rho = NA}) about tripled that bias.  The default stays
+  \code{"none"}.
+  % Figures: Rscript --vanilla bench/field-bias.R 100 30 100 (README, NEWS.md); FIELD_BIAS_RHO=NA FIELD_BIAS_DESIGNS=DoA ... 100 0 100 5000
   With 20\% of each site's values removed at random from the data sets at
   \eqn{n}{n} = 5000, the aggregated range of exact samples stayed within
   0.008 of the truth (plain +0.10 and +0.16) and smooth kept a bias of

@@ -142,9 +142,10 @@ fithr(data, k = NULL, ties.method = "expected", cores = 1L, cl = NULL,
   up to \eqn{n/4}{n/4} is not of the max-stable form, it biased every
   entry down by 0.12--0.19, its percentile intervals covering 57--95\%
   (the plain ones 93--98\%) and its RMSE above the plain one's at lag 1
-  in three of the four cells (1.18--1.84 times).  The default stays
-  \code{"none"}.
-  % Figures: FIELD_BIAS_MODEL=hr Rscript --vanilla bench/field-bias.R 100 100 100 (README, NEWS.md)
+  in three of the four cells (1.18--1.84 times); estimating \eqn{\rho}{rho}
+  per pair (\code{rho = NA}) left lags 1--2 biased down and pushed lags
+  3--4 up, at 1.5--3.4 times the sd.  The default stays \code{"none"}.
+  % Figures: FIELD_BIAS_MODEL=hr Rscript --vanilla bench/field-bias.R 100 100 100 (README, NEWS.md); FIELD_BIAS_RHO=NA FIELD_BIAS_DESIGNS=DoA ... 100 0 100 5000
   With 20\% of each variable's values removed at random from the data
   sets at \eqn{n}{n} = 5000, the aggregated fit of exact vectors had every
   lag's mean bias within 0.019 (plain \eqn{-0.028}{-0.028} to

@@ -252,9 +252,11 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   data sets) the aggregated fit removed the bias of exact samples at
   0.23--0.78 of the plain RMSE; with light-tailed noise it biased
   \eqn{s_{11}}{s11} up by about 0.065, more than the plain fit at
-  \eqn{k = n/50}{k = n/50}, and its intervals covered 77--97\% against the
-  plain 80--90\%.  The default stays \code{"none"}.
-  % Figures: FIELD_BIAS_MODEL=smith Rscript --vanilla bench/field-bias.R 100 30 100 5000, and the n = 20000 runs of the README
+  \eqn{k = n/50}{k = n/50}, and its intervals covered 89--95\% at
+  \eqn{n}{n} = 5000 and 76--85\% at 20000 against the plain 87--93\%; estimating \eqn{\rho}{rho} per pair (\code{rho = NA})
+  turned that bias negative and doubled the sd.  The default stays
+  \code{"none"}.
+  % Figures: FIELD_BIAS_MODEL=smith Rscript --vanilla bench/field-bias.R 100 30 100 5000, its coverage pieces and the n = 20000 runs of the README, pooled by bench/field-bias-pool.R; FIELD_BIAS_RHO=NA FIELD_BIAS_DESIGNS=DoA ... 100 0 100 5000
   With 20\% of each site's values removed at random from the same data
   sets at \eqn{n}{n} = 5000, the aggregated fit of exact samples kept every
   entry within 0.008 of the truth (plain up to +0.124), at 0.53--0.78 of
