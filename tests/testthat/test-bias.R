@@ -614,6 +614,14 @@ test_that("rho.se = \"estimated\": the estimate at the given rho, the variance o
 test_that("rho.se = \"estimated\" on the rectangles, in ev2choice, and what it refuses", {
   set.seed(5)
   x <- rev2(3000, "log", 0.6)
+  ms <- c("log", "alog")
+  for (bad in list(list(bias = "none", rho = -1), list(bias = "aggregated", rho = NA)))
+    expect_error(fitev2(x, k = 150, model = "log", bias = bad$bias, rho = bad$rho, rho.se = "estimated"),
+                 "rho.se", label = bad$bias)
+  expect_error(fitev2(x, k = 150, model = "log", bias = "aggregated", rho.se = "both"), "rho.se")
+  expect_error(ev2choice(x, k = 150, models = ms, R = 19, rho.se = "estimated"), "rho.se")
+  # The fits and tests below are R-level statistics, left out of the reruns.
+  skip_in_reruns()
   a0 <- fitev2(x, k = 150, model = "alog", bias = "aggregated")
   a1 <- fitev2(x, k = 150, model = "alog", bias = "aggregated", rho.se = "estimated")
   ana <- fitev2(x, k = 150, model = "alog", bias = "aggregated", rho = NA)
@@ -624,7 +632,6 @@ test_that("rho.se = \"estimated\" on the rectangles, in ev2choice, and what it r
   expect_equal(a1$bias$rho.se, ana$bias$rho)
   expect_false(isTRUE(all.equal(a1$vcov, a0$vcov)))
   # ev2choice passes it to every family's fit; its tests are the plain ones.
-  ms <- c("log", "alog")
   set.seed(1); c0 <- ev2choice(x, k = 150, models = ms, R = 19, bias = "aggregated")
   set.seed(1); c1 <- ev2choice(x, k = 150, models = ms, R = 19, bias = "aggregated", rho.se = "estimated")
   expect_identical(c1$table$theta, c0$table$theta)
@@ -632,11 +639,6 @@ test_that("rho.se = \"estimated\" on the rectangles, in ev2choice, and what it r
   expect_equal(c1$table$theta.se, vapply(ms, function(m)
     fitev2(x, k = 150, model = m, bias = "aggregated", rho.se = "estimated")$theta.se, 0),
     ignore_attr = TRUE)
-  for (bad in list(list(bias = "none", rho = -1), list(bias = "aggregated", rho = NA)))
-    expect_error(fitev2(x, k = 150, model = "log", bias = bad$bias, rho = bad$rho, rho.se = "estimated"),
-                 "rho.se", label = bad$bias)
-  expect_error(fitev2(x, k = 150, model = "log", bias = "aggregated", rho.se = "both"), "rho.se")
-  expect_error(ev2choice(x, k = 150, models = ms, R = 19, rho.se = "estimated"), "rho.se")
 })
 
 # The field fits with gaps: a fifth of the values of each site missing at
