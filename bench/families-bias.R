@@ -33,12 +33,7 @@ ns <- asNamespace("merovane")
 seed0 <- 7e8
 
 # The designs and their helpers, as bench/families.R defines them.
-src <- parse("bench/families.R", keep.source = FALSE)
-keep <- c("tgrid", "rt_cop", "to_normal", "designs", "models", "peer_model", "fit_row")
-for (e in src) if (is.call(e) && identical(e[[1]], as.name("<-")) && as.character(e[[2]]) %in% keep)
-  eval(e, globalenv())
-order_d <- c("tcop", setdiff(names(designs), "tcop"))
-if (nzchar(Sys.getenv("BIAS_DESIGNS"))) order_d <- strsplit(Sys.getenv("BIAS_DESIGNS"), ",")[[1]]
+source("bench/families-designs.R")
 
 # The plain run's results for this n, data sets in replicate order.
 parts <- Sys.glob(sprintf("bench/out/families/families-7e8-%d_*.rds", n))

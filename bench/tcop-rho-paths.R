@@ -23,12 +23,8 @@ seed0 <- as.numeric(Sys.getenv("TCOP_SEED", "3e8"))
 B <- 100L
 ns <- asNamespace("merovane")
 
-src <- parse("bench/families.R", keep.source = FALSE)
-keep <- c("tgrid", "rt_cop", "to_normal", "designs", "models", "peer_model", "fit_row")
-for (e in src) if (is.call(e) && identical(e[[1]], as.name("<-")) && as.character(e[[2]]) %in% keep)
-  eval(e, globalenv())
-order_d <- c("tcop", setdiff(names(designs), "tcop"))
-if (nzchar(Sys.getenv("BIAS_DESIGNS"))) order_d <- strsplit(Sys.getenv("BIAS_DESIGNS"), ",")[[1]]
+# The designs and their helpers, as bench/families.R defines them.
+source("bench/families-designs.R")
 
 plain <- list()
 if (seed0 == 7e8) {

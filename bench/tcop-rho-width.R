@@ -8,9 +8,7 @@
 suppressMessages(library(merovane))
 P <- readRDS(commandArgs(trailingOnly = TRUE)[1])
 ns <- asNamespace("merovane")
-src <- parse("bench/families.R", keep.source = FALSE)
-for (e in src) if (is.call(e) && identical(e[[1]], as.name("<-")) && as.character(e[[2]]) %in% c("designs", "models"))
-  eval(e, globalenv())
+source("bench/families-designs.R")
 n <- P$n; k <- P$k; grid <- P$grid
 se_of <- function(fam, S, rho_cov) {
   b <- ns$ev2_bias_path(fam, S, grid, n, k, -1, "aggregated")
