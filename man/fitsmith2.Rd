@@ -250,7 +250,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   bootstrap interval of \code{bias = "aggregated", rho = NA} (\code{confint}'s
   default method; \eqn{\rho}{rho} re-estimated in each replicate) covered 87.5--97.5\%
   in the five designs at \eqn{n}{n} from 5000 to 50000 (200 data sets per design;
-  90.5--96.5\% in 14 of the 16 cells), the t copula 91.5--96.5\%,
+  90.5--96.5\% in 13 of the 15 cells), the t copula 91.5--96.5\%,
   where its Wald interval covered 82.5--99\%.
   % Figures: bench/bias.R 200 4 and the pieces of bench/bias-boot.R on
   % BOOT_SEED 3e7, pooled by bench/bias-boot.R bench/out/bias-boot/boot-30000000-*.rds (the README)
