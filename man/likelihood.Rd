@@ -123,8 +123,11 @@
   range, but 91.2\% for \code{fithr}.  Hence the default \code{type}:
   \code{"norm"} for \code{fitsmith} and \code{fitbr}, \code{"perc"} for
   \code{fithr}.
-  % Rscript bench/fitsmith.R 20 20 1,2,3,4,7; bench/fitbr.R 20 20 0 1,2,3,4,7;
-  % bench/fithr.R 20 20 0 1,2,3,5; bench/likelihood.R 200 100 (README);
+  % The peer table's commands in README.md, 20 to 100 data sets per row (outputs in
+  % bench/out/peer/: bench/fitsmith.R 20 20 1,2,3,7, 100 100 1, 100 100 3, 100 100 4,
+  % 20 20 5, 40 40 6, 40 40 8; bench/fitbr.R 20 20 0 1,2,3,7, 100 100 0 4, 20 20 0 5,
+  % 20 20 0 6, 20 20 0 8; bench/fithr.R 20 20 0 1,3,5, 100 100 0 2, 20 20 0 4,
+  % 80 80 0 6); bench/likelihood.R 200 100 (README);
   % bench/likelihood-coverage.R 100 200 200 5 and ... 80 200 200 5 <file> 12345 10
 }
 \value{
