@@ -103,8 +103,8 @@
   100 data sets per design, the ratio of RMSEs peer / likelihood is
   1.01--1.23 for the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for
   \code{fitbr}'s range and smooth, and 0.99--3.30 for \code{fithr}'s
-  \eqn{\Gamma}{Gamma} (at least 1 on 43 of the 46 entries, the other three
-  ties at 0.99: two with 9 sites or variables, one of \code{fithr} with 49); mvPot takes 186--1190 times as
+  \eqn{\Gamma}{Gamma} (at least 1 on 44 of the 46 entries, the other two
+  ties at 0.99 with 9 sites or variables); mvPot takes 186--1190 times as
   long.  The likelihood fit takes 1.2--2.6 times the moment fit's CPU time
   for the fields and 1.7--3.9 times for \code{fithr}.  The moment
   estimator stays the default: it is the more accurate one for the
@@ -127,7 +127,7 @@
   % bench/out/peer/: bench/fitsmith.R 20 20 1,2,3,7, 100 100 1, 100 100 3, 100 100 4,
   % 20 20 5, 40 40 6, 40 40 8; bench/fitbr.R 20 20 0 1,2,3,7, 100 100 0 4, 20 20 0 5,
   % 20 20 0 6, 20 20 0 8; bench/fithr.R 20 20 0 1,3,5, 100 100 0 2, 20 20 0 4,
-  % 80 80 0 6); bench/likelihood.R 200 100 (README);
+  % 100 100 0 6); bench/likelihood.R 200 100 (README);
   % bench/likelihood-coverage.R 100 200 200 5 and ... 80 200 200 5 <file> 12345 10
 }
 \value{
