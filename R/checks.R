@@ -228,11 +228,14 @@ check_cluster <- function(cl) {
   ok <- tryCatch(unlist(parallel::clusterCall(cl, function()
                    isTRUE(requireNamespace("merovane", quietly = TRUE)))),
                  error = function(e) stop_arg("`cl` does not answer: ", conditionMessage(e)))
+  # The advice wraps .libPaths in a new function: .libPaths itself, sent to
+  # a worker, arrives with a copy of its enclosing environment and sets the
+  # path in that copy only.
   if (!all(ok))
     stop_arg("the workers of `cl` must be able to load merovane; worker",
              if (sum(!ok) > 1L) "s", " ", paste(which(!ok), collapse = ", "), " of ", length(cl),
-             " cannot (set their library path, e.g. parallel::clusterCall(cl, .libPaths, ",
-             "<path>))")
+             " cannot (set their library path, e.g. parallel::clusterCall(cl, ",
+             "function(p) .libPaths(p), <path>))")
   invisible(cl)
 }
 

@@ -245,3 +245,23 @@ test_that("a tiny but well-conditioned Sigma is positive definite", {
   expect_identical(dim(z), c(50L, 3L))
   expect_true(all(is.finite(z) & z > 0))
 })
+
+test_that("the advice given for workers that cannot load merovane makes them load it", {
+  skip_in_reruns()
+  bare <- parallel::makePSOCKcluster(1L)
+  on.exit(parallel::stopCluster(bare))
+  # An expression, not a closure from here, which would carry the path.
+  parallel::clusterEvalQ(bare, invisible(.libPaths(character(0))))
+  set.seed(73)
+  f <- fitsmith2(rsmith2(200, 1), k = 20)
+  msg <- tryCatch(confint(f, R = 4, cl = bare), error = conditionMessage)
+  expect_match(msg, "worker 1 of 1 cannot", fixed = TRUE)
+  # Follow the advice as written, with this session's library path.
+  advice <- sub(".*e\\.g\\. (.*)\\)$", "\\1", msg)
+  path <- paste(deparse(c(dirname(find.package("merovane")), .libPaths())), collapse = "")
+  call <- str2lang(sub("<path>", path, advice, fixed = TRUE))
+  eval(do.call(substitute, list(call, list(cl = bare))), globalenv())
+  set.seed(74); a <- confint(f, R = 4, cl = bare)
+  set.seed(74); b <- confint(f, R = 4)
+  expect_identical(a, b)
+})
