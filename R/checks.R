@@ -204,10 +204,24 @@ ci_names <- function(level) {
 # A text progress bar in an interactive session, else NULL.
 progress_bar <- function(R) if (interactive()) utils::txtProgressBar(max = R, style = 3)
 
+# A data frame as a numeric matrix, every column numeric: as.matrix() would
+# turn a logical column into 0/1 (a variable with two values and no tail)
+# and a factor into text, neither of which should pass as measurements.  A
+# column of NA alone is numeric here, as check_numeric takes it.
+frame_numeric <- function(data, name) {
+  if (!is.data.frame(data)) return(data)
+  for (j in seq_along(data)) {
+    v <- data[[j]]
+    if (!is.numeric(v) && !(is.logical(v) && all(is.na(v))))
+      stop_arg("column ", j, " of `", name, "` must be numeric, not ", show_value(v))
+  }
+  as.matrix(data)
+}
+
 # Data at sites: a numeric matrix, a column per site; gaps (NA) allowed,
 # but every site needs varying observations.
 check_field_data <- function(data) {
-  if (is.data.frame(data)) data <- as.matrix(data)
+  data <- frame_numeric(data, "data")
   if (!is.matrix(data) || !is.numeric(data))
     stop_arg("`data` must be a numeric matrix with a column per site")
   if (nrow(data) < 2L) stop_arg("`data` must have at least 2 observations (rows), not ", nrow(data))

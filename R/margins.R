@@ -21,7 +21,7 @@ fitmargins <- function(x, u = 0.9, npy = NULL) {
 
 # A numeric matrix with a column per margin; a vector is one margin.
 margin_data <- function(x) {
-  if (is.data.frame(x)) x <- as.matrix(x)
+  x <- frame_numeric(x, "x")
   if (!is.numeric(x))
     stop_arg("`x` must be a numeric vector, matrix or data frame, not ", show_value(x))
   if (is.null(dim(x))) x <- matrix(x, ncol = 1L)

@@ -226,7 +226,15 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(pjoint(f, 0.01, R = 5, cl = 2)),
          "`cl` must be a cluster from parallel::makeCluster(), not 2"),
     list(quote(jrl(f, p = 0.001, R = 5, cl = 2)),
-         "`cl` must be a cluster from parallel::makeCluster(), not 2")
+         "`cl` must be a cluster from parallel::makeCluster(), not 2"),
+    # A data frame's logical column would become a 0/1 variable, a factor
+    # text: each is refused by its column, as the pair's fits refuse it.
+    list(quote(fithr(data.frame(zz[, 1:2], wet = zz[, 3] > 1), k = 20)),
+         "column 3 of `data` must be numeric, not logical TRUE, FALSE, TRUE, ... (200 values)"),
+    list(quote(fitsmith(data.frame(zz[, 1:8], f = factor(zz[, 9] > 1)), co, k = 20)),
+         "column 9 of `data` must be numeric, not factor \"TRUE\", \"TRUE\", \"TRUE\", ... (200 values)"),
+    list(quote(fitmargins(claims)),
+         "column 3 of `x` must be numeric, not logical FALSE, FALSE, FALSE, ... (1500 values)")
   )
   for (c in cases) {
     got <- tryCatch({
