@@ -38,6 +38,9 @@ gpd_shape_scale <- 0.1
 fit_margin <- function(v, u, name) {
   v <- as.double(v[!is.na(v)])
   n <- length(v)
+  if (any(v == Inf))
+    stop_arg("margin \"", name, "\" has ", sum(v == Inf), " infinite value",
+             if (sum(v == Inf) > 1L) "s", ": a generalised Pareto tail needs finite exceedances")
   s <- sort(v, method = "radix")
   # The threshold is an order statistic, so that zeta = m / n is exact.
   t <- s[max(1L, floor(n * u))]

@@ -234,7 +234,11 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(fitsmith(data.frame(zz[, 1:8], f = factor(zz[, 9] > 1)), co, k = 20)),
          "column 9 of `data` must be numeric, not factor \"TRUE\", \"TRUE\", \"TRUE\", ... (200 values)"),
     list(quote(fitmargins(claims)),
-         "column 3 of `x` must be numeric, not logical FALSE, FALSE, FALSE, ... (1500 values)")
+         "column 3 of `x` must be numeric, not logical FALSE, FALSE, FALSE, ... (1500 values)"),
+    list(quote(fitmargins(c(z[, 1], Inf, Inf))),
+         "margin \"x1\" has 2 infinite values: a generalised Pareto tail needs finite exceedances"),
+    list(quote(fitmargins(cbind(z[, 1], c(Inf, z[-1, 2])))),
+         "margin \"x2\" has 1 infinite value: a generalised Pareto tail needs finite exceedances")
   )
   for (c in cases) {
     got <- tryCatch({
