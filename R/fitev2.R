@@ -24,7 +24,8 @@ ev2_family <- function(model, nu = 4) {
     stop_arg("`model` must be one of ", paste0('"', ev2_models, '"', collapse = ", "),
              ", not ", show_value(model))
   if (model == "extt" && !is.null(nu))
-    check_scalar(nu, "nu", 0, Inf, lo_open = TRUE, rule = "a single positive number, or NULL to estimate it")
+    check_scalar(nu, "nu", 0, .Machine$double.xmax, lo_open = TRUE,
+                 rule = "a single positive number, or NULL to estimate it")
   switch(model, log = fam_log, neglog = fam_neglog, extt = fam_extt(nu), alog = fam_alog,
          smith = fam_smith)
 }

@@ -45,6 +45,11 @@ test_that("the extremal-t's moment fit holds at larger nu, against a quadrature 
     f <- fitev2(z, k = k, model = "extt", nu = nu)
     expect_equal(unname(f$par), ref, tolerance = 1e-7, info = paste("nu =", nu))
   }
+  # nu = Inf is no extremal-t here: refused, as a non-positive nu is.
+  for (call in list(quote(fitev2(z, k = k, model = "extt", nu = Inf)),
+                    quote(rev2(5, "extt", par = 0.5, nu = Inf))))
+    expect_error(eval(call), "`nu` must be a single positive number, or NULL to estimate it, not Inf",
+                 fixed = TRUE)
 })
 
 test_that("the estimates recover each family's parameter", {
