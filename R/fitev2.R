@@ -682,6 +682,14 @@ ev2par <- function(model, dep, param, theta, chi, rho, asy, nu = 4) {
              model, "\"`")
   what <- names(given)[given]
   v <- as.double(check_numeric(get(what), what))
+  # Each argument's range on its own scale, as smithpar() checks it.
+  rng <- switch(what, theta = c(1, 2), chi = c(0, 1), rho = c(-1, 1),
+                dep = c(fam$lower, fam$upper),
+                param = if (model == "log") 1 / c(fam$upper, fam$lower) else c(fam$lower, fam$upper))
+  out_of <- which(!is.na(v) & (v < rng[1L] | v > rng[2L]))
+  if (length(out_of))
+    stop_arg("`", what, "` must lie in [", format(rng[1L]), ", ", format(rng[2L]), "]; found ",
+             format(v[out_of[1L]]))
   th_to_p <- function(th) vapply(th, function(t) {
     if (is.na(t)) return(NA_real_)
     if (t < 1 || t > 2) stop_arg("`theta` must lie in [1, 2]; found ", format(t))

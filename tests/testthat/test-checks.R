@@ -196,6 +196,13 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(ev2par("log", dep = 0.5, theta = 1.4)),
          "give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"log\"`"),
     list(quote(ev2par("neglog", theta = 2.5)), "`theta` must lie in [1, 2]; found 2.5"),
+    # Each argument is held to its own range, which the family's parameter
+    # may not leave (a logistic dep of 2 would give theta = 4).
+    list(quote(ev2par("log", dep = c(0.5, 2))), "`dep` must lie in [0, 1]; found 2"),
+    list(quote(ev2par("log", param = 0.5)), "`param` must lie in [1, Inf]; found 0.5"),
+    list(quote(ev2par("neglog", dep = -1)), "`dep` must lie in [0, Inf]; found -1"),
+    list(quote(ev2par("extt", rho = 2)), "`rho` must lie in [-1, 1]; found 2"),
+    list(quote(ev2par("log", chi = 1.5)), "`chi` must lie in [0, 1]; found 1.5"),
     list(quote(confint(f, type = "bca")),
          "`type` must be one of \"perc\", \"basic\", \"norm\", \"wald\", not character \"bca\""),
     list(quote(confint(fb, type = "wald")),
