@@ -76,6 +76,16 @@ check_k <- function(k, n) {
   as.integer(k)
 }
 
+# floor(n u), the observations at or below the u quantile, for the u the
+# user wrote: the product n u rounds below an integer it equals in exact
+# arithmetic (100 * 0.29 is 28.999999999999996), and is then taken as that
+# integer.
+below_u <- function(n, u) {
+  p <- n * u
+  m <- round(p)
+  ifelse(abs(p - m) <= 4 * .Machine$double.eps * p, m, floor(p))
+}
+
 # k of a field fit, given as k or as the threshold's probability u: the
 # observations above the u quantile, k = n - floor(n u), as fitmargins
 # counts them.  NULL when neither is given: k is then chosen.
@@ -84,10 +94,10 @@ check_k_u <- function(k, u, n) {
     stop_arg("give the threshold as `k` or as `u`, not both: k = ", show_value(k), ", u = ",
              show_value(u))
   if (!is.null(u)) {
-    if (!is.numeric(u) || length(u) != 1L || is.na(u) || u <= 0 || u >= 1 || n - floor(n * u) < 1)
+    if (!is.numeric(u) || length(u) != 1L || is.na(u) || u <= 0 || u >= 1 || n - below_u(n, u) < 1)
       stop_arg("`u` must be a single probability strictly between 0 and 1 that leaves at ",
                "least one of the n = ", n, " observations above it, not ", show_value(u))
-    return(as.integer(n - floor(n * u)))
+    return(as.integer(n - below_u(n, u)))
   }
   if (!is.null(k)) check_k(k, n)
 }

@@ -43,7 +43,7 @@ fit_margin <- function(v, u, name) {
              if (sum(v == Inf) > 1L) "s", ": a generalised Pareto tail needs finite exceedances")
   s <- sort(v, method = "radix")
   # The threshold is an order statistic, so that zeta = m / n is exact.
-  t <- s[max(1L, floor(n * u))]
+  t <- s[max(1L, below_u(n, u))]
   m <- sum(v > t)
   if (m < gpd_min_exceed)
     stop_arg("margin \"", name, "\" has ", m, " observations above its threshold (u = ",
@@ -192,7 +192,7 @@ as.data.frame.margins <- function(x, row.names = NULL, optional = FALSE, ...) {
 refit_margin <- function(mg, v, u) {
   n <- length(v)
   s <- sort(v, method = "radix")
-  t <- s[max(1L, floor(n * u))]
+  t <- s[max(1L, below_u(n, u))]
   if (sum(v > t) < gpd_min_exceed) return(NULL)
   g <- tryCatch(suppressWarnings(evd::fpot(v, t, model = "gpd", std.err = FALSE,
                                            start = list(scale = mg$scale, shape = mg$shape))),

@@ -284,3 +284,20 @@ test_that("the advice given for workers that cannot load merovane makes them loa
   set.seed(74); b <- confint(f, R = 4)
   expect_identical(a, b)
 })
+
+test_that("a threshold u leaves the n - n u observations above it that exact arithmetic gives", {
+  # The product n u rounds below the integer it equals for 100 * 0.57,
+  # 100 * 0.58 and 90 * 0.7; the others are plain.
+  cases <- list(c(n = 100, u = 0.57, k = 43), c(n = 100, u = 0.58, k = 42),
+                c(n = 90, u = 0.7, k = 27), c(n = 100, u = 0.905, k = 10),
+                c(n = 100, u = 0.9, k = 10), c(n = 428, u = 0.9, k = 43))
+  set.seed(75)
+  for (cs in cases) {
+    n <- cs[["n"]]; u <- cs[["u"]]; k <- cs[["k"]]
+    z <- rsmith2(n, 1)
+    lab <- sprintf("n = %d, u = %g", n, u)
+    expect_identical(stdf(z, u = u), stdf(z, k = k), label = lab)
+    expect_identical(fitsmith2(z, u = u)$k, as.integer(k), label = lab)
+    expect_identical(fitmargins(z[, 1], u = u)$margins[[1]]$exceed, as.integer(k), label = lab)
+  }
+})
