@@ -325,6 +325,20 @@ check_period <- function(period) {
   as.double(period)
 }
 
+# A return period's probability per observation, 1/(period npy): a period
+# of one observation or less has none below 1 (at most 1 where `upto1`,
+# for a return level, whose probability 1 is the smallest observation).
+period_prob <- function(period, npy, upto1 = FALSE) {
+  p <- 1 / (period * npy)
+  bad <- if (upto1) p > 1 else p >= 1
+  if (any(bad))
+    stop_arg("`period` must be ", if (upto1) "at least" else "longer than", " one observation, ",
+             "1/npy = ", format(1 / npy, digits = 4),
+             " years: ", format(period[bad][1L]), " years is a probability per observation of ",
+             "1/(period npy) = ", format(p[bad][1L], digits = 4))
+  p
+}
+
 # One of a function's named choices (the default, the vector of all of
 # them, gives the first), refused with the list of choices.  The interval
 # type of a field bootstrap is checked so before any replicate.

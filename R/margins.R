@@ -163,7 +163,8 @@ rlevels <- function(margins, period, npy = margins$npy) {
   if (is.null(npy)) stop_arg("`npy` (observations per year) is needed for return levels")
   npy <- check_npy(npy)
   period <- check_period(period)
-  out <- qmargins(matrix(1 / (period * npy), length(period), length(margins$margins)),
+  out <- qmargins(matrix(period_prob(period, npy, upto1 = TRUE), length(period),
+                         length(margins$margins)),
                   margins, lower.tail = FALSE)
   rownames(out) <- paste0(format(period, trim = TRUE), "-year")
   out
