@@ -448,6 +448,19 @@ check_tree <- function(tree, Gamma) {
   list(d = d, e = e, g = as.numeric(Gamma))
 }
 
+# The parm argument of a confint() with a fixed set of parameters, as
+# match.arg(several.ok = TRUE) reads it (partial names; NULL the first),
+# except that a name matching none of them is an error instead of being
+# dropped while another matches.
+match_parm <- function(parm, choices) {
+  if (is.null(parm) || identical(parm, choices)) return(match.arg(parm, choices, several.ok = TRUE))
+  i <- if (is.character(parm) && length(parm)) pmatch(parm, choices, duplicates.ok = TRUE) else NA
+  if (anyNA(i))
+    stop_arg("`parm` must name parameters of the fit, among ",
+             paste0("\"", choices, "\"", collapse = ", "), ", not ", show_value(parm))
+  choices[i]
+}
+
 # The parm argument of confint(): names of entries of coef(fit), all by
 # default.
 check_parm <- function(parm, est) {

@@ -377,7 +377,7 @@ confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level =
   check_cluster(cl)
   fam <- fit_family(object)
   rows <- c(names(object$par), "theta")
-  parm <- match.arg(parm, rows, several.ok = TRUE)
+  parm <- match_parm(parm, rows)
   est <- c(object$par, theta = object$theta)
   if (type == "wald") {
     z <- stats::qnorm((1 + level) / 2)
