@@ -76,6 +76,16 @@ check_k <- function(k, n) {
   as.integer(k)
 }
 
+# floor(n u), the observations at or below the u quantile, for the u the
+# user wrote: the product n u rounds below an integer it equals in exact
+# arithmetic (100 * 0.29 is 28.999999999999996), and is then taken as that
+# integer.
+below_u <- function(n, u) {
+  p <- n * u
+  m <- round(p)
+  ifelse(abs(p - m) <= 4 * .Machine$double.eps * p, m, floor(p))
+}
+
 # k of a field fit, given as k or as the threshold's probability u: the
 # observations above the u quantile, k = n - floor(n u), as fitmargins
 # counts them.  NULL when neither is given: k is then chosen.
@@ -84,10 +94,10 @@ check_k_u <- function(k, u, n) {
     stop_arg("give the threshold as `k` or as `u`, not both: k = ", show_value(k), ", u = ",
              show_value(u))
   if (!is.null(u)) {
-    if (!is.numeric(u) || length(u) != 1L || is.na(u) || u <= 0 || u >= 1 || n - floor(n * u) < 1)
+    if (!is.numeric(u) || length(u) != 1L || is.na(u) || u <= 0 || u >= 1 || n - below_u(n, u) < 1)
       stop_arg("`u` must be a single probability strictly between 0 and 1 that leaves at ",
                "least one of the n = ", n, " observations above it, not ", show_value(u))
-    return(as.integer(n - floor(n * u)))
+    return(as.integer(n - below_u(n, u)))
   }
   if (!is.null(k)) check_k(k, n)
 }
@@ -204,10 +214,24 @@ ci_names <- function(level) {
 # A text progress bar in an interactive session, else NULL.
 progress_bar <- function(R) if (interactive()) utils::txtProgressBar(max = R, style = 3)
 
+# A data frame as a numeric matrix, every column numeric: as.matrix() would
+# turn a logical column into 0/1 (a variable with two values and no tail)
+# and a factor into text, neither of which should pass as measurements.  A
+# column of NA alone is numeric here, as check_numeric takes it.
+frame_numeric <- function(data, name) {
+  if (!is.data.frame(data)) return(data)
+  for (j in seq_along(data)) {
+    v <- data[[j]]
+    if (!is.numeric(v) && !(is.logical(v) && all(is.na(v))))
+      stop_arg("column ", j, " of `", name, "` must be numeric, not ", show_value(v))
+  }
+  as.matrix(data)
+}
+
 # Data at sites: a numeric matrix, a column per site; gaps (NA) allowed,
 # but every site needs varying observations.
 check_field_data <- function(data) {
-  if (is.data.frame(data)) data <- as.matrix(data)
+  data <- frame_numeric(data, "data")
   if (!is.matrix(data) || !is.numeric(data))
     stop_arg("`data` must be a numeric matrix with a column per site")
   if (nrow(data) < 2L) stop_arg("`data` must have at least 2 observations (rows), not ", nrow(data))
@@ -228,11 +252,14 @@ check_cluster <- function(cl) {
   ok <- tryCatch(unlist(parallel::clusterCall(cl, function()
                    isTRUE(requireNamespace("merovane", quietly = TRUE)))),
                  error = function(e) stop_arg("`cl` does not answer: ", conditionMessage(e)))
+  # The advice wraps .libPaths in a new function: .libPaths itself, sent to
+  # a worker, arrives with a copy of its enclosing environment and sets the
+  # path in that copy only.
   if (!all(ok))
     stop_arg("the workers of `cl` must be able to load merovane; worker",
              if (sum(!ok) > 1L) "s", " ", paste(which(!ok), collapse = ", "), " of ", length(cl),
-             " cannot (set their library path, e.g. parallel::clusterCall(cl, .libPaths, ",
-             "<path>))")
+             " cannot (set their library path, e.g. parallel::clusterCall(cl, ",
+             "function(p) .libPaths(p), <path>))")
   invisible(cl)
 }
 
@@ -296,6 +323,20 @@ check_period <- function(period) {
       any(!is.finite(period)))
     stop_arg("`period` must hold positive numbers of years, not ", show_value(period))
   as.double(period)
+}
+
+# A return period's probability per observation, 1/(period npy): a period
+# of one observation or less has none below 1 (at most 1 where `upto1`,
+# for a return level, whose probability 1 is the smallest observation).
+period_prob <- function(period, npy, upto1 = FALSE) {
+  p <- 1 / (period * npy)
+  bad <- if (upto1) p > 1 else p >= 1
+  if (any(bad))
+    stop_arg("`period` must be ", if (upto1) "at least" else "longer than", " one observation, ",
+             "1/npy = ", format(1 / npy, digits = 4),
+             " years: ", format(period[bad][1L]), " years is a probability per observation of ",
+             "1/(period npy) = ", format(p[bad][1L], digits = 4))
+  p
 }
 
 # One of a function's named choices (the default, the vector of all of
@@ -405,6 +446,19 @@ check_tree <- function(tree, Gamma) {
              "`tree`, not ", show_value(Gamma))
   storage.mode(e) <- "integer"
   list(d = d, e = e, g = as.numeric(Gamma))
+}
+
+# The parm argument of a confint() with a fixed set of parameters, as
+# match.arg(several.ok = TRUE) reads it (partial names; NULL the first),
+# except that a name matching none of them is an error instead of being
+# dropped while another matches.
+match_parm <- function(parm, choices) {
+  if (is.null(parm) || identical(parm, choices)) return(match.arg(parm, choices, several.ok = TRUE))
+  i <- if (is.character(parm) && length(parm)) pmatch(parm, choices, duplicates.ok = TRUE) else NA
+  if (anyNA(i))
+    stop_arg("`parm` must name parameters of the fit, among ",
+             paste0("\"", choices, "\"", collapse = ", "), ", not ", show_value(parm))
+  choices[i]
 }
 
 # The parm argument of confint(): names of entries of coef(fit), all by

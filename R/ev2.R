@@ -120,9 +120,21 @@ ev2_table <- function(fam) {
   if (is.null(ev2_tables[[key]])) {
     s <- seq(fam$tab$range[1L], fam$tab$range[2L], length.out = ev2_table_size)
     g <- M_to_g(ev2_M_exact(fam, fam$tab$p(s)))
+    # Near an end M is 2/3 or 1 to the last bit (the extremal-t's
+    # independence end from nu of about 7 up), where g is infinite or
+    # rounding noise: the table keeps the longest run of points along which
+    # g is finite and strictly monotone, and beyond it the integral itself
+    # is used.  A table that is monotone throughout is kept whole.
+    up <- fam$M1 > fam$M0
+    step <- is.finite(g[-1L]) & is.finite(g[-length(g)]) & (if (up) diff(g) > 0 else diff(g) < 0)
+    runs <- rle(step)
+    ends <- cumsum(runs$lengths)
+    best <- which.max(ifelse(runs$values, runs$lengths, -1L))
+    keep <- (ends[best] - runs$lengths[best] + 1L):(ends[best] + 1L)
+    s <- s[keep]; g <- g[keep]
     ev2_tables[[key]] <- list(forward = stats::splinefun(s, g, method = "fmm"),
                               inverse = stats::splinefun(g, s, method = "fmm"),
-                              g = range(g), s = fam$tab$range)
+                              g = range(g), s = range(s))
   }
   ev2_tables[[key]]
 }

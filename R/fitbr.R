@@ -157,7 +157,7 @@ boot_fitbr <- function(object, R, cl = NULL) {
 confint.fitbr <- function(object, parm = c("range", "smooth"), level = 0.95, R = 200L,
                           type = c("perc", "basic", "norm"), cl = NULL, boot = NULL, ...) {
   given <- !missing(parm)
-  parm <- match.arg(parm, several.ok = TRUE)
+  parm <- match_parm(parm, c("range", "smooth"))
   type <- check_ci_type(type, choices = boot_types)
   if (object$smooth.fixed) {
     if (given && !("range" %in% parm))

@@ -24,7 +24,8 @@ ev2_family <- function(model, nu = 4) {
     stop_arg("`model` must be one of ", paste0('"', ev2_models, '"', collapse = ", "),
              ", not ", show_value(model))
   if (model == "extt" && !is.null(nu))
-    check_scalar(nu, "nu", 0, Inf, lo_open = TRUE, rule = "a single positive number, or NULL to estimate it")
+    check_scalar(nu, "nu", 0, .Machine$double.xmax, lo_open = TRUE,
+                 rule = "a single positive number, or NULL to estimate it")
   switch(model, log = fam_log, neglog = fam_neglog, extt = fam_extt(nu), alog = fam_alog,
          smith = fam_smith)
 }
@@ -376,7 +377,7 @@ confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level =
   check_cluster(cl)
   fam <- fit_family(object)
   rows <- c(names(object$par), "theta")
-  parm <- match.arg(parm, rows, several.ok = TRUE)
+  parm <- match_parm(parm, rows)
   est <- c(object$par, theta = object$theta)
   if (type == "wald") {
     z <- stats::qnorm((1 + level) / 2)
@@ -681,6 +682,14 @@ ev2par <- function(model, dep, param, theta, chi, rho, asy, nu = 4) {
              model, "\"`")
   what <- names(given)[given]
   v <- as.double(check_numeric(get(what), what))
+  # Each argument's range on its own scale, as smithpar() checks it.
+  rng <- switch(what, theta = c(1, 2), chi = c(0, 1), rho = c(-1, 1),
+                dep = c(fam$lower, fam$upper),
+                param = if (model == "log") 1 / c(fam$upper, fam$lower) else c(fam$lower, fam$upper))
+  out_of <- which(!is.na(v) & (v < rng[1L] | v > rng[2L]))
+  if (length(out_of))
+    stop_arg("`", what, "` must lie in [", format(rng[1L]), ", ", format(rng[2L]), "]; found ",
+             format(v[out_of[1L]]))
   th_to_p <- function(th) vapply(th, function(t) {
     if (is.na(t)) return(NA_real_)
     if (t < 1 || t > 2) stop_arg("`theta` must lie in [1, 2]; found ", format(t))

@@ -219,7 +219,7 @@ boot_stat_smith <- function(d, rows, sp, k, ties, Q0, bias = NULL) {
 confint.fitsmith <- function(object, parm = c("s11", "s12", "s22"), level = 0.95, R = 200L,
                              type = c("perc", "basic", "norm"), cl = NULL, boot = NULL,
                              ...) {
-  parm <- match.arg(parm, several.ok = TRUE)
+  parm <- match_parm(parm, c("s11", "s12", "s22"))
   type <- check_ci_type(type, choices = boot_types)
   field_confint(object, boot, level, R, cl, boot_fitsmith, parm, type)
 }

@@ -211,7 +211,8 @@ print.fithr_graph <- function(x, digits = 4L, ...) {
   d <- ncol(x$data)
   cat("Huesler-Reiss graphical model for ", d, " variables on ",
       if (x$learned) "the learned extremal tree" else if (x$tree) "a given tree"
-      else "a given graph", " (", nrow(x$edges), " edges),\npairwise moment estimates from ",
+      else "a given graph", " (", nrow(x$edges), " edges),\npairwise ",
+      if (inherits(x, "likfit")) "censored likelihood" else "moment", " estimates from ",
       x$n, " observations, k = ", x$k, "\n", sep = "")
   lab <- edge_names(x)
   tab <- data.frame(Gamma = x$edges$Gamma, theta.emp = x$edges$theta, row.names = lab)

@@ -265,7 +265,7 @@ print.merovane_ci <- function(x, digits = 4L, ...) {
 confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 200L,
                               type = c("perc", "basic", "norm", "wald"), which.k = NULL,
                               cl = NULL, method, ...) {
-  parm <- match.arg(parm, several.ok = TRUE)
+  parm <- match_parm(parm, c("a", "theta"))
   type <- check_ci_type(type, if (!missing(method)) method)
   R <- check_boot(level, R)
   check_cluster(cl)

@@ -59,7 +59,7 @@ joint_levels <- function(p, x, period, margins, npy, d) {
     if (given[["period"]]) {
       if (is.null(npy))
         stop_arg("a return period in years needs `npy`, the number of observations per year")
-      p <- matrix(1 / (check_period(period) * npy), length(period), d)
+      p <- matrix(period_prob(check_period(period), npy), length(period), d)
     }
     if (!is.matrix(p)) p <- matrix(p, ncol = d)
     if (anyNA(p) || any(p <= 0 | p >= 1))
@@ -469,7 +469,7 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
              "(its return period in years, with `npy`)")
   if (!is.null(period)) {
     if (is.null(npy)) stop_arg("a return period in years needs `npy`")
-    p <- 1 / (check_scalar(period, "period", 0, lo_open = TRUE) * npy)
+    p <- period_prob(check_scalar(period, "period", 0, lo_open = TRUE), npy)
   }
   check_scalar(p, "p", 0, 1, lo_open = TRUE, rule = "a single probability in (0, 1)")
   if (!is.null(margins)) {

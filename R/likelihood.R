@@ -747,7 +747,7 @@ confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 20
   type <- check_ci_type(type, if (!missing(method)) method)
   if (type == "wald")
     return(confint.fitsmith2(object, parm, level, R, type = "wald", which.k = which.k))
-  parm <- match.arg(parm, several.ok = TRUE)
+  parm <- match_parm(parm, c("a", "theta"))
   R <- check_boot(level, R)
   check_cluster(cl)
   ks <- fit_ks(object, which.k)

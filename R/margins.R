@@ -21,7 +21,7 @@ fitmargins <- function(x, u = 0.9, npy = NULL) {
 
 # A numeric matrix with a column per margin; a vector is one margin.
 margin_data <- function(x) {
-  if (is.data.frame(x)) x <- as.matrix(x)
+  x <- frame_numeric(x, "x")
   if (!is.numeric(x))
     stop_arg("`x` must be a numeric vector, matrix or data frame, not ", show_value(x))
   if (is.null(dim(x))) x <- matrix(x, ncol = 1L)
@@ -38,9 +38,12 @@ gpd_shape_scale <- 0.1
 fit_margin <- function(v, u, name) {
   v <- as.double(v[!is.na(v)])
   n <- length(v)
+  if (any(v == Inf))
+    stop_arg("margin \"", name, "\" has ", sum(v == Inf), " infinite value",
+             if (sum(v == Inf) > 1L) "s", ": a generalised Pareto tail needs finite exceedances")
   s <- sort(v, method = "radix")
   # The threshold is an order statistic, so that zeta = m / n is exact.
-  t <- s[max(1L, floor(n * u))]
+  t <- s[max(1L, below_u(n, u))]
   m <- sum(v > t)
   if (m < gpd_min_exceed)
     stop_arg("margin \"", name, "\" has ", m, " observations above its threshold (u = ",
@@ -160,7 +163,8 @@ rlevels <- function(margins, period, npy = margins$npy) {
   if (is.null(npy)) stop_arg("`npy` (observations per year) is needed for return levels")
   npy <- check_npy(npy)
   period <- check_period(period)
-  out <- qmargins(matrix(1 / (period * npy), length(period), length(margins$margins)),
+  out <- qmargins(matrix(period_prob(period, npy, upto1 = TRUE), length(period),
+                         length(margins$margins)),
                   margins, lower.tail = FALSE)
   rownames(out) <- paste0(format(period, trim = TRUE), "-year")
   out
@@ -189,7 +193,7 @@ as.data.frame.margins <- function(x, row.names = NULL, optional = FALSE, ...) {
 refit_margin <- function(mg, v, u) {
   n <- length(v)
   s <- sort(v, method = "radix")
-  t <- s[max(1L, floor(n * u))]
+  t <- s[max(1L, below_u(n, u))]
   if (sum(v > t) < gpd_min_exceed) return(NULL)
   g <- tryCatch(suppressWarnings(evd::fpot(v, t, model = "gpd", std.err = FALSE,
                                            start = list(scale = mg$scale, shape = mg$shape))),

@@ -238,7 +238,9 @@ stdf_ks <- function(x, y, ks, ties, pre1 = NULL, pre2 = NULL) {
 # below 1.  Ranks that share a tied group's lowest or middle rank can all
 # fall at or below n + 1/2 - k when the group is larger than k (or 2k):
 # the tail is empty and lhat would count nothing, below any value l can
-# take.  That is refused, not returned.
+# take.  Ranks that share the highest rank n of a top group of more than k
+# values all fall in it: lhat(x, 0) is then that count over k, above 1 and
+# so above any value l can take.  Both are refused, not returned.
 check_tail <- function(tail, ks, ties) {
   n <- tail$n
   for (j in 1:2) {
@@ -253,6 +255,17 @@ check_tail <- function(tail, ks, ties) {
                "rank they share is not above n + 1/2 - k (n = ", n, "); use ",
                "ties.method = \"expected\", which gives each tied value its share of the ",
                "tail, or a larger k")
+    if (ties == "max") {
+      m <- sum(r == top)
+      over <- m > ks
+      if (any(over))
+        stop_arg("with ties.method = \"max\" the tail of the ",
+                 c("first", "second")[j], " variable is overfull for k = ",
+                 paste(ks[over], collapse = ", "), ": its ", m, " largest values are tied, ",
+                 "and the rank n they share puts all of them in it (n = ", n, "); use ",
+                 "ties.method = \"expected\", which gives each tied value its share of the ",
+                 "tail, or a k of at least ", m)
+    }
   }
 }
 

@@ -54,6 +54,10 @@ as.data.frame.fitbr <- function(x, row.names = NULL, optional = FALSE,
 as.data.frame.fithr <- function(x, row.names = NULL, optional = FALSE,
                                 what = c("coef", "pairs", "path"), ...)
   field_frame(x, what, row.names)
+# A graph fit: coef() holds the edges' Gamma.
+as.data.frame.fithr_graph <- function(x, row.names = NULL, optional = FALSE,
+                                      what = c("coef", "pairs", "path"), ...)
+  field_frame(x, what, row.names)
 
 # Intervals: a row per parameter (and k, for the Smith pair's intervals
 # over k), the ends, the level and the kind of interval.

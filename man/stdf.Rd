@@ -98,7 +98,11 @@ stdf(x, y, k, ties.method = "expected", na.rm = FALSE, u = NULL)
   below any value \eqn{\ell}{l} can take, so \code{stdf}, \code{ellemp}
   and \code{fitsmith2} refuse it with an error naming the \eqn{k}{k}, and
   point to \code{"expected"}, which gives each tied value its share of
-  the tail.
+  the tail.  With \code{"max"} such a group of \eqn{m > k}{m > k} values
+  overfills the tail instead: all of them share the rank \eqn{n}{n}, and
+  \eqn{\hat\ell(x, 0) = m/k > 1}{lhat(x, 0) = m/k > 1} for
+  \eqn{1/(2k) < x \le 1}{1/(2k) < x <= 1}, above any value \eqn{\ell}{l}
+  can take; that is refused in the same way.
 }
 \value{A single number.}
 \references{

@@ -4,6 +4,7 @@
 \alias{as.data.frame.fitsmith}
 \alias{as.data.frame.fitbr}
 \alias{as.data.frame.fithr}
+\alias{as.data.frame.fithr_graph}
 \alias{as.data.frame.merovane_ci}
 \title{Fits and Intervals as Data Frames}
 \description{
@@ -20,11 +21,14 @@
               what = c("coef", "pairs", "path"), ...)
 \method{as.data.frame}{fithr}(x, row.names = NULL, optional = FALSE,
               what = c("coef", "pairs", "path"), ...)
+\method{as.data.frame}{fithr_graph}(x, row.names = NULL, optional = FALSE,
+              what = c("coef", "pairs", "path"), ...)
 \method{as.data.frame}{merovane_ci}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
   \item{x}{a fit of \code{\link{fitsmith2}}, \code{\link{fitev2}},
-    \code{\link{fitsmith}}, \code{\link{fitbr}} or \code{\link{fithr}}, or
+    \code{\link{fitsmith}}, \code{\link{fitbr}} or \code{\link{fithr}}
+    (with or without a graph, whose \code{coef} holds its edges), or
     the result of \code{confint} of one of them.}
   \item{row.names}{\code{NULL} or row names for the result.}
   \item{optional}{not used; there for the generic.}

@@ -39,7 +39,7 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
   \eqn{\chi = 0}{chi = 0} and \eqn{\bar\chi < 1}{chibar < 1}. The intervals are the delta
   method applied to the binomial variances of the empirical \eqn{C}{C} and
   \eqn{\bar C}{Cbar}. \eqn{\bar\chi(u)}{chibar(u)} is \code{NA} where no pair exceeds
-  \eqn{u}{u} in both variables, and \eqn{\chi(u)}{chiu} where no observation exceeds
+  \eqn{u}{u} in both variables, and \eqn{\chi(u)}{chi(u)} where no observation exceeds
   \eqn{u}{u} (at or above the largest score, \eqn{C(u) = 1}{C(u) = 1} says nothing of
   the tail). Estimates and intervals are kept within the bounds each
   coefficient has at \eqn{u}{u}: \eqn{2 - \log(2u - 1)/\log u \le \chi(u)

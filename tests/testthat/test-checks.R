@@ -50,6 +50,14 @@ test_that("bad arguments give one clear error naming the argument", {
          "`type` must be one of \"perc\", \"basic\", \"norm\", not character \"foo\""),
     list(quote(confint(fb, parm = "smooth")),
          "`parm` must name an estimated parameter: smooth is fixed at 1 in this fit, not estimated"),
+    # A name that matches none is refused, not dropped beside one that does.
+    list(quote(confint(f, parm = c("a", "x"), type = "wald")),
+         "`parm` must name parameters of the fit, among \"a\", \"theta\", not character \"a\", \"x\" (2 values)"),
+    list(quote(confint(fitsmith(zz, co, 20), parm = c("s11", "s21"), R = 2)),
+         paste("`parm` must name parameters of the fit, among \"s11\", \"s12\", \"s22\",",
+               "not character \"s11\", \"s21\" (2 values)")),
+    list(quote(confint(fitev2(z, k = 50, model = "log"), parm = c("dep", "rho"), type = "wald")),
+         "`parm` must name parameters of the fit, among \"dep\", \"theta\", not character \"dep\", \"rho\" (2 values)"),
     list(quote(fithr(zz, 20, projection = "nearest")),
          "`projection` must be one of \"weighted\", \"frobenius\", not character \"nearest\""),
     list(quote(confint(fb, cl = "a")),
@@ -109,6 +117,19 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(pmargins(1:3, fitmargins(z))),
          "`q` must be a matrix with a column per margin (2), one value per margin or one value for all, not 1, 2, 3 (3 values)"),
     list(quote(rlevels(fitmargins(z), 100)), "`npy` (observations per year) is needed for return levels"),
+    # A return period shorter than one observation has no probability below 1.
+    list(quote(rlevels(fitmargins(z, npy = 4), c(10, 0.2))),
+         paste("`period` must be at least one observation, 1/npy = 0.25 years: 0.2 years is a",
+               "probability per observation of 1/(period npy) = 1.25")),
+    list(quote(pjoint(f, period = 0.25, npy = 4)),
+         paste("`period` must be longer than one observation, 1/npy = 0.25 years: 0.25 years is a",
+               "probability per observation of 1/(period npy) = 1")),
+    list(quote(jrl(f, period = 0.1, npy = 4)),
+         paste("`period` must be longer than one observation, 1/npy = 0.25 years: 0.1 years is a",
+               "probability per observation of 1/(period npy) = 2.5")),
+    list(quote(pjoint(fitsmith(zz, co, 20), period = 0.1, npy = 4, sites = 1:3)),
+         paste("`period` must be longer than one observation, 1/npy = 0.25 years: 0.1 years is a",
+               "probability per observation of 1/(period npy) = 2.5")),
     list(quote(jrl(f, 0.01, period = 10)),
          "give exactly one of `p` (the joint probability per observation) and `period` (its return period in years, with `npy`)"),
     list(quote(jrl(f, 0.5)), "`p` (0.5) must be below pmax = 0.1, the largest marginal probability of the curve"),
@@ -196,6 +217,13 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(ev2par("log", dep = 0.5, theta = 1.4)),
          "give exactly one of `dep`, `param`, `theta`, `chi` for `model = \"log\"`"),
     list(quote(ev2par("neglog", theta = 2.5)), "`theta` must lie in [1, 2]; found 2.5"),
+    # Each argument is held to its own range, which the family's parameter
+    # may not leave (a logistic dep of 2 would give theta = 4).
+    list(quote(ev2par("log", dep = c(0.5, 2))), "`dep` must lie in [0, 1]; found 2"),
+    list(quote(ev2par("log", param = 0.5)), "`param` must lie in [1, Inf]; found 0.5"),
+    list(quote(ev2par("neglog", dep = -1)), "`dep` must lie in [0, Inf]; found -1"),
+    list(quote(ev2par("extt", rho = 2)), "`rho` must lie in [-1, 1]; found 2"),
+    list(quote(ev2par("log", chi = 1.5)), "`chi` must lie in [0, 1]; found 1.5"),
     list(quote(confint(f, type = "bca")),
          "`type` must be one of \"perc\", \"basic\", \"norm\", \"wald\", not character \"bca\""),
     list(quote(confint(fb, type = "wald")),
@@ -226,7 +254,19 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(pjoint(f, 0.01, R = 5, cl = 2)),
          "`cl` must be a cluster from parallel::makeCluster(), not 2"),
     list(quote(jrl(f, p = 0.001, R = 5, cl = 2)),
-         "`cl` must be a cluster from parallel::makeCluster(), not 2")
+         "`cl` must be a cluster from parallel::makeCluster(), not 2"),
+    # A data frame's logical column would become a 0/1 variable, a factor
+    # text: each is refused by its column, as the pair's fits refuse it.
+    list(quote(fithr(data.frame(zz[, 1:2], wet = zz[, 3] > 1), k = 20)),
+         "column 3 of `data` must be numeric, not logical TRUE, FALSE, TRUE, ... (200 values)"),
+    list(quote(fitsmith(data.frame(zz[, 1:8], f = factor(zz[, 9] > 1)), co, k = 20)),
+         "column 9 of `data` must be numeric, not factor \"TRUE\", \"TRUE\", \"TRUE\", ... (200 values)"),
+    list(quote(fitmargins(claims)),
+         "column 3 of `x` must be numeric, not logical FALSE, FALSE, FALSE, ... (1500 values)"),
+    list(quote(fitmargins(c(z[, 1], Inf, Inf))),
+         "margin \"x1\" has 2 infinite values: a generalised Pareto tail needs finite exceedances"),
+    list(quote(fitmargins(cbind(z[, 1], c(Inf, z[-1, 2])))),
+         "margin \"x2\" has 1 infinite value: a generalised Pareto tail needs finite exceedances")
   )
   for (c in cases) {
     got <- tryCatch({
@@ -244,4 +284,41 @@ test_that("a tiny but well-conditioned Sigma is positive definite", {
   z <- rsmith(50, co, diag(c(1e-200, 1e-200)))
   expect_identical(dim(z), c(50L, 3L))
   expect_true(all(is.finite(z) & z > 0))
+})
+
+test_that("the advice given for workers that cannot load merovane makes them load it", {
+  skip_in_reruns()
+  bare <- parallel::makePSOCKcluster(1L)
+  on.exit(parallel::stopCluster(bare))
+  # An expression, not a closure from here, which would carry the path.
+  parallel::clusterEvalQ(bare, invisible(.libPaths(character(0))))
+  set.seed(73)
+  f <- fitsmith2(rsmith2(200, 1), k = 20)
+  msg <- tryCatch(confint(f, R = 4, cl = bare), error = conditionMessage)
+  expect_match(msg, "worker 1 of 1 cannot", fixed = TRUE)
+  # Follow the advice as written, with this session's library path.
+  advice <- sub(".*e\\.g\\. (.*)\\)$", "\\1", msg)
+  path <- paste(deparse(c(dirname(find.package("merovane")), .libPaths())), collapse = "")
+  call <- str2lang(sub("<path>", path, advice, fixed = TRUE))
+  eval(do.call(substitute, list(call, list(cl = bare))), globalenv())
+  set.seed(74); a <- confint(f, R = 4, cl = bare)
+  set.seed(74); b <- confint(f, R = 4)
+  expect_identical(a, b)
+})
+
+test_that("a threshold u leaves the n - n u observations above it that exact arithmetic gives", {
+  # The product n u rounds below the integer it equals for 100 * 0.57,
+  # 100 * 0.58 and 90 * 0.7; the others are plain.
+  cases <- list(c(n = 100, u = 0.57, k = 43), c(n = 100, u = 0.58, k = 42),
+                c(n = 90, u = 0.7, k = 27), c(n = 100, u = 0.905, k = 10),
+                c(n = 100, u = 0.9, k = 10), c(n = 428, u = 0.9, k = 43))
+  set.seed(75)
+  for (cs in cases) {
+    n <- cs[["n"]]; u <- cs[["u"]]; k <- cs[["k"]]
+    z <- rsmith2(n, 1)
+    lab <- sprintf("n = %d, u = %g", n, u)
+    expect_identical(stdf(z, u = u), stdf(z, k = k), label = lab)
+    expect_identical(fitsmith2(z, u = u)$k, as.integer(k), label = lab)
+    expect_identical(fitmargins(z[, 1], u = u)$margins[[1]]$exceed, as.integer(k), label = lab)
+  }
 })

@@ -28,6 +28,30 @@ test_that("fitev2 solves the moment equations of each family", {
   expect_identical(nobs(f), 3000L)
 })
 
+test_that("the extremal-t's moment fit holds at larger nu, against a quadrature of its own", {
+  # From nu of about 7 up, M(rho) is 1 to the last bit near rho = -1.
+  set.seed(12)
+  z <- rev2(3000, "log", 0.5)
+  k <- 150L
+  m <- stdf(z, k = k)
+  for (nu in c(8, 20, 50)) {
+    l <- function(x, y, rho) {
+      b <- sqrt((nu + 1) / (1 - rho^2))
+      x * pt(b * ((x / y)^(1 / nu) - rho), nu + 1) + y * pt(b * ((y / x)^(1 / nu) - rho), nu + 1)
+    }
+    M <- function(rho) integrate(function(x) vapply(x, function(xi)
+      integrate(function(y) l(xi, y, rho), 0, 1, rel.tol = 1e-11)$value, 0), 0, 1, rel.tol = 1e-11)$value
+    ref <- uniroot(function(r) M(r) - m, c(0, 0.999), tol = 1e-12)$root
+    f <- fitev2(z, k = k, model = "extt", nu = nu)
+    expect_equal(unname(f$par), ref, tolerance = 1e-7, info = paste("nu =", nu))
+  }
+  # nu = Inf is no extremal-t here: refused, as a non-positive nu is.
+  for (call in list(quote(fitev2(z, k = k, model = "extt", nu = Inf)),
+                    quote(rev2(5, "extt", par = 0.5, nu = Inf))))
+    expect_error(eval(call), "`nu` must be a single positive number, or NULL to estimate it, not Inf",
+                 fixed = TRUE)
+})
+
 test_that("the estimates recover each family's parameter", {
   skip_in_reruns()
   set.seed(12)

@@ -199,6 +199,18 @@ test_that("summary of a graph fit: the edges' bootstrap from the estimator fitte
   expect_null(summary(fits$likelihood, R = 20)$table$edgefreq)
 })
 
+test_that("the print of a graph fit names the estimator whose Gamma it shows", {
+  set.seed(255)
+  z <- rhr(800, abs(outer(1:4, 1:4, "-")))
+  fits <- list(moment = fithr(z, k = 60, graph = "tree"),
+               `censored likelihood` = fithr(z, k = 60, graph = "tree", method = "likelihood"))
+  for (m in names(fits)) {
+    out <- capture.output(print(fits[[m]]))
+    expect_identical(out[2], paste0("pairwise ", m, " estimates from 800 observations, k = 60"),
+                     info = m)
+  }
+})
+
 test_that("graphtest accepts the right tree and rejects a tree for a cycle", {
   skip_in_reruns()
   # Right: a tree. Wrong: the corners of a unit square (Gamma the squared

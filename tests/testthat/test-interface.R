@@ -134,6 +134,21 @@ test_that("print shows the call and the estimate at the chosen k, summary the pa
   expect_identical(unique(dw$type), "Wald intervals")
 })
 
+test_that("a graph fit of fithr gives its edges as a data frame, as coef() does", {
+  set.seed(96)
+  x <- rhrtree(800, cbind(1:3, 2:4), c(1, 0.5, 2))
+  fits <- list(tree = fithr(x, k = 60, graph = "tree"),
+               given = fithr(x, k = 60, graph = cbind(c(1, 2, 3, 1), c(2, 3, 4, 4))))
+  for (nm in names(fits)) {
+    g <- fits[[nm]]
+    d <- as.data.frame(g)
+    expect_identical(d$term, names(coef(g)), label = nm)
+    expect_identical(d$estimate, unname(coef(g)), label = nm)
+    expect_identical(unique(d$k), 60L, label = nm)
+    expect_identical(as.data.frame(g, what = "pairs"), g$pairs, label = nm)
+  }
+})
+
 test_that("the field fits and the families give their estimates as data frames", {
   set.seed(94)
   G <- abs(outer(1:4, 1:4, "-"))

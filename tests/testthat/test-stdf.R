@@ -289,6 +289,25 @@ test_that("an empty tail is refused, with the reason and the way out", {
   expect_true(all(ellemp(1, 1, cbind(x, y), c(30)) >= 1))
 })
 
+test_that("a tail overfilled by \"max\" is refused, as an empty one is", {
+  # The same three levels: under "max" the top group of 100 shares the rank
+  # 300, so for k < 100 all of it is in the tail and lhat(1, 0) = 100/k.
+  x <- rep(1:3, length.out = 300); y <- rep(c(2, 3, 1), length.out = 300)
+  msg <- "with ties.method = \"max\" the tail of the first variable is overfull for k = 30"
+  expect_error(stdf(x, y, 30, ties.method = "max"), msg, fixed = TRUE)
+  expect_error(ellemp(1, 1, cbind(x, y), 30, ties.method = "max"), msg, fixed = TRUE)
+  expect_error(fitsmith2(x, y, k = c(30, 40), ties.method = "max"), "overfull for k = 30, 40",
+               fixed = TRUE)
+  expect_error(fitev2(x, y, k = 30, model = "log", ties.method = "max"), msg, fixed = TRUE)
+  expect_error(stdf(seq_along(x), x, 30, ties.method = "max"),
+               "the tail of the second variable is overfull", fixed = TRUE)
+  expect_error(stdf(x, y, 99, ties.method = "max"), "or a k of at least 100", fixed = TRUE)
+  # From k = 100 the group no longer exceeds the tail: not refused, the
+  # routine's value on max ranks.
+  expect_identical(stdf(x, y, 100, ties.method = "max"),
+                   ref_stdf(rank(x, ties.method = "max"), rank(y, ties.method = "max"), 300, 100))
+})
+
 test_that("ranks are exact in the tail whatever the order of the data", {
   # Sorted, reversed, constant, and data whose subsample positions (every
   # step-th element) hold the largest values, so the subsample misleads.
