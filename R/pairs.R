@@ -233,6 +233,12 @@ pair_one <- function(data, rs, s, t, k, ties) {
     n <- rs$n
     tail <- tail_of(rs$tops[[s]], rs$tops[[t]], n, ties)
   }
+  # A site whose top tied group empties or overfills its tail (see
+  # check_tail) would give the pair an integral no l can have.  Plain
+  # sites, untied in their tops, cannot.
+  what <- paste("site", c(s, t))
+  if (is.null(rs)) what <- paste(what, "on its rows with site", c(t, s))
+  check_tail(tail, k, ties, what)
   tail <- sorted_tail(tail)
   c0 <- n + 0.5 - k
   c(stdf_tail(tail, k),

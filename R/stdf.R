@@ -240,8 +240,9 @@ stdf_ks <- function(x, y, ks, ties, pre1 = NULL, pre2 = NULL) {
 # the tail is empty and lhat would count nothing, below any value l can
 # take.  Ranks that share the highest rank n of a top group of more than k
 # values all fall in it: lhat(x, 0) is then that count over k, above 1 and
-# so above any value l can take.  Both are refused, not returned.
-check_tail <- function(tail, ks, ties) {
+# so above any value l can take.  Both are refused, not returned; `what`
+# names the two variables in the message.
+check_tail <- function(tail, ks, ties, what = c("the first variable", "the second variable")) {
   n <- tail$n
   for (j in 1:2) {
     r <- if (j == 1L) (if (is.null(tail$h1)) tail$r1 else tail$h1)
@@ -249,8 +250,8 @@ check_tail <- function(tail, ks, ties) {
     top <- if (length(r)) max(r) else -Inf
     empty <- top <= n + 0.5 - ks
     if (any(empty))
-      stop_arg("with ties.method = \"", ties, "\" the tail of the ",
-               c("first", "second")[j], " variable is empty for k = ",
+      stop_arg("with ties.method = \"", ties, "\" the tail of ",
+               what[j], " is empty for k = ",
                paste(ks[empty], collapse = ", "), ": its largest values are tied, and the ",
                "rank they share is not above n + 1/2 - k (n = ", n, "); use ",
                "ties.method = \"expected\", which gives each tied value its share of the ",
@@ -259,8 +260,8 @@ check_tail <- function(tail, ks, ties) {
       m <- sum(r == top)
       over <- m > ks
       if (any(over))
-        stop_arg("with ties.method = \"max\" the tail of the ",
-                 c("first", "second")[j], " variable is overfull for k = ",
+        stop_arg("with ties.method = \"max\" the tail of ",
+                 what[j], " is overfull for k = ",
                  paste(ks[over], collapse = ", "), ": its ", m, " largest values are tied, ",
                  "and the rank n they share puts all of them in it (n = ", n, "); use ",
                  "ties.method = \"expected\", which gives each tied value its share of the ",

@@ -51,6 +51,46 @@ test_that("each pair's integral is the library's on its tail sorted by ranks", {
   }
 })
 
+test_that("a site whose top tied group empties or overfills its tail is refused by name", {
+  set.seed(204)
+  z <- rsmith(1000, co9, diag(2))
+  z[order(-z[, 1])[1:60], 1] <- 1e6            # site 1: its 60 largest values tied
+  zg <- z; zg[sample(1000, 100), 4] <- NA       # gaps: pairs of site 1 on their joint rows
+  ns <- asNamespace("merovane")
+  ap <- ns$all_pairs(9L)
+  # Rows: ties method, data, k, the refusal (NA: none).  Under "min" and
+  # "average" the 60 tied values share a rank at or below n + 1/2 - k, so
+  # the tail is empty; under "max" they share rank n and all 60 fall in a
+  # tail of k = 20, as stdf() says of the same pair.
+  cases <- list(
+    list("min", z, 20L, "the tail of site 1 is empty for k = 20"),
+    list("average", z, 20L, "the tail of site 1 is empty for k = 20"),
+    list("max", z, 20L, "the tail of site 1 is overfull for k = 20"),
+    list("max", zg, 20L, "the tail of site 1 on its rows with site 2 is overfull for k = 20"),
+    list("min", zg, 20L, "the tail of site 1 on its rows with site 2 is empty for k = 20"),
+    list("max", z, 60L, NA),
+    list("expected", z, 20L, NA)
+  )
+  for (cs in cases) {
+    run <- function() ns$pair_integrals(cs[[2]], ap$i, ap$j, cs[[3]], cs[[1]])
+    lab <- paste(cs[[1]], cs[[3]], if (anyNA(cs[[2]])) "gaps")
+    if (is.na(cs[[4]])) {
+      # accepted: each pair with site 1 as stdf() gives it
+      pw <- run()
+      for (p in which(ap$i == 1L))
+        expect_bits(pw$emp[p], stdf(cs[[2]][, 1], cs[[2]][, ap$j[p]], cs[[3]], ties.method = cs[[1]]),
+                    cases = paste(lab, p))
+    } else {
+      expect_error(run(), cs[[4]], fixed = TRUE, label = lab)
+      # the same reason stdf() gives for the pair on its own
+      expect_error(stdf(cs[[2]][, 1], cs[[2]][, 2], cs[[3]], ties.method = cs[[1]], na.rm = TRUE),
+                   if (cs[[1]] == "max") "overfull" else "empty", label = lab)
+    }
+  }
+  expect_error(fitsmith(z, co9, k = 20, ties.method = "min"), "the tail of site 1 is empty",
+               fixed = TRUE)
+})
+
 test_that("every field fit is the same bit for bit under any order of the rows", {
   skip_in_reruns()
   set.seed(202)
