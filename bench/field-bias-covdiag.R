@@ -53,6 +53,25 @@ if (nzchar(ref)) {
                                     numeric(length(truth)))), 2L, stats::sd)
   cat(sprintf("reference: the estimates of %d data sets (%d-%d)\n", length(rc$res),
               min(rc$sets), max(rc$sets)))
+  # How far the sd of as many estimates as the coverage sets strays by
+  # chance: the sd over the reference's disjoint blocks of that size of
+  # their sd, relative to the reference's.
+  N <- length(res); nb <- length(rc$res) %/% N
+  if (nb >= 2L) for (fit in c("plain", "agg")) {
+    E <- t(vapply(rc$res[seq_len(nb * N)], function(r) r[[1L]][[fit]][names(truth)],
+                  numeric(length(truth))))
+    rel <- apply(E, 2L, function(e) stats::sd(tapply(e, rep(seq_len(nb), each = N), stats::sd)) /
+                   stats::sd(e))
+    cat(sprintf("%s: relative sd of the sd of %d estimates over %d blocks: %s\n", fit, N, nb,
+                paste(sprintf("%s %.3f", names(truth), rel), collapse = ", ")))
+    # The estimates' own skew, as the percentile interval's is read:
+    # (97.5% quantile - median) / (median - 2.5% quantile).
+    E <- t(vapply(rc$res, function(r) r[[1L]][[fit]][names(truth)], numeric(length(truth))))
+    sk <- apply(E, 2L, function(e) { q <- stats::quantile(e, c(0.025, 0.5, 0.975))
+                                     (q[[3]] - q[[2]]) / (q[[2]] - q[[1]]) })
+    cat(sprintf("%s: skew of the %d estimates: %s\n", fit, nrow(E),
+                paste(sprintf("%s %.2f", names(truth), sk), collapse = ", ")))
+  }
 }
 cat(sprintf("covdiag (%s, %s, n = %d): %d data sets with intervals (%d-%d)\n", model, design, n,
             length(res), min(sets), max(sets)))
