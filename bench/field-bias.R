@@ -30,7 +30,9 @@
 # (default) is the rho of the aggregated fit; "NA" estimates it per pair.
 # FIELD_BIAS_SAVE = file writes the per-set results (estimates and
 # intervals, by design, n and data set) to an .rds, so that pieces pool
-# exactly; bench/field-bias-pool.R pools the coverage of the .txt outputs.
+# exactly; bench/field-bias-pool.R pools the coverage of the .txt outputs,
+# and bench/field-bias-covdiag.R reads the .rds for the bootstrap sd, bias
+# and skew behind it.
 #   Rscript --vanilla bench/field-bias.R [data sets] [coverage sets] [R] [n ...]
 #   (after R CMD INSTALL -l lib .; FIELD_BIAS_K = "50,20" sets the k = n/50, n/20)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))

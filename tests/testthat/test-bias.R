@@ -310,6 +310,24 @@ test_that("every bootstrap replicate of a corrected field fit is corrected", {
   s <- fitsmith(z, co, k = k, bias = "aggregated")
   bs <- attr(suppressWarnings(confint(s, R = 2)), "boot")
   expect_equal(bs$t0, coef(s), tolerance = 1e-6)
+  # fitsmith's replicate 2 refitted by hand: the pairs' aggregated integrals
+  # of its rows by fitsmith2, and Sigma by least squares over its entries
+  # (log s11, s12 / sqrt(s11 s22) = tanh(x), log s22), with a = |h|_Sigma.
+  d <- z[boot::boot.array(bs, indices = TRUE)[2, ], ]
+  p <- s$pairs
+  emp <- vapply(seq_len(nrow(p)), function(q) suppressWarnings(
+    fitsmith2(d[, p$i[q]], d[, p$j[q]], k = k, bias = "aggregated"))$empirical, 0)
+  H <- cbind(p$h1, p$h2)
+  Sig <- function(x) {
+    s12 <- tanh(x[2]) * exp((x[1] + x[3]) / 2)
+    matrix(c(exp(x[1]), s12, s12, exp(x[3])), 2)
+  }
+  obj <- function(x) sum((emp - ns$smith2_integral(sqrt(rowSums((H %*% solve(Sig(x))) * H))))^2)
+  s0 <- coef(s)
+  o <- optim(c(log(s0[["s11"]]), atanh(s0[["s12"]] / sqrt(s0[["s11"]] * s0[["s22"]])),
+               log(s0[["s22"]])), obj, method = "BFGS", control = list(reltol = 1e-14, maxit = 1000L))
+  S <- Sig(o$par)
+  expect_equal(unname(bs$t[2, ]), c(S[1, 1], S[1, 2], S[2, 2]), tolerance = 1e-5)
 })
 
 # fitev2(bias = ): the families' moments corrected on the same path.
