@@ -101,7 +101,7 @@
   Measured on simulated fields and pairs: against mvPot's censored
   pairwise likelihood (its pnorm line corrected), run on the same 20 to
   100 data sets per design, the ratio of RMSEs peer / likelihood is
-  1.01--1.23 for the entries of \eqn{\Sigma}{Sigma}, 0.99--1.20 for
+  1.01--1.23 for the entries of \eqn{\Sigma}{Sigma}, 1.00--1.20 for
   \code{fitbr}'s range and smooth, and 0.99--3.30 for \code{fithr}'s
   \eqn{\Gamma}{Gamma} (at least 1 on 44 of the 46 entries, the other two
   ties at 0.99 with 9 sites or variables); mvPot takes 186--1190 times as
@@ -125,8 +125,8 @@
   \code{fithr}.
   % The peer table's commands in README.md, 20 to 100 data sets per row (outputs in
   % bench/out/peer/: bench/fitsmith.R 20 20 1,2,3,7, 100 100 1, 100 100 3, 100 100 4,
-  % 20 20 5, 40 40 6, 40 40 8; bench/fitbr.R 20 20 0 1,2,3,7, 100 100 0 4, 20 20 0 5,
-  % 20 20 0 6, 20 20 0 8; bench/fithr.R 20 20 0 1,3,5, 100 100 0 2, 20 20 0 4,
+  % 20 20 5, 40 40 6, 40 40 8; bench/fitbr.R 20 20 0 1,2,3,7, 200 200 0 4, 20 20 0 5,
+  % 20 20 0 6, 20 20 0 8; bench/fithr.R 20 20 0 1,3,5, 200 200 0 2, 20 20 0 4,
   % 100 100 0 6); bench/likelihood.R 200 100 (README);
   % bench/likelihood-coverage.R 100 200 200 5 and ... 80 200 200 5 <file> 12345 10
 }
