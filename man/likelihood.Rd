@@ -100,7 +100,7 @@
 
   Measured on simulated fields and pairs: against mvPot's censored
   pairwise likelihood (its pnorm line corrected), run on the same 20 to
-  100 data sets per design, the ratio of RMSEs peer / likelihood is
+  200 data sets per design, the ratio of RMSEs peer / likelihood is
   1.01--1.23 for the entries of \eqn{\Sigma}{Sigma}, 1.00--1.20 for
   \code{fitbr}'s range and smooth, and 0.99--3.30 for \code{fithr}'s
   \eqn{\Gamma}{Gamma} (at least 1 on 44 of the 46 entries, the other two
@@ -123,7 +123,7 @@
   range, but 91.2\% for \code{fithr}.  Hence the default \code{type}:
   \code{"norm"} for \code{fitsmith} and \code{fitbr}, \code{"perc"} for
   \code{fithr}.
-  % The peer table's commands in README.md, 20 to 100 data sets per row (outputs in
+  % The peer table's commands in README.md, 20 to 200 data sets per row (outputs in
   % bench/out/peer/: bench/fitsmith.R 20 20 1,2,3,7, 100 100 1, 100 100 3, 100 100 4,
   % 20 20 5, 40 40 6, 40 40 8; bench/fitbr.R 20 20 0 1,2,3,7, 200 200 0 4, 20 20 0 5,
   % 20 20 0 6, 20 20 0 8; bench/fithr.R 20 20 0 1,3,5, 200 200 0 2, 20 20 0 4,
