@@ -15,9 +15,10 @@ missing() {  # missing TOOL WHAT DEBIAN-PACKAGE
   else echo "check skipped: $2 needs $1, which is not installed (Debian: apt-get install $3)"; fi
 }
 
-# A clean copy of the package: no object files from an earlier build.
+# A clean copy of the package with its data sets, which tests read: no
+# object files from an earlier build.
 mkdir -p "$work/pkg"
-(cd "$root" && cp -r DESCRIPTION NAMESPACE R src tests man "$work/pkg"/)
+(cd "$root" && cp -r DESCRIPTION NAMESPACE R src tests man data "$work/pkg"/)
 rm -f "$work"/pkg/src/*.o "$work"/pkg/src/*.so
 
 # The test suite on the installed package, ending in a testthat summary
