@@ -132,8 +132,10 @@ fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"),
   rho.se <- check_rho_se(rho.se, bias, rho)
   ties <- check_ties(ties.method)
   k <- if (missing(k)) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
-  ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias, rho = rho,
-          rho.se = rho.se)
+  fit <- ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias,
+                 rho = rho, rho.se = rho.se)
+  fit$vars <- p$vars
+  fit
 }
 
 # The estimate of a sample at k by either method; the likelihood starts
@@ -422,6 +424,7 @@ pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, m
   if (is.null(x1) && !is.null(x2)) stop_arg("`x2` needs `x1`: give both levels in the data's units")
   p <- if (!missing(p1)) pair_levels(p1, p2, "p")
   x <- if (!is.null(x1)) pair_levels(x1, x2, "x")
+  if (!is.null(margins)) check_margin_order(check_margins(margins), fit$vars)
   npy <- joint_npy(npy, margins)
   lv <- joint_levels(p, x, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]

@@ -67,7 +67,8 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
                  k.chosen = if (choose) choose_k(ks, a, se, n),
                  ties = rbind(x = tail_ties(p$x, ks, kx), y = tail_ties(p$y, ks, ky)),
                  eta = eta_warning(eta_test(p$x, p$y, ke, px, py)),
-                 xy = list(x = p$x, y = p$y), ties.method = ties, call = match.call()),
+                 xy = list(x = p$x, y = p$y), vars = p$vars, ties.method = ties,
+                 call = match.call()),
             class = "fitsmith2")
   if (bias == "none") fit else with_bias(fit, fit_bias(p$x, p$y, ks, n, ties, px, py, rho, bias))
 }

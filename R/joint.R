@@ -121,6 +121,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   pm <- pair_whole(pm, p, "p", "`p1` and `p2`")
   xm <- pair_whole(xm, x, "x", "`x1` and `x2`")
   units <- !is.null(xm)
+  if (!is.null(margins)) check_margin_order(check_margins(margins), fit$vars)
   npy <- joint_npy(npy, margins)
   lv <- joint_levels(pm, xm, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
@@ -357,9 +358,10 @@ check_sites <- function(sites, d, names) {
 
 # The margins of the chosen sites: from margins fitted to every column of
 # the fit's data, or to the chosen columns alone.
-margins_at <- function(margins, sites, d) {
+margins_at <- function(margins, sites, d, vars = NULL) {
   if (is.null(margins)) return(NULL)
   check_margins(margins)
+  if (length(margins$margins) == d) check_margin_order(margins, vars)
   if (length(margins$margins) == d && d != length(sites)) {
     margins$margins <- margins$margins[sites]
     margins$names <- margins$names[sites]
@@ -376,7 +378,7 @@ pjoint_field <- function(fit, p = NULL, sites, x = NULL, period = NULL, margins 
   if (missing(sites)) stop_arg("`sites` must name the sites (at least 2) of the question")
   sites <- check_sites(sites, d, colnames(fit$data))
   m <- length(sites)
-  margins <- margins_at(margins, sites, d)
+  margins <- margins_at(margins, sites, d, colnames(fit$data))
   npy <- joint_npy(npy, margins)
   if (!is.null(p)) p <- margin_points(p, m, "p")
   data <- fit$data[, sites, drop = FALSE]
@@ -463,6 +465,7 @@ pjoint.fithr_graph <- pjoint_field
 jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
                 level = 0.95, R = 200L, points = 101L, pmax = NULL, cl = NULL) {
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
+  if (!is.null(margins)) check_margin_order(check_margins(margins), fit$vars)
   npy <- joint_npy(npy, margins)
   if (is.null(p) == is.null(period))
     stop_arg("give exactly one of `p` (the joint probability per observation) and `period` ",

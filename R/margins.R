@@ -126,6 +126,21 @@ check_margins <- function(margins) {
   margins
 }
 
+# Margins are applied by position.  Fitted to the fit's own variables in
+# another order they would put each variable's tail on the other's levels,
+# so that order is refused; other names (margins of other data) are the
+# caller's to judge.
+check_margin_order <- function(margins, vars) {
+  if (is.null(margins) || is.null(vars) || anyDuplicated(vars)) return(invisible(margins))
+  m <- margins$names
+  if (length(m) == length(vars) && !identical(m, vars) && setequal(m, vars))
+    stop_arg("`margins` were fitted to the variables in the order ", paste(m, collapse = ", "),
+             ", and the fit's are ", paste(vars, collapse = ", "), ": fit the margins in the ",
+             "fit's order, as fitmargins(data[, c(", paste0("\"", vars, "\"", collapse = ", "),
+             ")])")
+  invisible(margins)
+}
+
 pmargins <- function(q, margins, scale = c("probability", "frechet"), lower.tail = TRUE) {
   check_margins(margins)
   scale <- match.arg(scale)

@@ -7,6 +7,7 @@
 
 # The sample as two numeric columns: x and y, or a two-column x.
 sample_pairs <- function(x, y, na.rm, xname = "x") {
+  vars <- NULL
   if (is.null(y)) {
     if (!(is.matrix(x) || is.data.frame(x)))
       stop_arg("`", xname, "` must be a two-column matrix or data frame",
@@ -15,6 +16,7 @@ sample_pairs <- function(x, y, na.rm, xname = "x") {
       stop_arg("`", xname, "` must be a two-column matrix or data frame",
                if (xname == "x") " when `y` is missing", "; it has ", NCOL(x), " column",
                if (NCOL(x) != 1L) "s")
+    vars <- colnames(x)
     if (is.data.frame(x)) {
       y <- x[[2L]]; x <- x[[1L]]
     } else {
@@ -50,7 +52,9 @@ sample_pairs <- function(x, y, na.rm, xname = "x") {
   # check_varies is needed only when they are equal.
   if (x[1L] == x[length(x)]) check_varies(x, names[1])
   if (y[1L] == y[length(y)]) check_varies(y, names[2])
-  list(x = x, y = y)
+  # The columns' names, when both have one, match margins to the variables.
+  if (length(vars) != 2L || anyNA(vars) || !all(nzchar(vars))) vars <- NULL
+  list(x = x, y = y, vars = vars)
 }
 
 # The tail of a ranked sample for every k up to K: the pairs with a rank

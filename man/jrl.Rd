@@ -21,8 +21,8 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
   \item{p}{the joint exceedance probability per observation.}
   \item{period}{instead, its return period in years (with \code{npy}):
     \eqn{p = 1/(period \cdot npy)}{p = 1/(period npy)}.}
-  \item{margins}{a fit of \code{\link{fitmargins}} to the pair, for the
-    curve in the data's units.}
+  \item{margins}{a fit of \code{\link{fitmargins}} to the pair, in the
+    fit's order of its variables, for the curve in the data's units.}
   \item{npy}{observations per year; by default that of \code{margins}.}
   \item{which.k}{the fitted \eqn{k}{k}; by default the chosen one, else the
     middle one.}

@@ -48,7 +48,9 @@ pjoint(fit, \dots)
   \item{margins}{a fit of \code{\link{fitmargins}} to the same variables
     (for the fields: to every column of the data, or to the chosen sites).
     Needed for \code{x1}, \code{x2} and \code{x}; with probabilities or a
-    period it adds the levels in the data's units to the result.}
+    period it adds the levels in the data's units to the result.  The
+    margins are taken in the order of the fit's variables; fitted to the
+    fit's own (named) variables in another order they are refused.}
   \item{npy}{observations per year (by default that of \code{margins}):
     return periods are then in years, else in observations.}
   \item{which.k}{the fitted \eqn{k}{k} to use; by default the chosen \eqn{k}{k}

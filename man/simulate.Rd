@@ -32,7 +32,8 @@
     used; by default the chosen one, else the middle one.}
   \item{n}{the number of rows of each sample; by default the fit's.}
   \item{margins}{a fit of \code{\link{fitmargins}} with one margin per
-    variable: the samples are then mapped to the data's units by
+    variable, in the fit's order (fitted to its named variables in another
+    order they are refused): the samples are then mapped to the data's units by
     \eqn{x = F^{-1}(e^{-1/z})}{x = F^-1(exp(-1/z))}.}
   \item{\dots}{ignored.}
 }

@@ -141,6 +141,37 @@ test_that("pjoint takes levels in the data's units and return periods in years",
   expect_error(pjoint(f, 0.01, p = 0.01), "give the levels as `p1` and `p2` or as `p`, not both")
 })
 
+test_that("margins fitted to the fit's variables in another order are refused", {
+  set.seed(88)
+  z <- rsmith2(600, 1)
+  x <- data.frame(q = 10 * z[, 1], s = z[, 2]^0.5)
+  f <- fitsmith2(x, k = 60)
+  e <- fitev2(x, k = 60)
+  h <- suppressWarnings(fithr(cbind(x, r = z[, 1] + z[, 2]), k = 60))
+  m <- fitmargins(x, u = 0.9)
+  mr <- fitmargins(x[, 2:1], u = 0.9)                  # the same margins, s before q
+  m3r <- fitmargins(cbind(x, r = z[, 1] + z[, 2])[, c(2, 1, 3)], u = 0.9)
+  msg <- "`margins` were fitted to the variables in the order s, q, and the fit's are q, s"
+  # Each call with the margins reversed is refused; with the fit's order,
+  # or margins without the fit's names (unnamed columns), it runs.
+  calls <- list(
+    quote(pjoint(f, x1 = 200, x2 = 4, margins = M, R = 2)),
+    quote(pjoint(f, 0.01, margins = M, R = 2)),
+    quote(jrl(f, p = 0.001, margins = M, R = 2, points = 5)),
+    quote(simulate(f, margins = M, seed = 1)),
+    quote(pjoint(e, x1 = 200, x2 = 4, margins = M, R = 2)))
+  for (cl in calls) {
+    expect_error(eval(cl, list(M = mr)), msg, fixed = TRUE, label = deparse(cl))
+    expect_no_error(suppressWarnings(eval(cl, list(M = m))))
+    expect_no_error(suppressWarnings(eval(cl, list(M = fitmargins(unname(as.matrix(x[, 2:1])),
+                                                                    u = 0.9)))))
+  }
+  # fields: margins of all the fit's columns, in another order
+  expect_error(pjoint(h, x = c(200, 4), sites = 1:2, margins = m3r), "in the order s, q, r",
+               fixed = TRUE)
+  expect_error(simulate(h, margins = m3r), "in the order s, q, r", fixed = TRUE)
+})
+
 test_that("field fits give a pair's joint probability from its a, and sets by inclusion-exclusion", {
   skip_in_reruns()
   set.seed(88)
