@@ -230,7 +230,8 @@ rev2(n, model = "log", par, nu = 4)
   \code{se}, \code{vcov}, \code{theta}, \code{theta.se}, \code{k}, \code{n},
   \code{moments} and \code{fitted.moments} (the empirical and the model's
   integrals), \code{free} (the model-free \eqn{\theta}{theta} and its
-  interval), \code{method} and \code{data}; with \code{bias}, also
+  interval), \code{method}, \code{data} and \code{vars} (as
+  \code{\link{fitsmith2}}'s); with \code{bias}, also
   \code{uncorrected} and \code{bias}. \code{pjoint}: a data frame as
   \code{\link{pjoint}}'s, without \code{a}. \code{rev2}: an \eqn{n \times 2}{n x 2}
   matrix. \code{simulate}: a list of \code{nsim} such matrices.

@@ -329,7 +329,9 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{xy}, and does not copy the sample, so that \code{names(fit)},
   \code{unclass(fit)} and \code{fit["data"]} show \code{xy} instead;
   assigning \code{fit$data} replaces \code{xy}, and \code{NULL} removes it),
-  \code{ties.method} and \code{call}; with \code{bias} other than
+  \code{vars} (the names of a two-column \code{x}'s columns, or \code{NULL}:
+  margins fitted to them in another order are refused), \code{ties.method}
+  and \code{call}; with \code{bias} other than
   \code{"none"} also \code{uncorrected} (\code{a}, \code{theta}, \code{se},
   \code{empirical} of the plain fit) and \code{bias} (the type, \code{rho},
   whether it was estimated, the \code{grid} of \eqn{k}{k}, the \code{weights}
