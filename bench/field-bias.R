@@ -33,6 +33,10 @@
 # exactly; bench/field-bias-pool.R pools the coverage of the .txt outputs,
 # and bench/field-bias-covdiag.R reads the .rds for the bootstrap sd, bias
 # and skew behind it.
+# FIELD_BIAS_LOAD = "a.rds,b.rds" simulates nothing: each cell's table is
+# made from the saved sets of those pieces (disjoint, together the data
+# sets i0, i0 + 1, ...; the same k, R and rho), as one run over them
+# would make it; for fithr's lag rows, which the .txt cannot pool.
 #   Rscript --vanilla bench/field-bias.R [data sets] [coverage sets] [R] [n ...]
 #   (after R CMD INSTALL -l lib .; FIELD_BIAS_K = "50,20" sets the k = n/50, n/20)
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
@@ -50,6 +54,7 @@ gaps <- as.numeric(Sys.getenv("FIELD_BIAS_GAPS", "0"))
 rho <- Sys.getenv("FIELD_BIAS_RHO", "-1")
 rho <- if (rho == "NA") NA_real_ else as.numeric(rho)
 save_to <- Sys.getenv("FIELD_BIAS_SAVE", "")
+load_from <- Sys.getenv("FIELD_BIAS_LOAD", "")
 coord <- as.matrix(expand.grid(1:5, 1:5))
 Sig <- matrix(c(1.5, 0.4, 0.4, 0.8), 2)
 Ghr <- abs(outer(1:5, 1:5, "-"))
@@ -113,6 +118,30 @@ covers <- function(res, which, type) {
   }, logical(length(truth)))) * 100
 }
 
+# The saved sets of a cell, in order, checked to be what one run over them
+# would have made.
+loaded <- function(design, n) {
+  cells <- Filter(Negate(is.null), lapply(pieces, `[[`, paste(design, n)))
+  if (!length(cells)) stop("no saved piece has the cell ", design, " n = ", n)
+  for (cl in cells)
+    if (!isTRUE(all.equal(cl$k, n / kdiv)) || cl$R != R || !identical(cl$rho, rho))
+      stop("saved pieces of ", design, " n = ", n, " differ from this run in k, R or rho")
+  if (any(vapply(cells, function(cl) !is.null(cl$gaps) && cl$gaps != gaps, NA)))
+    stop("saved pieces of ", design, " n = ", n, " have other gaps than FIELD_BIAS_GAPS")
+  sets <- unlist(lapply(cells, `[[`, "sets"))
+  if (!identical(sort(sets), min(sets) - 1L + seq_along(sets)))
+    stop("saved pieces of ", design, " n = ", n, " overlap or leave a gap in data sets")
+  res <- unlist(lapply(cells, `[[`, "res"), recursive = FALSE)[order(sets)]
+  if (!identical(names(res[[1L]][[1L]]$plain), names(truth)))
+    stop("saved pieces are not fits of FIELD_BIAS_MODEL = ", model)
+  list(res = res, from = min(sets), cover = vapply(res, function(r) !is.null(r[[1L]]$ci.plain), NA))
+}
+if (nzchar(load_from)) {
+  pieces <- lapply(strsplit(load_from, ",")[[1]], readRDS)
+  l1 <- loaded(designs[1L], ns[1L])
+  nsets <- length(l1$res); from <- l1$from; ncov <- sum(l1$cover)
+  if (!all(l1$cover[seq_len(ncov)])) stop("the covered sets are not the first of the saved ones")
+}
 cat(sprintf("field-bias (%s): %d data sets per cell%s%s, coverage on the first %d (R = %d), k = n/%s%s\n",
             model, nsets, if (from > 1L) sprintf(" from data set %d", from) else "",
             if (gaps > 0) sprintf(", a fraction %g of each site's values removed at random", gaps)
@@ -123,13 +152,19 @@ cat("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
 saved <- list()
 for (design in designs) for (n in ns) {
   t0 <- proc.time()[["elapsed"]]
-  res <- parallel::mclapply(from - 1L + seq_len(nsets), function(i) one(n, design, i, i < from + ncov),
+  res <- if (nzchar(load_from)) {
+    l <- loaded(design, n)
+    if (l$from != from || length(l$res) != nsets || sum(l$cover) != ncov)
+      stop("saved pieces of ", design, " n = ", n, " hold other data sets than the first cell's")
+    l$res
+  } else parallel::mclapply(from - 1L + seq_len(nsets), function(i) one(n, design, i, i < from + ncov),
                             mc.cores = cores, mc.preschedule = FALSE)
   bad <- vapply(res, inherits, NA, "try-error")
   if (any(bad)) stop("data sets failed: ", paste(which(bad), collapse = ", "))
-  if (nzchar(save_to)) {
+  if (nzchar(save_to) && !nzchar(load_from)) {
     saved[[paste(design, n)]] <- list(design = design, n = n, sets = from - 1L + seq_len(nsets),
-                                      k = n / kdiv, rho = rho, R = R, res = res)
+                                      k = n / kdiv, rho = rho, R = R, model = model, gaps = gaps,
+                                      res = res)
     saveRDS(saved, save_to)
   }
   for (q in seq_along(kdiv)) {
