@@ -187,8 +187,8 @@ bias_line <- function(x) {
 # corrected integrals are S h, S the pairs' paths (a row per pair).  With
 # gaps each pair has its own n_ij joint rows and k_ij = pair_k(k, n_ij, n),
 # so its own path on bias_grid(n_ij, k_ij), whose top n_ij / 4 moves with
-# its rows, and its own weights (field_bias_gaps).
-check_field_bias <- function(data, bias) check_bias_n(nrow(data))
+# its rows, and its own weights (field_bias_gaps).  The records need the
+# bivariate fit's minimum length (check_bias_n).
 
 # The pairs' integrals along grid, a row per pair: the engine's, at each k
 # of the path (bit for bit pair_integrals() at that k).

@@ -66,7 +66,7 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
   if (!is.null(smooth))
     check_scalar(smooth, "smooth", 0, 2, lo_open = TRUE, rule = "NULL or a single number in (0, 2]")
   k <- check_k_u(k, u, nrow(check_field_data(data)))
-  if (bias != "none") check_field_bias(check_field_data(data), bias)
+  if (bias != "none") check_bias_n(nrow(check_field_data(data)))
   if (is.null(k)) {
     fd <- field_data(data, coord, 1L, ties.method, cores, cl)
     sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)

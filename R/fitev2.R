@@ -424,7 +424,7 @@ pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, m
   if (is.null(x1) && !is.null(x2)) stop_arg("`x2` needs `x1`: give both levels in the data's units")
   p <- if (!missing(p1)) pair_levels(p1, p2, "p")
   x <- if (!is.null(x1)) pair_levels(x1, x2, "x")
-  if (!is.null(margins)) check_margin_order(check_margins(margins), fit$vars)
+  if (!is.null(margins)) check_margin_order(margins, fit$vars)
   npy <- joint_npy(npy, margins)
   lv <- joint_levels(p, x, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]

@@ -309,7 +309,7 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
     if (!is.null(graph))
       stop_arg("`bias` = \"", bias, "\" corrects the pairwise Gamma of the full fit; a fit on ",
                "`graph` has no correction: use bias = \"none\" or graph = NULL")
-    check_field_bias(check_field_data(data), bias)
+    check_bias_n(nrow(check_field_data(data)))
   }
   if (is.null(k)) {
     fd <- field_data(data, NULL, 1L, ties.method, cores, cl)

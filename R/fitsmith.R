@@ -115,7 +115,7 @@ fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
     return(lik_refit(fitsmith(data, coord, k, pairs, maxdist, ties.method, cores, cl, u = u),
                      match.call()))
   k <- check_k_u(k, u, nrow(check_field_data(data)))
-  if (bias != "none") check_field_bias(check_field_data(data), bias)
+  if (bias != "none") check_bias_n(nrow(check_field_data(data)))
   if (is.null(k)) {
     fd <- field_data(data, coord, 1L, ties.method, cores, cl)
     sp <- site_pairs(pairs, fd$coord, maxdist)

@@ -121,7 +121,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   pm <- pair_whole(pm, p, "p", "`p1` and `p2`")
   xm <- pair_whole(xm, x, "x", "`x1` and `x2`")
   units <- !is.null(xm)
-  if (!is.null(margins)) check_margin_order(check_margins(margins), fit$vars)
+  if (!is.null(margins)) check_margin_order(margins, fit$vars)
   npy <- joint_npy(npy, margins)
   lv <- joint_levels(pm, xm, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
@@ -465,7 +465,7 @@ pjoint.fithr_graph <- pjoint_field
 jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
                 level = 0.95, R = 200L, points = 101L, pmax = NULL, cl = NULL) {
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
-  if (!is.null(margins)) check_margin_order(check_margins(margins), fit$vars)
+  if (!is.null(margins)) check_margin_order(margins, fit$vars)
   npy <- joint_npy(npy, margins)
   if (is.null(p) == is.null(period))
     stop_arg("give exactly one of `p` (the joint probability per observation) and `period` ",

@@ -131,7 +131,8 @@ check_margins <- function(margins) {
 # so that order is refused; other names (margins of other data) are the
 # caller's to judge.
 check_margin_order <- function(margins, vars) {
-  if (is.null(margins) || is.null(vars) || anyDuplicated(vars)) return(invisible(margins))
+  check_margins(margins)
+  if (is.null(vars) || anyDuplicated(vars)) return(invisible(margins))
   m <- margins$names
   if (length(m) == length(vars) && !identical(m, vars) && setequal(m, vars))
     stop_arg("`margins` were fitted to the variables in the order ", paste(m, collapse = ", "),

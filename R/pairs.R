@@ -235,10 +235,10 @@ pair_one <- function(data, rs, s, t, k, ties) {
   }
   # A site whose top tied group empties or overfills its tail (see
   # check_tail) would give the pair an integral no l can have.  Plain
-  # sites, untied in their tops, cannot.
-  what <- paste("site", c(s, t))
-  if (is.null(rs)) what <- paste(what, "on its rows with site", c(t, s))
-  check_tail(tail, k, ties, what)
+  # sites, untied in their tops, cannot.  The names are formed only for
+  # the message.
+  check_tail(tail, k, ties, paste0("site ", c(s, t),
+                                   if (is.null(rs)) paste(" on its rows with site", c(t, s))))
   tail <- sorted_tail(tail)
   c0 <- n + 0.5 - k
   c(stdf_tail(tail, k),

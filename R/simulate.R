@@ -51,7 +51,7 @@ fit_names <- function(data) {
 simulate.fitsmith2 <- function(object, nsim = 1, seed = NULL, which.k = NULL, n = object$n,
                                margins = NULL, ...) {
   a <- object$a[object$k == pick_k(object, which.k)]
-  if (!is.null(margins)) check_margin_order(check_margins(margins), object$vars)
+  if (!is.null(margins)) check_margin_order(margins, object$vars)
   simulate_fit(function(m) rsmith2(m, a), nsim, seed, n, margins, fit_names(object$data))
 }
 
