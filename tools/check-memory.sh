@@ -4,7 +4,8 @@
 #             every argument, and 8 threads against one
 #   asan      the test suite on a build with -fsanitize=address,undefined,
 #             R run with the sanitizer runtimes preloaded; no report allowed
-#   valgrind  the test suite under R -d valgrind (memcheck); no error whose
+#   valgrind  the test suite under R -d valgrind (memcheck), shared among one
+#             R per core (at most 4); no error whose
 #             stack passes through merovane.so allowed
 # Prints "check ok: ..." or "check FAILED: ..." per check.
 . "$(dirname "$0")/common.sh"
@@ -53,22 +54,34 @@ asan() {
 valgrind_suite() {
   command -v valgrind >/dev/null 2>&1 || { missing valgrind valgrind valgrind; return; }
   install_into "$work/lib-vg" || { bad "valgrind: install failed"; return; }
-  local log="$work/valgrind.log" out="$work/valgrind.out"
-  (cd "$work/pkg" && SUITE=valgrind R_LIBS="$work/lib-vg" \
-     R -d "valgrind --tool=memcheck --log-file=$log --num-callers=30" --vanilla --slave \
-       -e "$suite") >"$out" 2>&1
-  grep -E '^\[ FAIL' "$out"
+  # memcheck runs one thread at a time, so the suite is shared among one R
+  # per core (at most 4: each needs about 1 GB under memcheck).
+  local jobs j ncpu
+  ncpu=$(nproc 2>/dev/null || echo 1)
+  jobs=$(( ncpu < 4 ? ncpu : 4 ))
+  mkdir -p "$work/queue"
+  for j in $(seq "$jobs"); do
+    (cd "$work/pkg" && SUITE=valgrind QUEUE="$work/queue" R_LIBS="$work/lib-vg" \
+       R -d "valgrind --tool=memcheck --log-file=$work/valgrind-$j.log --num-callers=30" --vanilla --slave \
+         -e "$queue_suite") >"$work/valgrind-$j.out" 2>&1 &
+  done
+  wait
+  cat "$work"/valgrind-*.out > "$work/valgrind.out"
+  grep -E '^\[ FAIL' "$work/valgrind.out"
   # An error record runs from "==pid== <kind>" to the next blank record.
-  local ours
-  ours=$(awk '/^==[0-9]+== [A-Z][a-z]/ {rec = $0; next}
+  local ours ntests nfiles
+  ours=$(cat "$work"/valgrind-*.log | awk '/^==[0-9]+== [A-Z][a-z]/ {rec = $0; next}
               /^==[0-9]+== *$/ {if (rec ~ /merovane/) print rec; rec = ""; next}
-              {rec = rec "\n" $0}' "$log" | head -40)
+              {rec = rec "\n" $0}' | head -40)
+  # Every process must end with its summary, and every file must be taken.
+  ntests=$(ls "$work/pkg/tests/testthat" | grep -c '^test-.*\.R$')
+  nfiles=$(ls "$work/queue" | wc -l)
   if [ -n "$ours" ]; then
     bad "valgrind: memcheck reports errors in merovane"; echo "$ours"
-  elif ! grep -qE '^\[ FAIL 0 \|' "$out"; then
-    bad "valgrind: the test suite did not pass"; tail -30 "$out"
+  elif [ "$(grep -cE '^\[ FAIL 0 \|' "$work/valgrind.out")" -ne "$jobs" ] || [ "$nfiles" -ne "$ntests" ]; then
+    bad "valgrind: the test suite did not pass"; tail -30 "$work/valgrind.out"
   else
-    ok "valgrind: the test suite ran under memcheck with no error from merovane ($(grep -m1 'ERROR SUMMARY' "$log" | sed 's/^==[0-9]*== //'))"
+    ok "valgrind: the test suite ran under memcheck in $jobs processes with no error from merovane ($(grep -h -m1 'ERROR SUMMARY' "$work"/valgrind-*.log | sed 's/^==[0-9]*== //' | sort -u | paste -sd ';' -))"
   fi
 }
 

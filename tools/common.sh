@@ -30,3 +30,21 @@ cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
             sum(r$failed) + sum(r$error), sum(r$warning), sum(r$skipped),
             sum(r$nb) - sum(r$failed) - sum(r$skipped) - sum(r$warning),
             Sys.getenv("SUITE")))'
+
+# The same suite split among several R processes: each takes the next test
+# file not yet taken (largest first, a file is taken by creating its marker
+# in $QUEUE, which only one process can do), so that processes started
+# together finish close together.  Each ends with its own summary line.
+queue_suite='library(testthat); library(merovane)
+f <- list.files("tests/testthat", "^test-.*[.]R$")
+f <- f[order(-file.size(file.path("tests/testthat", f)), f)]
+r <- NULL
+for (x in f) if (dir.create(file.path(Sys.getenv("QUEUE"), x), showWarnings = FALSE))
+  r <- rbind(r, as.data.frame(test_dir("tests/testthat",
+    filter = paste0("^", sub("^test-(.*)[.]R$", "\\1", x), "$"),
+    load_package = "none", reporter = "summary", stop_on_failure = FALSE)))
+if (is.null(r)) r <- data.frame(failed = 0, error = FALSE, warning = 0, skipped = 0, nb = 0)
+cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
+            sum(r$failed) + sum(r$error), sum(r$warning), sum(r$skipped),
+            sum(r$nb) - sum(r$failed) - sum(r$skipped) - sum(r$warning),
+            Sys.getenv("SUITE")))'
