@@ -425,6 +425,10 @@ hr_bias_se <- function(se, sp, f) {
 # projection as it is and is not applied.
 boot_stat_hr <- function(d, rows, sp, k, ties, projection, bias = NULL) {
   pw <- boot_pairs(d[rows, , drop = FALSE], sp, k, ties, bias)
+  # Gamma needs every pair: a replicate in which a pair has too few joint
+  # rows for its integral (or, corrected, for its path of k) has none, and
+  # is left out of the intervals (boot.ci() drops it, vcov() too).
+  if (anyNA(pw$emp)) return(rep(NA_real_, length(sp$i)))
   raw <- hr_gamma(pw$emp, sp$i, sp$j, ncol(d))
   se <- hr_se(raw, sp, pw$k)
   if (!is.null(pw$factor)) se <- hr_bias_se(se, sp, pw$factor)
@@ -434,10 +438,20 @@ boot_stat_hr <- function(d, rows, sp, k, ties, projection, bias = NULL) {
 
 boot_fithr <- function(object, R, cl = NULL) {
   sp <- all_pairs(ncol(object$data))
-  run_boot(object$data, boot_stat_hr, R, cl,
-           list(sp = sp, k = object$k, ties = object$ties.method,
-                projection = if (is.null(object$projection)) "weighted" else object$projection,
-                bias = object$bias))
+  b <- run_boot(object$data, boot_stat_hr, R, cl,
+                list(sp = sp, k = object$k, ties = object$ties.method,
+                     projection = if (is.null(object$projection)) "weighted" else object$projection,
+                     bias = object$bias))
+  short <- sum(!stats::complete.cases(b$t))
+  if (short == R)
+    stop("in every one of the ", R, " bootstrap replicates a pair of variables has too few ",
+         "joint rows for its ", if (is.null(object$bias)) "integral" else "path of k",
+         ": no interval", call. = FALSE)
+  if (short)
+    warning(short, " of ", R, " bootstrap replicates are left out: in them a pair of variables ",
+            "has too few joint rows for its ", if (is.null(object$bias)) "integral" else
+            paste0("path of k (fewer than ", bias_min_n, ")"), call. = FALSE)
+  b
 }
 
 confint.fithr <- function(object, parm = NULL, level = 0.95, R = 200L,

@@ -775,3 +775,29 @@ test_that("with gaps a bootstrap replicate is the corrected refit of its resampl
     expect_equal(b$t[2, ], unname(coef(refit(z[rows, ]))), tolerance = cases$tol[r], label = lab)
   }
 })
+
+test_that("a corrected fithr's replicates with a pair too short for its path are left out, with a warning", {
+  skip_in_reruns()
+  # Variable 3 observed on rows 1..84 only: its pairs have 84 joint rows,
+  # enough for the fit, while a resample of the rows holds fewer than 80
+  # of them in about a third of the replicates.
+  set.seed(47)
+  z <- rhr(800L, outer(1:3, 1:3, "-")^2 / 4)
+  z[-(1:84), 3] <- NA
+  f <- suppressWarnings(fithr(z, k = 40L, bias = "corrected"))
+  set.seed(2)
+  w <- character()
+  ci <- withCallingHandlers(confint(f, R = 12L), warning = function(c) {
+    w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+  })
+  expect_match(w, "^[1-9][0-9]* of 12 bootstrap replicates are left out: .*path of k \\(fewer than 80\\)",
+               all = FALSE)
+  b <- attr(ci, "boot")
+  # The reference: a replicate is short exactly when its rows draw fewer
+  # than 80 of rows 1..84.
+  short <- rowSums(boot::boot.array(b) [, 1:84]) < 80
+  expect_true(any(short) && !all(short))
+  expect_identical(!stats::complete.cases(b$t), short)
+  expect_true(all(is.finite(ci)))
+  expect_equal(unname(vcov(f, boot = ci)), unname(stats::cov(b$t[!short, ])))
+})
