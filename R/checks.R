@@ -128,6 +128,14 @@ check_boot <- function(level, R) {
   as.integer(check_scalar(R, "R", 2, 1e7, whole = TRUE, rule = "a single whole number >= 2"))
 }
 
+# As check_boot, with R = 0 for no bootstrap: the model's value alone,
+# its intervals NA.
+check_boot_none <- function(level, R) {
+  none <- is.numeric(R) && length(R) == 1L && !is.na(R) && R == 0
+  R <- check_boot(level, if (none) 2L else R)
+  if (none) 0L else R
+}
+
 check_cores <- function(cores) {
   as.integer(check_scalar(cores, "cores", 1, 1024, whole = TRUE,
                           rule = "a single whole number in 1..1024"))

@@ -27,7 +27,8 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
   \item{which.k}{the fitted \eqn{k}{k}; by default the chosen one, else the
     middle one.}
   \item{level}{the level of the band.}
-  \item{R}{the number of bootstrap replicates.}
+  \item{R}{the number of bootstrap replicates; 0 gives the fitted curve
+    with an \code{NA} band.}
   \item{points}{the number of points along the curve.}
   \item{pmax}{the largest marginal upper-tail probability on the curve; by
     default \eqn{k/n}{k/n}, the tail the fit rests on.}

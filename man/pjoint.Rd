@@ -56,8 +56,10 @@ pjoint(fit, \dots)
   \item{which.k}{the fitted \eqn{k}{k} to use; by default the chosen \eqn{k}{k}
     when \eqn{k}{k} was chosen, else the middle of the fitted ones.}
   \item{level}{the confidence level.}
-  \item{R}{the number of bootstrap replicates; for the fields 0 (the
-    default) skips the intervals, as each replicate refits the field.}
+  \item{R}{the number of bootstrap replicates; 0 skips the bootstrap and
+    gives the model's value with \code{NA} intervals (for the fields the
+    default, as each replicate refits the field, and the interval columns
+    are then left out).}
   \item{cl}{a cluster from \code{parallel::makeCluster} whose workers
     compute the bootstrap replicates, or \code{NULL} to compute them here.
     The resamples are drawn in this session, so the result is the same with
