@@ -370,17 +370,46 @@ boot_ticker <- function(R) {
   }
 }
 
-# boot.ci() intervals of the chosen type for the named estimates.
+# boot.ci() intervals of the chosen type for the named estimates.  Its
+# percentile and basic ends are the order statistics (R + 1) alpha of the
+# replicates; where that rank falls outside (1, R) it takes the extreme
+# replicates instead.  Its warning, once per parameter, becomes one that
+# names the R the level needs.
 boot_confint <- function(b, est, parm, level, type) {
+  extreme <- FALSE
   ci <- t(vapply(parm, function(p) {
-    r <- boot::boot.ci(b, conf = level, type = type, index = match(p, names(est)))
+    r <- withCallingHandlers(
+      boot::boot.ci(b, conf = level, type = type, index = match(p, names(est))),
+      warning = function(w) {
+        if (grepl("extreme order statistics", conditionMessage(w), fixed = TRUE)) {
+          extreme <<- TRUE
+          invokeRestart("muffleWarning")
+        }
+      })
     utils::tail(as.vector(r[[switch(type, perc = "percent", basic = "basic", norm = "normal")]]), 2L)
   }, numeric(2)))
+  if (extreme)
+    warning(sprintf(paste0("R = %d bootstrap replicates are too few for %s%% %s intervals: ",
+                           "their ends are the smallest and largest replicates, not the ",
+                           "%s quantiles; use R >= %d"),
+                    b$R, format(100 * level), if (type == "perc") "percentile" else type,
+                    paste(ci_names(level), collapse = " and "), boot_order_R(level)),
+            call. = FALSE)
   dimnames(ci) <- list(parm, ci_names(level))
   out <- ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
                                           basic = "basic intervals", norm = "normal intervals"))
   attr(out, "boot") <- b
   out
+}
+
+# The least R whose ranks (R + 1) alpha, for alpha the two tail
+# probabilities of the level, lie strictly inside (1, R): boot.ci()'s
+# condition for interpolated ends.
+boot_order_R <- function(level) {
+  alpha <- c((1 - level) / 2, (1 + level) / 2)
+  R <- max(2L, as.integer(floor(1 / alpha[1L])) - 2L)
+  while (!all((R + 1) * alpha > 1 & (R + 1) * alpha < R)) R <- R + 1L
+  R
 }
 
 # The bootstrap of a field fit: run(object, R, cl), or the one kept by an
