@@ -104,6 +104,10 @@ pjoint(fit, \dots)
   the data's units, each replicate also redraws each margin's GPD
   parameters from their asymptotic normal law and its exceedance rate from
   the binomial, so that the interval carries the margins' uncertainty.
+  Near the boundary \eqn{a = 0}{a = 0} (complete dependence in the tail)
+  the resampled \eqn{a}{a} may all lie above the estimate, and the
+  percentile interval of the joint probability may then exclude the
+  model's value.
 
   For the fields, the chosen sites form a Huesler-Reiss vector with
   variogram \eqn{\Gamma}{Gamma} (\eqn{h^\top \Sigma^{-1} h}{h' Sigma^-1 h}
