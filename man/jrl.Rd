@@ -58,9 +58,9 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
   \code{pmax}.
 
   The band is pointwise along the rays: each replicate of the bootstrap
-  over pairs gives the curve of its \eqn{a}{a} on the same rays, and with
-  margins also redraws each margin's GPD parameters (as in
-  \code{\link{pjoint}}); the band holds the \code{level} quantiles of each
+  over pairs gives the curve of its \eqn{a}{a} on the same rays; with
+  margins the bootstrap is over rows and each replicate also refits both
+  margins' GPD on its resample (as in \code{\link{pjoint}}); the band holds the \code{level} quantiles of each
   coordinate. A warning says when the fit's test rejects asymptotic
   dependence.
 }

@@ -98,12 +98,14 @@ pjoint(fit, \dots)
   \eqn{1/(npy \cdot P)}{1/(npy P)} years (or \eqn{1/P}{1/P} observations
   without \code{npy}).
 
-  The intervals are percentile intervals of one bootstrap over pairs (as
-  in \code{confint}): with probabilities, the model's from the interval of
-  \eqn{a}{a} (the joint probability falls as \eqn{a}{a} grows); with levels in
-  the data's units, each replicate also redraws each margin's GPD
-  parameters from their asymptotic normal law and its exceedance rate from
-  the binomial, so that the interval carries the margins' uncertainty.
+  The intervals are percentile intervals of a bootstrap: with
+  probabilities, of one bootstrap over pairs (as in \code{confint}), the
+  model's from the interval of \eqn{a}{a} (the joint probability falls as
+  \eqn{a}{a} grows); with levels in the data's units, of a bootstrap over
+  rows that refits \eqn{a}{a} and both margins' GPD (above the same
+  quantile \code{u} of the resample) on each resample, so that the interval
+  carries the margins' uncertainty and its correlation with the
+  dependence's.
   Near the boundary \eqn{a = 0}{a = 0} (complete dependence in the tail)
   the resampled \eqn{a}{a} may all lie above the estimate, and the
   percentile interval of the joint probability may then exclude the
