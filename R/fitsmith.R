@@ -120,7 +120,7 @@ fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
     fd <- field_data(data, coord, 1L, ties.method, cores, cl)
     sp <- site_pairs(pairs, fd$coord, maxdist)
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
-                       smith_path_fit(sp))
+                       smith_path_fit(sp), bound = c(0, -Inf, 0))
     fit <- fitsmith(data, coord, path$k.chosen, pairs, maxdist, ties.method, cores, cl,
                     bias = bias, rho = rho)
     return(with_path(fit, path, match.call()))
