@@ -392,7 +392,7 @@ confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level =
     ci <- replicate_ci(reps, est, level, type, rows)
     ci[, 1L] <- pmax(ci[, 1L], c(fam$lower, 1)); ci[, 2L] <- pmin(ci[, 2L], c(fam$upper, 2))
   }
-  ci_result(ci[parm, , drop = FALSE], reps, level, ci_label(type), k = object$k)
+  ci_result(ci[parm, , drop = FALSE], reps, level, type, k = object$k)
 }
 
 # ---- Joint exceedance ----

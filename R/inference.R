@@ -243,8 +243,11 @@ boot_apply <- function(s, bs, stat, ...) stat(boot_tail(bs, s), ...)
 
 # A matrix of intervals that prints as one: the replicates stay available
 # as attribute "replicates" without filling the screen.
-ci_result <- function(ci, reps, level, method, ...) {
-  structure(ci, replicates = reps, level = level, method = method, ..., class = "merovane_ci")
+# Intervals of the kind `type` (as confint takes it: "perc", "basic",
+# "norm" or "wald"), with the print's caption as attribute "method".
+ci_result <- function(ci, reps, level, type, ...) {
+  structure(ci, replicates = reps, level = level, method = ci_label(type), type = type, ...,
+            class = "merovane_ci")
 }
 
 print.merovane_ci <- function(x, digits = 4L, ...) {
@@ -285,7 +288,7 @@ confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 
   th <- theta_of(ci)
   rownames(th) <- tag("theta")
   ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
-  ci_result(ci, reps, level, ci_label(type), k = ks)
+  ci_result(ci, reps, level, type, k = ks)
 }
 
 ci_label <- function(type) {
@@ -396,8 +399,7 @@ boot_confint <- function(b, est, parm, level, type) {
                     paste(ci_names(level), collapse = " and "), boot_order_R(level)),
             call. = FALSE)
   dimnames(ci) <- list(parm, ci_names(level))
-  out <- ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
-                                          basic = "basic intervals", norm = "normal intervals"))
+  out <- ci_result(ci, b$t, level, type)
   attr(out, "boot") <- b
   out
 }

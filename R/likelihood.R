@@ -761,7 +761,7 @@ confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 20
   th <- theta_of(ci)
   rownames(th) <- tag("theta")
   ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
-  ci_result(ci, reps, level, ci_label(type), k = ks)
+  ci_result(ci, reps, level, type, k = ks)
 }
 
 # The likelihood estimate at every k of the fit on the rows i.
