@@ -99,9 +99,10 @@ pjoint(fit, \dots)
   without \code{npy}).
 
   The intervals are percentile intervals of a bootstrap: with
-  probabilities, of one bootstrap over pairs (as in \code{confint}), the
-  model's from the interval of \eqn{a}{a} (the joint probability falls as
-  \eqn{a}{a} grows); with levels in the data's units, of a bootstrap over
+  probabilities or a period (each margin's probability then fixed), of
+  one bootstrap over pairs (as in \code{confint}), the model's from the
+  interval of \eqn{a}{a} (the joint probability falls as \eqn{a}{a}
+  grows); with levels in the data's units, of a bootstrap over
   rows that refits \eqn{a}{a} and both margins' GPD (above the same
   quantile \code{u} of the resample) on each resample, so that the interval
   carries the margins' uncertainty and its correlation with the
