@@ -22,6 +22,9 @@ show_value <- function(v) {
   s
 }
 
+# "1 pair", "3 pairs": a count with its noun.
+counted <- function(n, noun) paste0(n, " ", noun, if (n != 1) "s")
+
 # A numeric vector.  A logical vector of NAs counts as numeric NA, as in
 # base R's arithmetic; other logicals and strings are refused.
 check_numeric <- function(v, name) {

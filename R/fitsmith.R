@@ -185,7 +185,7 @@ fit_smith_pairs <- function(emp, nobs, sp, k, starts = NULL) {
 
 print.fitsmith <- function(x, digits = 4L, ...) {
   cat("Smith field, pairwise moment estimate of Sigma from ", x$n, " observations at ",
-      nrow(x$coord), " sites (", nrow(x$pairs), " pairs, k = ", x$k, ")\n", sep = "")
+      nrow(x$coord), " sites (", counted(nrow(x$pairs), "pair"), ", k = ", x$k, ")\n", sep = "")
   print(x$Sigma, digits = digits)
   cat("residual sum of squares ", format(x$value, digits = digits), " over ", nrow(x$pairs),
       " pairs, ", x$informative, " of them clearly dependent\n", sep = "")

@@ -211,7 +211,7 @@ print.fithr_graph <- function(x, digits = 4L, ...) {
   d <- ncol(x$data)
   cat("Huesler-Reiss graphical model for ", d, " variables on ",
       if (x$learned) "the learned extremal tree" else if (x$tree) "a given tree"
-      else "a given graph", " (", nrow(x$edges), " edges),\npairwise ",
+      else "a given graph", " (", counted(nrow(x$edges), "edge"), "),\npairwise ",
       if (inherits(x, "likfit")) "censored likelihood" else "moment", " estimates from ",
       x$n, " observations, k = ", x$k, "\n", sep = "")
   lab <- edge_names(x)
@@ -311,7 +311,7 @@ print.summary_fithr_graph <- function(x, digits = 4L, ...) {
   print_call(x$call)
   cat("\nHuesler-Reiss graphical model for ", x$d, " variables on ",
       if (x$learned) "the learned extremal tree" else if (x$tree) "a given tree"
-      else "a given graph", "\n(", nrow(x$table), " edges), n = ", x$n, ", k = ", x$k,
+      else "a given graph", "\n(", counted(nrow(x$table), "edge"), "), n = ", x$n, ", k = ", x$k,
       if (x$likelihood) ", pairwise censored likelihood", "\n", sep = "")
   cat("Edges' Gamma with bootstrap standard errors and 95% percentile intervals\n(R = ",
       x$R, "), the graph held fixed", if (!is.null(x$table$edgefreq))

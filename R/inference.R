@@ -472,7 +472,7 @@ summary_rows <- 30L
 print.summary_field <- function(x, digits = 4L, ...) {
   print_call(x$call)
   cat("\n", x$title, " at ", x$sites, " ", if (is.null(x$units)) "sites" else x$units, ", ",
-      x$pairs, " pairs, n = ", x$n, ", k = ", x$k, "\n", sep = "")
+      counted(x$pairs, "pair"), ", n = ", x$n, ", k = ", x$k, "\n", sep = "")
   cat("Estimates with bootstrap standard errors and 95% percentile intervals (R = ",
       x$R, "):\n", sep = "")
   print(utils::head(x$table, summary_rows), digits = digits)

@@ -691,8 +691,8 @@ print.likfit <- function(x, digits = 4L, ...) {
   }
   what <- if (inherits(x, "fitsmith")) "Smith field" else if (inherits(x, "fitbr"))
     "Brown-Resnick field, power variogram (|h|/range)^smooth," else "Huesler-Reiss model,"
-  cat(what, " pairwise censored likelihood fit from ", x$n, " observations (", nrow(x$pairs),
-      " pairs, k = ", x$k, ")\n", sep = "")
+  cat(what, " pairwise censored likelihood fit from ", x$n, " observations (", counted(nrow(x$pairs), "pair"),
+      ", k = ", x$k, ")\n", sep = "")
   if (inherits(x, "fithr")) print(x$Gamma, digits = digits) else print(coef(x), digits = digits)
   cat("composite log-likelihood ", format(x$loglik, digits = 8L), "\n", sep = "")
   invisible(x)
