@@ -285,6 +285,14 @@ confint.fithr_graph <- function(object, parm = NULL, level = 0.95, R = 200L,
   boot_confint(b, est, parm, level, type)
 }
 
+# The bootstrap covariance of the edges' Gamma, from the replicates
+# confint() would draw.
+vcov.fithr_graph <- function(object, R = 200L, cl = NULL, ...) {
+  est <- coef(object)
+  b <- boot_graph(object, check_boot(0.95, R), cl)
+  boot_vcov(list(t = b$t[, seq_along(est), drop = FALSE]), est)
+}
+
 # The edges' Gamma with bootstrap standard errors and percentile bounds,
 # the graph held fixed, and for a learned tree how often each edge is
 # learned again from the same samples.

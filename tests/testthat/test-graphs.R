@@ -241,3 +241,15 @@ test_that("the prints of a graph fit count its edges: 1 edge, 2 edges", {
   for (cs in cases)
     expect_output(suppressWarnings(eval(cs[[1]])), cs[[2]], fixed = TRUE, info = deparse(cs[[1]]))
 })
+
+test_that("vcov of a graph fit is the covariance of the edges' replicates confint draws", {
+  set.seed(100)
+  x <- rhrtree(300, cbind(1:3, 2:4), c(1, 0.5, 2))
+  for (g in list("tree", cbind(1:3, 2:4))) {
+    f <- fithr(x, k = 30, graph = g)
+    set.seed(6); v <- vcov(f, R = 40)
+    set.seed(6); t <- attr(confint(f, R = 40), "boot")$t[, 1:3]
+    expect_identical(dimnames(v), list(names(coef(f)), names(coef(f))))
+    expect_equal(unname(v), unname(cov(t)), tolerance = 1e-14)
+  }
+})
