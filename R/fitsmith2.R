@@ -108,7 +108,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
 # log k from max(10, n/1000) to n/5.
 k_grid <- function(n) {
   lo <- max(10, ceiling(n / 1000)); hi <- max(lo + 1, floor(n / 5))
-  if (n < 50) stop_arg("choosing k needs at least 50 pairs, not ", n, "; give `k`")
+  if (n < 50) stop_arg("choosing k needs at least 50 pairs, not ", n, "; give `k` or `u`")
   unique(round(exp(seq(log(lo), log(hi), length.out = 40L))))
 }
 

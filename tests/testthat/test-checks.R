@@ -151,6 +151,7 @@ test_that("bad arguments give one clear error naming the argument", {
          paste("`u` must be a single probability strictly between 0 and 1 that leaves at least",
                "one of the n = 200 observations above it, not 0.9, 0.95 (2 values)")),
     list(quote(fitbr(zz[1:40, ], co)), "choosing k needs at least 50 observations, not 40; give `k` or `u`"),
+    list(quote(fitsmith2(z[1:40, ])), "choosing k needs at least 50 pairs, not 40; give `k` or `u`"),
     list(quote(plot(fb, which = "stability")),
          paste("`which` = \"stability\" needs a fit that chose k (called without `k` and `u`);",
                "this one was fitted at k = 20")),
