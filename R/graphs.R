@@ -395,7 +395,7 @@ graphtest <- function(object, R = 200L, cl = NULL) {
 graph_sd_floor <- 1e-6
 
 print.graphtest <- function(x, digits = 4L, ...) {
-  cat("Extremal coefficients of all ", nrow(x$pairs), " pairs against the fits, k = ", x$k,
+  cat("Extremal coefficients of ", if (nrow(x$pairs) == 1L) "the pair" else paste("all", counted(nrow(x$pairs), "pair")), " against the fits, k = ", x$k,
       "\n(statistic: mean squared standardised difference; p-value from ", x$R,
       " bootstrap samples;\n outside: share of pairs with |z| > 2)\n", sep = "")
   print(x$table, digits = digits)

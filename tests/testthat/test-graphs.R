@@ -237,7 +237,11 @@ test_that("the prints of a graph fit count its edges: 1 edge, 2 edges", {
   cases <- list(
     list(quote(print(fithr(x2, k = 30, graph = "tree"))), "on the learned extremal tree (1 edge),"),
     list(quote(print(summary(fithr(x2, k = 30, graph = "tree"), R = 5))), "(1 edge), n = 300, k = 30"),
-    list(quote(print(fithr(x3, k = 30, graph = "tree"))), "on the learned extremal tree (2 edges),"))
+    list(quote(print(fithr(x3, k = 30, graph = "tree"))), "on the learned extremal tree (2 edges),"),
+    list(quote(print(graphtest(fithr(x2, k = 30, graph = "tree"), R = 5))),
+         "Extremal coefficients of the pair against the fits, k = 30"),
+    list(quote(print(graphtest(fithr(x3, k = 30, graph = "tree"), R = 5))),
+         "Extremal coefficients of all 3 pairs against the fits, k = 30"))
   for (cs in cases)
     expect_output(suppressWarnings(eval(cs[[1]])), cs[[2]], fixed = TRUE, info = deparse(cs[[1]]))
 })
