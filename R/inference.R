@@ -462,7 +462,8 @@ summary_boot <- function(object, b, title) {
                  pairs = nrow(object$pairs), k = object$k,
                  informative = object$informative, value = object$value,
                  restarts = object$restarts, convergence = object$convergence,
-                 boundary = isTRUE(object$boundary), moved = object$moved),
+                 boundary = isTRUE(object$boundary), moved = object$moved,
+                 fixed = if (isTRUE(object$smooth.fixed)) "smooth"),
             class = "summary_field")
 }
 
@@ -478,6 +479,9 @@ print.summary_field <- function(x, digits = 4L, ...) {
   print(utils::head(x$table, summary_rows), digits = digits)
   if (nrow(x$table) > summary_rows)
     cat("... the first ", summary_rows, " of ", nrow(x$table), " rows; all in $table\n", sep = "")
+  if (length(x$fixed))
+    cat(paste(x$fixed, collapse = ", "), " fixed at the value given, not estimated: its se 0 ",
+        "and interval a point\n", sep = "")
   cat("\n")
   if (!is.null(x$value))
     cat("residual sum of squares ", format(x$value, digits = digits), "; from the ",

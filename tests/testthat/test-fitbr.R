@@ -96,8 +96,11 @@ test_that("two sites: one distance, so smooth must be fixed, and the prints coun
   cases <- list(
     list(quote(print(f)), "from 300 observations at 2 sites (1 pair, k = 30)"),
     list(quote(print(summary(f, R = 5))), "at 2 sites, 1 pair, n = 300, k = 30"),
+    list(quote(print(summary(f, R = 5))), "smooth fixed at the value given, not estimated"),
     list(quote(print(fl)), "from 300 observations (1 pair, k = 30)"),
     list(quote(print(f3)), "at 3 sites (3 pairs, k = 30)"))
   for (cs in cases)
     expect_output(suppressWarnings(eval(cs[[1]])), cs[[2]], fixed = TRUE, info = deparse(cs[[1]]))
+  out <- capture.output(suppressWarnings(print(summary(f3, R = 5))))
+  expect_false(any(grepl("fixed at the value given", out)))
 })
