@@ -9,7 +9,9 @@ show_value <- function(v) {
   if (is.null(v)) return("NULL")
   if (is.list(v) && !is.data.frame(v)) return(paste0("a list of length ", length(v)))
   if (is.data.frame(v)) return(paste0("a data frame with ", ncol(v), " columns"))
-  if (!length(v)) return(paste0("an empty ", class(v)[1L], " vector"))
+  if (!length(v))
+    return(if (is.matrix(v)) paste0("an empty ", nrow(v), " x ", ncol(v), " ", typeof(v), " matrix")
+           else paste0("an empty ", class(v)[1L], " vector"))
   head <- utils::head(as.vector(v), 3L)
   s <- if (is.character(head)) paste0('"', head, '"')
        else vapply(head, function(h) format(h, digits = 6L), "")
@@ -19,6 +21,9 @@ show_value <- function(v) {
   if (!is.numeric(v)) s <- paste0(class(v)[1L], " ", s)
   s
 }
+
+# "1 pair", "3 pairs": a count with its noun.
+counted <- function(n, noun) paste0(n, " ", noun, if (n != 1) "s")
 
 # A numeric vector.  A logical vector of NAs counts as numeric NA, as in
 # base R's arithmetic; other logicals and strings are refused.
@@ -126,6 +131,14 @@ check_boot <- function(level, R) {
   if (!is.numeric(level) || length(level) != 1L || is.na(level) || !(level > 0 && level < 1))
     stop_arg("`level` must be a single number between 0 and 1, not ", show_value(level))
   as.integer(check_scalar(R, "R", 2, 1e7, whole = TRUE, rule = "a single whole number >= 2"))
+}
+
+# As check_boot, with R = 0 for no bootstrap: the model's value alone,
+# its intervals NA.
+check_boot_none <- function(level, R) {
+  none <- is.numeric(R) && length(R) == 1L && !is.na(R) && R == 0
+  R <- check_boot(level, if (none) 2L else R)
+  if (none) 0L else R
 }
 
 check_cores <- function(cores) {
@@ -425,6 +438,9 @@ check_tree <- function(tree, Gamma) {
   if (inherits(tree, "igraph")) {
     d <- igraph::vcount(tree)
     e <- igraph::as_edgelist(tree, names = FALSE)
+    if (!nrow(e))
+      stop_arg("`tree` must have at least one edge (a tree on d >= 2 vertices has d - 1), not ",
+               "an igraph object without edges")
   } else if (is.matrix(tree) && is.numeric(tree) && ncol(tree) == 2L && nrow(tree) >= 1L) {
     e <- tree
     d <- nrow(e) + 1L
@@ -432,6 +448,9 @@ check_tree <- function(tree, Gamma) {
     if (any(bad))
       stop_arg("`tree` edges must be whole numbers in 1..", d, " (d - 1 edges join d ",
                "vertices), not ", show_value(e[bad]))
+  } else if (is.matrix(tree) && is.numeric(tree) && ncol(tree) == 2L) {
+    stop_arg("`tree` must have at least one edge (a tree on d >= 2 vertices has d - 1), not ",
+             show_value(tree))
   } else {
     stop_arg("`tree` must be an igraph object or a two-column numeric matrix of edges, not ",
              show_value(tree))
@@ -442,8 +461,8 @@ check_tree <- function(tree, Gamma) {
   check_graph(e, d, NULL, "tree")
   if (!is.numeric(Gamma) || length(Gamma) != nrow(e) || anyNA(Gamma) ||
       any(!is.finite(Gamma) | Gamma < 0))
-    stop_arg("`Gamma` must be ", nrow(e), " finite non-negative numbers, one per edge of ",
-             "`tree`, not ", show_value(Gamma))
+    stop_arg("`Gamma` must be ", nrow(e), " finite non-negative number",
+             if (nrow(e) > 1L) "s", ", one per edge of `tree`, not ", show_value(Gamma))
   storage.mode(e) <- "integer"
   list(d = d, e = e, g = as.numeric(Gamma))
 }

@@ -241,15 +241,19 @@ theta_free <- function(data, k, ties, level = 0.95) {
 }
 
 # The line fits print beside the model's theta, with a warning when the
-# model's theta lies outside the interval.
+# model's theta lies outside the interval.  An interval of width 0 (se 0:
+# the tail's ranks paired in the same order, complete dependence) checks
+# nothing: the model's theta stays above 1 by the ranks' resolution.
 theta_line <- function(tf, theta_model) {
-  out <- theta_model < tf$lower || theta_model > tf$upper
+  flat <- !(tf$upper > tf$lower)
+  out <- !flat && (theta_model < tf$lower || theta_model > tf$upper)
   if (out)
     warning(sprintf("the model's theta %.4g lies outside the %g%% interval (%.4g, %.4g) of the model-free lhat(1, 1) at k = %d",
                     theta_model, 100 * tf$level, tf$lower, tf$upper, tf$k), call. = FALSE)
   sprintf("model-free theta = lhat(1, 1) = %.4g (se %.3g) at k = %d,\n  %g%% interval %.4g to %.4g%s\n",
           tf$theta, tf$se, tf$k, 100 * tf$level, tf$lower, tf$upper,
-          if (out) ": the model's theta lies OUTSIDE it" else "")
+          if (out) ": the model's theta lies OUTSIDE it"
+          else if (flat) " (width 0: no check of the model's theta)" else "")
 }
 
 # ---- The censored likelihood of a family ----

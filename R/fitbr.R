@@ -88,7 +88,7 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
   }
   if (is.null(smooth) && length(unique(signif(sp$dist, 10))) < 2L)
     stop_arg("the pairs must span at least two distances to estimate `smooth`; ",
-             "fix it with smooth = ")
+             "fix it with `smooth`, a number in (0, 2] (smooth = 1: the exponential variogram)")
   if (bias != "none") {
     f0 <- fit_br_pairs(pw$emp, sp, pw$k, pw$nobs, smooth)
     plain <- list(coefficients = c(range = exp(f0$par[1L]),
@@ -119,8 +119,8 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
 
 print.fitbr <- function(x, digits = 4L, ...) {
   cat("Brown-Resnick field, power variogram (|h|/range)^smooth, pairwise moment fit\n",
-      "from ", x$n, " observations at ", nrow(x$coord), " sites (", nrow(x$pairs),
-      " pairs, k = ", x$k, ")\n", sep = "")
+      "from ", x$n, " observations at ", nrow(x$coord), " sites (", counted(nrow(x$pairs), "pair"),
+      ", k = ", x$k, ")\n", sep = "")
   print(x$coefficients, digits = digits)
   if (x$smooth.fixed) cat("(smooth fixed)\n")
   cat("residual sum of squares ", format(x$value, digits = digits), "; ", x$informative,

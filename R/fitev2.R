@@ -392,7 +392,7 @@ confint.fitev2 <- function(object, parm = c(names(object$par), "theta"), level =
     ci <- replicate_ci(reps, est, level, type, rows)
     ci[, 1L] <- pmax(ci[, 1L], c(fam$lower, 1)); ci[, 2L] <- pmin(ci[, 2L], c(fam$upper, 2))
   }
-  ci_result(ci[parm, , drop = FALSE], reps, level, ci_label(type), k = object$k)
+  ci_result(ci[parm, , drop = FALSE], reps, level, type, k = object$k)
 }
 
 # ---- Joint exceedance ----
@@ -428,7 +428,7 @@ pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, m
   npy <- joint_npy(npy, margins)
   lv <- joint_levels(p, x, period, margins, npy, 2L)
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
-  R <- check_boot(level, R)
+  R <- check_boot_none(level, R)
   check_cluster(cl)
   n <- fit$n; k <- fit$k
   joint_warnings(c(p1, p2), k / n)
@@ -437,7 +437,8 @@ pjoint.fitev2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL, m
   depth <- max(k, min(n, ceiling(n * max(p1, p2)) + 1L))
   emp <- ev2_joint_empirical(fit$data[, 1L], fit$data[, 2L], depth, fit$ties.method, p1, p2)
   m <- length(p1)
-  reps <- if (fit_method(fit) == "likelihood") {
+  reps <- if (R == 0L) rep(NA_real_, 2L * m)
+  else if (fit_method(fit) == "likelihood") {
     refit_draws(R, function() sample.int(n, n, replace = TRUE), cl, data = fit$data, fam = fam,
              k = k, depth = depth, ties = fit$ties.method, p1 = p1, p2 = p2,
              refit = ev2_joint_rows)

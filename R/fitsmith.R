@@ -120,7 +120,7 @@ fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
     fd <- field_data(data, coord, 1L, ties.method, cores, cl)
     sp <- site_pairs(pairs, fd$coord, maxdist)
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
-                       smith_path_fit(sp))
+                       smith_path_fit(sp), bound = c(0, -Inf, 0))
     fit <- fitsmith(data, coord, path$k.chosen, pairs, maxdist, ties.method, cores, cl,
                     bias = bias, rho = rho)
     return(with_path(fit, path, match.call()))
@@ -185,7 +185,7 @@ fit_smith_pairs <- function(emp, nobs, sp, k, starts = NULL) {
 
 print.fitsmith <- function(x, digits = 4L, ...) {
   cat("Smith field, pairwise moment estimate of Sigma from ", x$n, " observations at ",
-      nrow(x$coord), " sites (", nrow(x$pairs), " pairs, k = ", x$k, ")\n", sep = "")
+      nrow(x$coord), " sites (", counted(nrow(x$pairs), "pair"), ", k = ", x$k, ")\n", sep = "")
   print(x$Sigma, digits = digits)
   cat("residual sum of squares ", format(x$value, digits = digits), " over ", nrow(x$pairs),
       " pairs, ", x$informative, " of them clearly dependent\n", sep = "")

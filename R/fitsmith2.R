@@ -108,7 +108,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
 # log k from max(10, n/1000) to n/5.
 k_grid <- function(n) {
   lo <- max(10, ceiling(n / 1000)); hi <- max(lo + 1, floor(n / 5))
-  if (n < 50) stop_arg("choosing k needs at least 50 pairs, not ", n, "; give `k`")
+  if (n < 50) stop_arg("choosing k needs at least 50 pairs, not ", n, "; give `k` or `u`")
   unique(round(exp(seq(log(lo), log(hi), length.out = 40L))))
 }
 
@@ -258,9 +258,11 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
       if (length(x$k) > 1L) "; the path: summary()", "\n", sep = "")
   if (!is.null(x$bias)) cat(bias_line(x))
   j <- match(pick_k(x), x$k)
-  if (any(x$ties[, j] > 0))
+  if (any(x$ties[, j] > 0)) {
+    nm <- if (is.null(x$vars)) c("x", "y") else x$vars
     cat("ties at k = ", x$k[j], ": ", x$ties["x", j], " and ", x$ties["y", j],
-        " tied values among the k largest of x and y\n", sep = "")
+        " tied values among the k largest of ", nm[1L], " and ", nm[2L], "\n", sep = "")
+  }
   cat(theta_line(theta_free(x$data, x$k[j], x$ties.method), x$theta[j]))
   cat(eta_message(x$eta), "\n", sep = "")
   invisible(x)

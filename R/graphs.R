@@ -211,7 +211,7 @@ print.fithr_graph <- function(x, digits = 4L, ...) {
   d <- ncol(x$data)
   cat("Huesler-Reiss graphical model for ", d, " variables on ",
       if (x$learned) "the learned extremal tree" else if (x$tree) "a given tree"
-      else "a given graph", " (", nrow(x$edges), " edges),\npairwise ",
+      else "a given graph", " (", counted(nrow(x$edges), "edge"), "),\npairwise ",
       if (inherits(x, "likfit")) "censored likelihood" else "moment", " estimates from ",
       x$n, " observations, k = ", x$k, "\n", sep = "")
   lab <- edge_names(x)
@@ -285,6 +285,14 @@ confint.fithr_graph <- function(object, parm = NULL, level = 0.95, R = 200L,
   boot_confint(b, est, parm, level, type)
 }
 
+# The bootstrap covariance of the edges' Gamma, from the replicates
+# confint() would draw.
+vcov.fithr_graph <- function(object, R = 200L, cl = NULL, ...) {
+  est <- coef(object)
+  b <- boot_graph(object, check_boot(0.95, R), cl)
+  boot_vcov(list(t = b$t[, seq_along(est), drop = FALSE]), est)
+}
+
 # The edges' Gamma with bootstrap standard errors and percentile bounds,
 # the graph held fixed, and for a learned tree how often each edge is
 # learned again from the same samples.
@@ -311,7 +319,7 @@ print.summary_fithr_graph <- function(x, digits = 4L, ...) {
   print_call(x$call)
   cat("\nHuesler-Reiss graphical model for ", x$d, " variables on ",
       if (x$learned) "the learned extremal tree" else if (x$tree) "a given tree"
-      else "a given graph", "\n(", nrow(x$table), " edges), n = ", x$n, ", k = ", x$k,
+      else "a given graph", "\n(", counted(nrow(x$table), "edge"), "), n = ", x$n, ", k = ", x$k,
       if (x$likelihood) ", pairwise censored likelihood", "\n", sep = "")
   cat("Edges' Gamma with bootstrap standard errors and 95% percentile intervals\n(R = ",
       x$R, "), the graph held fixed", if (!is.null(x$table$edgefreq))
@@ -387,7 +395,7 @@ graphtest <- function(object, R = 200L, cl = NULL) {
 graph_sd_floor <- 1e-6
 
 print.graphtest <- function(x, digits = 4L, ...) {
-  cat("Extremal coefficients of all ", nrow(x$pairs), " pairs against the fits, k = ", x$k,
+  cat("Extremal coefficients of ", if (nrow(x$pairs) == 1L) "the pair" else paste("all", counted(nrow(x$pairs), "pair")), " against the fits, k = ", x$k,
       "\n(statistic: mean squared standardised difference; p-value from ", x$R,
       " bootstrap samples;\n outside: share of pairs with |z| > 2)\n", sep = "")
   print(x$table, digits = digits)

@@ -243,8 +243,11 @@ boot_apply <- function(s, bs, stat, ...) stat(boot_tail(bs, s), ...)
 
 # A matrix of intervals that prints as one: the replicates stay available
 # as attribute "replicates" without filling the screen.
-ci_result <- function(ci, reps, level, method, ...) {
-  structure(ci, replicates = reps, level = level, method = method, ..., class = "merovane_ci")
+# Intervals of the kind `type` (as confint takes it: "perc", "basic",
+# "norm" or "wald"), with the print's caption as attribute "method".
+ci_result <- function(ci, reps, level, type, ...) {
+  structure(ci, replicates = reps, level = level, method = ci_label(type), type = type, ...,
+            class = "merovane_ci")
 }
 
 print.merovane_ci <- function(x, digits = 4L, ...) {
@@ -285,7 +288,7 @@ confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 
   th <- theta_of(ci)
   rownames(th) <- tag("theta")
   ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
-  ci_result(ci, reps, level, ci_label(type), k = ks)
+  ci_result(ci, reps, level, type, k = ks)
 }
 
 ci_label <- function(type) {
@@ -370,17 +373,45 @@ boot_ticker <- function(R) {
   }
 }
 
-# boot.ci() intervals of the chosen type for the named estimates.
+# boot.ci() intervals of the chosen type for the named estimates.  Its
+# percentile and basic ends are the order statistics (R + 1) alpha of the
+# replicates; where that rank falls outside (1, R) it takes the extreme
+# replicates instead.  Its warning, once per parameter, becomes one that
+# names the R the level needs.
 boot_confint <- function(b, est, parm, level, type) {
+  extreme <- FALSE
   ci <- t(vapply(parm, function(p) {
-    r <- boot::boot.ci(b, conf = level, type = type, index = match(p, names(est)))
+    r <- withCallingHandlers(
+      boot::boot.ci(b, conf = level, type = type, index = match(p, names(est))),
+      warning = function(w) {
+        if (grepl("extreme order statistics", conditionMessage(w), fixed = TRUE)) {
+          extreme <<- TRUE
+          invokeRestart("muffleWarning")
+        }
+      })
     utils::tail(as.vector(r[[switch(type, perc = "percent", basic = "basic", norm = "normal")]]), 2L)
   }, numeric(2)))
+  if (extreme)
+    warning(sprintf(paste0("R = %d bootstrap replicates are too few for %s%% %s intervals: ",
+                           "their ends are the smallest and largest replicates, not the ",
+                           "%s quantiles; use R >= %d"),
+                    b$R, format(100 * level), if (type == "perc") "percentile" else type,
+                    paste(ci_names(level), collapse = " and "), boot_order_R(level)),
+            call. = FALSE)
   dimnames(ci) <- list(parm, ci_names(level))
-  out <- ci_result(ci, b$t, level, switch(type, perc = "percentile intervals",
-                                          basic = "basic intervals", norm = "normal intervals"))
+  out <- ci_result(ci, b$t, level, type)
   attr(out, "boot") <- b
   out
+}
+
+# The least R whose ranks (R + 1) alpha, for alpha the two tail
+# probabilities of the level, lie strictly inside (1, R): boot.ci()'s
+# condition for interpolated ends.
+boot_order_R <- function(level) {
+  alpha <- c((1 - level) / 2, (1 + level) / 2)
+  R <- max(2L, as.integer(floor(1 / alpha[1L])) - 2L)
+  while (!all((R + 1) * alpha > 1 & (R + 1) * alpha < R)) R <- R + 1L
+  R
 }
 
 # The bootstrap of a field fit: run(object, R, cl), or the one kept by an
@@ -431,7 +462,8 @@ summary_boot <- function(object, b, title) {
                  pairs = nrow(object$pairs), k = object$k,
                  informative = object$informative, value = object$value,
                  restarts = object$restarts, convergence = object$convergence,
-                 boundary = isTRUE(object$boundary), moved = object$moved),
+                 boundary = isTRUE(object$boundary), moved = object$moved,
+                 fixed = if (isTRUE(object$smooth.fixed)) "smooth"),
             class = "summary_field")
 }
 
@@ -441,12 +473,15 @@ summary_rows <- 30L
 print.summary_field <- function(x, digits = 4L, ...) {
   print_call(x$call)
   cat("\n", x$title, " at ", x$sites, " ", if (is.null(x$units)) "sites" else x$units, ", ",
-      x$pairs, " pairs, n = ", x$n, ", k = ", x$k, "\n", sep = "")
+      counted(x$pairs, "pair"), ", n = ", x$n, ", k = ", x$k, "\n", sep = "")
   cat("Estimates with bootstrap standard errors and 95% percentile intervals (R = ",
       x$R, "):\n", sep = "")
   print(utils::head(x$table, summary_rows), digits = digits)
   if (nrow(x$table) > summary_rows)
     cat("... the first ", summary_rows, " of ", nrow(x$table), " rows; all in $table\n", sep = "")
+  if (length(x$fixed))
+    cat(paste(x$fixed, collapse = ", "), " fixed at the value given, not estimated: its se 0 ",
+        "and interval a point\n", sep = "")
   cat("\n")
   if (!is.null(x$value))
     cat("residual sum of squares ", format(x$value, digits = digits), "; from the ",

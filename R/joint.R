@@ -127,7 +127,7 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
   p1 <- lv$p[, 1L]; p2 <- lv$p[, 2L]
   k <- pick_k(fit, which.k)
   a <- fit$a[fit$k == k]
-  R <- check_boot(level, R)
+  R <- check_boot_none(level, R)
   check_cluster(cl)
   n <- fit$n
   joint_warnings(c(p1, p2), k / n, fit$eta, a, k)
@@ -137,13 +137,18 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
     depth <- min(n, ceiling(n * max(p1, p2)) + 1L)
     tail <- rank_tail(fit$data[, 1L], fit$data[, 2L], depth, ties)
     emp <- joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
-    reps <- bootstrap_pairs(fit, R, k, extra = joint_extra(p1, p2), depth = depth, cl = cl)
+    if (R > 0L)
+      reps <- bootstrap_pairs(fit, R, k, extra = joint_extra(p1, p2), depth = depth, cl = cl)
   } else {
     emp <- mean_both_above(fit$data, lv$x)
   }
   probs <- c((1 - level) / 2, (1 + level) / 2)
   q <- function(v) stats::quantile(v, probs, names = FALSE, na.rm = TRUE)
-  if (!units) {
+  if (R == 0L) {
+    # No bootstrap: the model's value alone.
+    lower <- upper <- rep(NA_real_, length(p1))
+    reps <- matrix(NA_real_, 1L, 1L + length(p1))
+  } else if (!units) {
     # The model's joint probability falls as a grows: its interval comes
     # from the interval of a, ends swapped.
     a_ci <- q(reps[, 1L])
@@ -489,7 +494,7 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
     stop_arg("`p` (", format(p, digits = 3), ") must be below pmax = ", format(cap, digits = 3),
              ", the largest marginal probability of the curve")
   points <- as.integer(check_scalar(points, "points", 3, 1e5, whole = TRUE))
-  R <- check_boot(level, R)
+  R <- check_boot_none(level, R)
   check_cluster(cl)
   joint_warnings(numeric(0), cap, fit$eta)
   ray <- function(s, a) {                 # s = logit w
@@ -514,7 +519,8 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
   }
   # Each replicate's curve along the same rays.  In the data's units a
   # bootstrap over rows also refits both margins on each resample.
-  reps <- if (is.null(margins)) lapply(bootstrap_pairs(fit, R, k, cl = cl)[, 1L], function(a) list(a = a))
+  reps <- if (R == 0L) list()
+          else if (is.null(margins)) lapply(bootstrap_pairs(fit, R, k, cl = cl)[, 1L], function(a) list(a = a))
           else boot_rows_map(fit, k, margins, R, cl, rows_fit)
   reps <- Filter(function(r) is.finite(r$a) && (is.null(margins) || !is.null(r$margins)), reps)
   probs <- c((1 - level) / 2, (1 + level) / 2)
@@ -549,7 +555,8 @@ print.jrl <- function(x, digits = 4L, ...) {
   cat("Joint return-level curve: P(X1 > x1, X2 > x2) = ", format(x$p, digits = digits),
       if (!is.null(x$period)) paste0(" (once in ", format(x$period, digits = digits), " years)"),
       "\nSmith model at k = ", x$k, ", a = ", format(x$a, digits = digits), "; ",
-      100 * x$level, "% pointwise band from ", x$R, " bootstrap replicates\n", sep = "")
+      if (x$R > 0L) paste0(100 * x$level, "% pointwise band from ", x$R, " bootstrap replicates")
+      else "no band (no bootstrap replicates)", "\n", sep = "")
   cv <- x$curve
   show <- unique(round(seq(1, nrow(cv), length.out = 7L)))
   print(cv[show, ], digits = digits, row.names = FALSE)
@@ -559,6 +566,7 @@ print.jrl <- function(x, digits = 4L, ...) {
 plot.jrl <- function(x, data = TRUE, band = TRUE, xlab = NULL, ylab = NULL, main = NULL, ...) {
   cv <- x$curve
   units <- !is.null(cv$x1)
+  band <- band && x$R > 0L
   main <- if (is.null(main)) {
     if (!is.null(x$period)) paste0("Joint ", format(x$period, digits = 3), "-year return levels")
     else paste0("Joint exceedance probability ", format(x$p, digits = 3))

@@ -691,8 +691,8 @@ print.likfit <- function(x, digits = 4L, ...) {
   }
   what <- if (inherits(x, "fitsmith")) "Smith field" else if (inherits(x, "fitbr"))
     "Brown-Resnick field, power variogram (|h|/range)^smooth," else "Huesler-Reiss model,"
-  cat(what, " pairwise censored likelihood fit from ", x$n, " observations (", nrow(x$pairs),
-      " pairs, k = ", x$k, ")\n", sep = "")
+  cat(what, " pairwise censored likelihood fit from ", x$n, " observations (", counted(nrow(x$pairs), "pair"),
+      ", k = ", x$k, ")\n", sep = "")
   if (inherits(x, "fithr")) print(x$Gamma, digits = digits) else print(coef(x), digits = digits)
   cat("composite log-likelihood ", format(x$loglik, digits = 8L), "\n", sep = "")
   invisible(x)
@@ -761,7 +761,7 @@ confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 20
   th <- theta_of(ci)
   rownames(th) <- tag("theta")
   ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
-  ci_result(ci, reps, level, ci_label(type), k = ks)
+  ci_result(ci, reps, level, type, k = ks)
 }
 
 # The likelihood estimate at every k of the fit on the rows i.

@@ -46,7 +46,7 @@ fit_margin <- function(v, u, name) {
   t <- s[max(1L, below_u(n, u))]
   m <- sum(v > t)
   if (m < gpd_min_exceed)
-    stop_arg("margin \"", name, "\" has ", m, " observations above its threshold (u = ",
+    stop_arg("margin \"", name, "\" has ", counted(m, "observation"), " above its threshold (u = ",
              format(u), "): the GPD needs at least ", gpd_min_exceed, "; lower `u`")
   # The scale is in the data's units and the shape of order 0.1: BFGS from
   # fpot's defaults can stop well short of the maximum on a flat

@@ -72,7 +72,7 @@ as.data.frame.merovane_ci <- function(x, row.names = NULL, optional = FALSE, ...
   out$lower <- unname(x[, 1L])
   out$upper <- unname(x[, 2L])
   out$level <- attr(x, "level")
-  out$type <- attr(x, "method")
+  out$type <- attr(x, "type")
   if (!is.null(row.names)) rownames(out) <- row.names
   out
 }

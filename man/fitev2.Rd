@@ -57,7 +57,8 @@ rev2(n, model = "log", par, nu = 4)
     period in years (with \code{npy}).}
   \item{parm}{the parameters to give intervals for.}
   \item{level}{the confidence level.}
-  \item{R}{the number of bootstrap replicates.}
+  \item{R}{the number of bootstrap replicates; in \code{pjoint}, 0 gives
+    the model's value with \code{NA} intervals.}
   \item{type}{the kind of interval, as in every \code{confint} of the
     package: \code{"perc"} (the default), \code{"basic"} or \code{"norm"}
     from the bootstrap (as \code{\link{confint.fitsmith2}} over pairs for a

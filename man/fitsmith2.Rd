@@ -302,7 +302,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{\link{as.data.frame.fitsmith2}}).
   \code{nobs} is \eqn{n}{n}. \code{fitted} and \code{residuals} are errors:
   the moment equation is solved exactly, so the fitted integral equals the
-  empirical one by construction.
+  empirical one by construction. There is no \code{predict} method: the
+  fit's predictions are joint exceedance probabilities, from
+  \code{\link{pjoint}} (and the joint return-level curve from
+  \code{\link{jrl}}).
 
   \code{plot} draws the empirical Pickands dependence function
   \eqn{A(t) = \hat\ell(t, 1 - t)}{A(t) = lhat(t, 1 - t)} with the fitted model's curve and the
@@ -374,7 +377,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   Ledford, A. W. and Tawn, J. A. (1996). Statistics for near independence
   in multivariate extreme values. \emph{Biometrika}, \bold{83}, 169--187.
 }
-\seealso{\code{\link{likelihood}}, \code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}, \code{\link{pjoint}}, \code{\link{smithpar}}, \code{\link{taildep}}, \code{\link{gof}}}
+\seealso{\code{\link{likelihood}}, \code{\link{rsmith2}}, \code{\link{stdf}}, \code{\link{I3smith2}}, \code{\link{pjoint}} (the model's joint exceedance probabilities), \code{\link{jrl}}, \code{\link{smithpar}}, \code{\link{taildep}}, \code{\link{gof}}}
 \examples{
 set.seed(1)
 z <- rsmith2(2000, a = 1)

@@ -4,6 +4,7 @@
 \alias{coef.fithr_graph}
 \alias{confint.fithr_graph}
 \alias{summary.fithr_graph}
+\alias{vcov.fithr_graph}
 \alias{plot.fithr_graph}
 \alias{nobs.fithr_graph}
 \alias{edgefreq}
@@ -31,6 +32,7 @@
 \method{confint}{fithr_graph}(object, parm = NULL, level = 0.95, R = 200L,
         type = c("perc", "basic", "norm"), cl = NULL, ...)
 \method{summary}{fithr_graph}(object, R = 200L, cl = NULL, ...)
+\method{vcov}{fithr_graph}(object, R = 200L, cl = NULL, ...)
 \method{plot}{fithr_graph}(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL, ...)
 \method{nobs}{fithr_graph}(object, ...)
 \method{$}{fithr_graph}(x, name)
@@ -126,7 +128,8 @@ rhrtree(n, tree, Gamma)
   decomposition of a \eqn{d \times d}{d x d} covariance for every site.
 
   \code{confint} resamples the observations and refits the edges'
-  \eqn{\Gamma}{Gamma} on the fitted graph (a learned tree held fixed).
+  \eqn{\Gamma}{Gamma} on the fitted graph (a learned tree held fixed);
+  \code{vcov} is the covariance of the same replicates.
   \code{edgefreq} learns the tree again from each bootstrap sample and gives
   the share of samples that contain each edge of the fitted tree.
   \code{summary} gives, from one bootstrap, each edge's \eqn{\Gamma}{Gamma}

@@ -27,7 +27,8 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
   \item{which.k}{the fitted \eqn{k}{k}; by default the chosen one, else the
     middle one.}
   \item{level}{the level of the band.}
-  \item{R}{the number of bootstrap replicates.}
+  \item{R}{the number of bootstrap replicates; 0 gives the fitted curve
+    with an \code{NA} band.}
   \item{points}{the number of points along the curve.}
   \item{pmax}{the largest marginal upper-tail probability on the curve; by
     default \eqn{k/n}{k/n}, the tail the fit rests on.}
@@ -57,9 +58,9 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
   \code{pmax}.
 
   The band is pointwise along the rays: each replicate of the bootstrap
-  over pairs gives the curve of its \eqn{a}{a} on the same rays, and with
-  margins also redraws each margin's GPD parameters (as in
-  \code{\link{pjoint}}); the band holds the \code{level} quantiles of each
+  over pairs gives the curve of its \eqn{a}{a} on the same rays; with
+  margins the bootstrap is over rows and each replicate also refits both
+  margins' GPD on its resample (as in \code{\link{pjoint}}); the band holds the \code{level} quantiles of each
   coordinate. A warning says when the fit's test rejects asymptotic
   dependence.
 }

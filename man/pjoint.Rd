@@ -56,8 +56,10 @@ pjoint(fit, \dots)
   \item{which.k}{the fitted \eqn{k}{k} to use; by default the chosen \eqn{k}{k}
     when \eqn{k}{k} was chosen, else the middle of the fitted ones.}
   \item{level}{the confidence level.}
-  \item{R}{the number of bootstrap replicates; for the fields 0 (the
-    default) skips the intervals, as each replicate refits the field.}
+  \item{R}{the number of bootstrap replicates; 0 skips the bootstrap and
+    gives the model's value with \code{NA} intervals (for the fields the
+    default, as each replicate refits the field, and the interval columns
+    are then left out).}
   \item{cl}{a cluster from \code{parallel::makeCluster} whose workers
     compute the bootstrap replicates, or \code{NULL} to compute them here.
     The resamples are drawn in this session, so the result is the same with
@@ -96,12 +98,19 @@ pjoint(fit, \dots)
   \eqn{1/(npy \cdot P)}{1/(npy P)} years (or \eqn{1/P}{1/P} observations
   without \code{npy}).
 
-  The intervals are percentile intervals of one bootstrap over pairs (as
-  in \code{confint}): with probabilities, the model's from the interval of
-  \eqn{a}{a} (the joint probability falls as \eqn{a}{a} grows); with levels in
-  the data's units, each replicate also redraws each margin's GPD
-  parameters from their asymptotic normal law and its exceedance rate from
-  the binomial, so that the interval carries the margins' uncertainty.
+  The intervals are percentile intervals of a bootstrap: with
+  probabilities or a period (each margin's probability then fixed), of
+  one bootstrap over pairs (as in \code{confint}), the model's from the
+  interval of \eqn{a}{a} (the joint probability falls as \eqn{a}{a}
+  grows); with levels in the data's units, of a bootstrap over
+  rows that refits \eqn{a}{a} and both margins' GPD (above the same
+  quantile \code{u} of the resample) on each resample, so that the interval
+  carries the margins' uncertainty and its correlation with the
+  dependence's.
+  Near the boundary \eqn{a = 0}{a = 0} (complete dependence in the tail)
+  the resampled \eqn{a}{a} may all lie above the estimate, and the
+  percentile interval of the joint probability may then exclude the
+  model's value.
 
   For the fields, the chosen sites form a Huesler-Reiss vector with
   variogram \eqn{\Gamma}{Gamma} (\eqn{h^\top \Sigma^{-1} h}{h' Sigma^-1 h}

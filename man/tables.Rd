@@ -55,7 +55,9 @@
   \code{k}, \code{term}, \code{estimate}, \code{lower}, \code{upper} (the
   path's pointwise interval) and \code{chosen}.  For intervals:
   \code{term}, \code{k} (for the bivariate fits), \code{lower},
-  \code{upper}, \code{level} and \code{type}, the kind of interval.
+  \code{upper}, \code{level} and \code{type}, the kind of interval as
+  \code{confint}'s \code{type} takes it (\code{"perc"}, \code{"basic"},
+  \code{"norm"} or \code{"wald"}).
 }
 \seealso{\code{\link{fitsmith2}}, \code{\link{fitsmith}}, \code{\link{fitev2}}}
 \examples{

@@ -134,3 +134,30 @@ test_that("the model-free theta is lhat(1, 1) with the variance of B(1, 1)", {
   expect_warning(ns$theta_line(tf, 1.2), "lies outside the 95% interval")
   expect_silent(ns$theta_line(tf, tf$theta))
 })
+
+test_that("the model-free theta checks the model's only with an interval of positive width", {
+  set.seed(7)
+  x <- rnorm(500)
+  y <- x + rnorm(500, sd = 0.3)
+  # cbind(x, x): the tail's ranks in the same order, lhat(1, 1) = 1 with
+  # se 0, while the fits' theta stays above 1 by the ranks' resolution.
+  cases <- list(
+    list(quote(fitsmith2(cbind(x, x), k = 50)), FALSE, "interval 1 to 1 (width 0: no check"),
+    list(quote(fitev2(cbind(x, x), k = 50)), FALSE, "interval 1 to 1 (width 0: no check"),
+    list(quote(fitev2(cbind(x, y), k = 50, model = "log")), FALSE, "model-free theta"),
+    list(quote({f <- fitev2(cbind(x, y), k = 50); f$theta <- 1.9; f}), TRUE,
+         "the model's theta lies OUTSIDE it"))
+  for (cs in cases) {
+    f <- suppressWarnings(eval(cs[[1]]))
+    w <- character(0)
+    out <- withCallingHandlers(capture.output(print(f)), warning = function(c) {
+      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+    })
+    info <- deparse(cs[[1]])
+    expect_identical(any(grepl("lies outside the 95% interval", w)), cs[[2]], info = info)
+    expect_true(any(grepl(cs[[3]], out, fixed = TRUE)), info = info)
+  }
+  tf <- ns$theta_free(cbind(x, x), 50, "expected")
+  expect_identical(c(tf$theta, tf$se, tf$lower, tf$upper), c(1, 0, 1, 1))
+  expect_silent(ns$theta_line(tf, 1.006))
+})

@@ -114,10 +114,11 @@ test_that("a field fit without k is the fit at the chosen k, with the path that 
     expect_identical(unname(p$estimate[j, ]), unname(coef(f)), label = nm)
     expect_true(all(p$lower <= p$estimate & p$estimate <= p$upper, na.rm = TRUE), label = nm)
     # The intervals count the variance once, the jackknife's as fithr's
-    # asymptotic one: half-width^2 = z^2 rmse^2.
+    # asymptotic one: half-width^2 = z^2 rmse^2 (read above the estimate,
+    # as the lower end is cut at 0).
     cw <- 1
     fin <- is.finite(p$rmse) & p$rmse > p$se
-    expect_equal(((p$upper - p$lower) / (2 * qnorm(0.975)))[fin],
+    expect_equal(((p$upper - p$estimate) / qnorm(0.975))[fin],
                  sqrt(p$rmse^2 + (cw - 1) * p$se^2)[fin], tolerance = 1e-10, label = nm)
     expect_output(print(f), paste0("k = ", f$k.chosen, " chosen by the estimated MSE over 12"),
                   fixed = TRUE)
@@ -167,4 +168,35 @@ test_that("the path is the same serial, on two cores and on a two-worker cluster
     f$call <- f0$call <- NULL
     expect_identical(f, f0)
   }
+})
+
+test_that("the path's pointwise intervals of non-negative parameters are cut at 0", {
+  set.seed(5)
+  G <- matrix(c(0, 1, 2, 1, 0, 1.5, 2, 1.5, 0), 3)
+  x <- rhr(400, G)
+  co <- as.matrix(expand.grid(1:2, 1:2))
+  z <- rsmith(400, co, diag(2))
+  # The uncut lower end is est - half = 2 est - upper; every entry of
+  # Gamma, the range and smoothness and Sigma's diagonal are >= 0, s12 is not.
+  cases <- list(
+    fithr = list(fithr(x), c(0, 0, 0)),
+    graph = list(fithr(x, graph = "tree"), c(0, 0, 0)),
+    fitsmith = list(fitsmith(z, co), c(0, -Inf, 0)),
+    fitbr = list(fitbr(z, co), c(0, 0)))
+  negative <- 0L
+  for (nm in names(cases)) {
+    f <- cases[[nm]][[1]]
+    d <- as.data.frame(f, what = "path")
+    raw <- 2 * d$estimate - d$upper
+    bound <- cases[[nm]][[2]][match(d$term, colnames(f$path$estimate))]
+    expect_equal(d$lower, pmax(raw, bound), tolerance = 1e-12, info = nm)
+    expect_true(all(d$lower >= bound, na.rm = TRUE), info = nm)
+    expect_identical(d$lower, as.vector(f$path$lower), info = nm)
+    negative <- negative + sum(raw < 0 & bound == 0, na.rm = TRUE)
+  }
+  # The data hold uncut ends below 0 (else the cut goes untested) and a
+  # negative s12 end that stays.
+  expect_gt(negative, 10)
+  s12 <- as.data.frame(cases$fitsmith[[1]], what = "path")
+  expect_true(any(s12$lower[s12$term == "s12"] < 0))
 })

@@ -81,3 +81,26 @@ test_that("a long serial bootstrap shows a bar only where asked", {
   expect_output(withr_opt(TRUE, vcov(f, R = 5)), "100%")
   expect_silent(withr_opt(FALSE, vcov(f, R = 5)))
 })
+
+test_that("two sites: one distance, so smooth must be fixed, and the prints count one pair", {
+  set.seed(98)
+  co2 <- cbind(c(0, 1), c(0, 0))
+  z <- rbr(300, co2, range = 2, smooth = 1)
+  expect_error(fitbr(z, co2, k = 30),
+               "the pairs must span at least two distances to estimate `smooth`; fix it with `smooth`, a number in (0, 2] (smooth = 1: the exponential variogram)",
+               fixed = TRUE)
+  f <- fitbr(z, co2, k = 30, smooth = 1)
+  fl <- suppressWarnings(fitbr(z, co2, k = 30, smooth = 1, method = "likelihood"))
+  co3 <- rbind(co2, c(0, 1))
+  f3 <- fitbr(rbr(300, co3, range = 2, smooth = 1), co3, k = 30)
+  cases <- list(
+    list(quote(print(f)), "from 300 observations at 2 sites (1 pair, k = 30)"),
+    list(quote(print(summary(f, R = 5))), "at 2 sites, 1 pair, n = 300, k = 30"),
+    list(quote(print(summary(f, R = 5))), "smooth fixed at the value given, not estimated"),
+    list(quote(print(fl)), "from 300 observations (1 pair, k = 30)"),
+    list(quote(print(f3)), "at 3 sites (3 pairs, k = 30)"))
+  for (cs in cases)
+    expect_output(suppressWarnings(eval(cs[[1]])), cs[[2]], fixed = TRUE, info = deparse(cs[[1]]))
+  out <- capture.output(suppressWarnings(print(summary(f3, R = 5))))
+  expect_false(any(grepl("fixed at the value given", out)))
+})

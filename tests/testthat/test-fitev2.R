@@ -276,3 +276,20 @@ test_that("pjoint of a family's fit is p1 + p2 - l(p1, p2) with intervals", {
   expect_equal(j$p1, 1 / 500)
   expect_equal(j$return.period, 1 / (50 * j$model))
 })
+
+test_that("pjoint of a family's fit with R = 0: the model's value, NA intervals", {
+  set.seed(23)
+  z <- rev2(1500, "log", 0.6)
+  p <- c(0.02, 0.005)
+  for (me in c("moment", "likelihood")) {
+    f <- fitev2(z, k = 100, model = "log", method = me)
+    r <- 1 / f$par[[1]]
+    j0 <- pjoint(f, p1 = p, R = 0)
+    j <- pjoint(f, p1 = p, R = 5)
+    # logistic: p1 + p2 - (p1^r + p2^r)^(1/r), written out.
+    expect_equal(j0$model, 2 * p - (2 * p^r)^(1 / r), tolerance = 1e-12, info = me)
+    expect_identical(j0[c("model", "empirical")], j[c("model", "empirical")], info = me)
+    expect_true(all(is.na(unlist(j0[c("model.lower", "model.upper", "empirical.lower",
+                                      "empirical.upper")]))), info = me)
+  }
+})

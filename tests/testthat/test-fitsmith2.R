@@ -208,6 +208,16 @@ test_that("print and summary report the ties in the tail and the fit's gap", {
   f <- suppressWarnings(fitsmith2(x, y, k = 20))
   expect_identical(unname(f$ties[, 1]), c(5L, 0L))
   expect_output(print(f), "tied values among the k largest")
+  # The ties line names the variables by the input's names when it has both.
+  cases <- list(
+    list(quote(fitsmith2(x, y, k = 20)), "5 and 0 tied values among the k largest of x and y"),
+    list(quote(fitsmith2(cbind(x, y), k = 20)), "of x and y"),
+    list(quote(fitsmith2(cbind(flow = x, rain = y), k = 20)), "5 and 0 tied values among the k largest of flow and rain"),
+    list(quote(fitsmith2(data.frame(rain = y, flow = x), k = 20)), "0 and 5 tied values among the k largest of rain and flow"),
+    list(quote(fitsmith2(unname(cbind(x, y)), k = 20)), "of x and y"))
+  for (cs in cases)
+    expect_output(print(suppressWarnings(eval(cs[[1]]))), cs[[2]], fixed = TRUE,
+                  info = deparse(cs[[1]]))
   s <- summary(f)
   expect_named(s$table, c("k", "a", "se", "theta", "stdf", "pickands.gap", "ties.x", "ties.y"))
   # With a = Inf the fitted Pickands function is 1.

@@ -229,3 +229,31 @@ test_that("graphtest accepts the right tree and rejects a tree for a cycle", {
   expect_gt(bad$table["graph", "statistic"], 10 * bad$table["full", "statistic"])
   expect_output(print(bad), "mean squared standardised difference")
 })
+
+test_that("the prints of a graph fit count its edges: 1 edge, 2 edges", {
+  set.seed(99)
+  x2 <- rhrtree(300, cbind(1, 2), 1)
+  x3 <- rhrtree(300, cbind(1:2, 2:3), c(1, 0.5))
+  cases <- list(
+    list(quote(print(fithr(x2, k = 30, graph = "tree"))), "on the learned extremal tree (1 edge),"),
+    list(quote(print(summary(fithr(x2, k = 30, graph = "tree"), R = 5))), "(1 edge), n = 300, k = 30"),
+    list(quote(print(fithr(x3, k = 30, graph = "tree"))), "on the learned extremal tree (2 edges),"),
+    list(quote(print(graphtest(fithr(x2, k = 30, graph = "tree"), R = 5))),
+         "Extremal coefficients of the pair against the fits, k = 30"),
+    list(quote(print(graphtest(fithr(x3, k = 30, graph = "tree"), R = 5))),
+         "Extremal coefficients of all 3 pairs against the fits, k = 30"))
+  for (cs in cases)
+    expect_output(suppressWarnings(eval(cs[[1]])), cs[[2]], fixed = TRUE, info = deparse(cs[[1]]))
+})
+
+test_that("vcov of a graph fit is the covariance of the edges' replicates confint draws", {
+  set.seed(100)
+  x <- rhrtree(300, cbind(1:3, 2:4), c(1, 0.5, 2))
+  for (g in list("tree", cbind(1:3, 2:4))) {
+    f <- fithr(x, k = 30, graph = g)
+    set.seed(6); v <- vcov(f, R = 40)
+    set.seed(6); t <- attr(confint(f, R = 40), "boot")$t[, 1:3]
+    expect_identical(dimnames(v), list(names(coef(f)), names(coef(f))))
+    expect_equal(unname(v), unname(cov(t)), tolerance = 1e-14)
+  }
+})

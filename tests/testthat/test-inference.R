@@ -122,3 +122,43 @@ test_that("a cluster computes the replicates drawn here: the same result", {
   set.seed(90); a <- confint(g, R = 6)
   set.seed(90); expect_identical(confint(g, R = 6, cl = cl), a)
 })
+
+test_that("small-R bootstrap intervals of the fields: one warning naming the R the level needs", {
+  set.seed(96)
+  co <- as.matrix(expand.grid(1:2, 1:2))
+  z <- rsmith(300, co, diag(2))
+  fs <- fitsmith(z, co, k = 30)
+  fh <- fithr(z, k = 30)
+  # boot.ci() interpolates the ends when (R + 1) alpha lies strictly
+  # inside (1, R) for both alpha = (1 -+ level) / 2: R >= 40 at 95%, 20 at
+  # 90%, 200 at 99%; below, a single warning, none for normal intervals.
+  cases <- list(
+    list(fs, 20, 0.95, "perc", "R = 20 bootstrap replicates are too few for 95% percentile intervals: their ends are the smallest and largest replicates, not the 2.5 % and 97.5 % quantiles; use R >= 40"),
+    list(fs, 39, 0.95, "perc", "use R >= 40"),
+    list(fs, 40, 0.95, "perc", NA),
+    list(fs, 20, 0.95, "basic", "too few for 95% basic intervals"),
+    list(fs, 20, 0.95, "norm", NA),
+    list(fs, 19, 0.9, "perc", "use R >= 20"),
+    list(fs, 20, 0.9, "perc", NA),
+    list(fs, 100, 0.99, "perc", "0.5 % and 99.5 % quantiles; use R >= 200"),
+    list(fh, 10, 0.95, "perc", "R = 10 bootstrap replicates are too few"))
+  for (cs in cases) {
+    w <- character(0)
+    set.seed(4)
+    ci <- withCallingHandlers(confint(cs[[1]], R = cs[[2]], level = cs[[3]], type = cs[[4]]),
+                              warning = function(c) {
+                                w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+                              })
+    info <- paste(class(cs[[1]])[1], cs[[2]], cs[[3]], cs[[4]])
+    if (is.na(cs[[5]])) expect_length(w, 0) else {
+      expect_length(w, 1)
+      expect_match(w, cs[[5]], fixed = TRUE, info = info)
+    }
+    # The ends are boot.ci()'s own, parameter by parameter.
+    b <- attr(ci, "boot")
+    slot <- switch(cs[[4]], perc = "percent", basic = "basic", norm = "normal")
+    ref <- t(vapply(seq_len(nrow(ci)), function(i) utils::tail(as.vector(suppressWarnings(
+      boot::boot.ci(b, conf = cs[[3]], type = cs[[4]], index = i))[[slot]]), 2L), numeric(2)))
+    expect_identical(unname(unclass(ci)[, 1:2]), ref, info = info)
+  }
+})

@@ -131,7 +131,7 @@ test_that("print shows the call and the estimate at the chosen k, summary the pa
   expect_equal(dw$k, rep(f$k, 2L))
   expect_identical(dw$term, rep(c("a", "theta"), each = length(f$k)))
   expect_identical(cbind(dw$lower, dw$upper), unname(unclass(w)[, 1:2]))
-  expect_identical(unique(dw$type), "Wald intervals")
+  expect_identical(unique(dw$type), "wald")
 })
 
 test_that("a graph fit of fithr gives its edges as a data frame, as coef() does", {
@@ -182,4 +182,22 @@ test_that("the field fits and the families give their estimates as data frames",
   expect_identical(d2$term, c("dep", "theta"))
   expect_identical(d2$estimate, unname(c(f2$par, f2$theta)))
   expect_identical(d2$se, unname(c(f2$se, f2$theta.se)))
+})
+
+test_that("as.data.frame of intervals holds the type confint takes, which gives them again", {
+  set.seed(97)
+  z <- rsmith2(600, 1)
+  f2 <- fitsmith2(z, k = c(40, 80))
+  fe <- fitev2(z, k = 60, model = "log")
+  co <- as.matrix(expand.grid(1:2, 1:2))
+  fs <- fitsmith(rsmith(300, co, diag(2)), co, k = 30)
+  cases <- list(list(f2, "wald"), list(f2, "perc"), list(f2, "basic"), list(f2, "norm"),
+                list(fe, "wald"), list(fe, "norm"), list(fs, "perc"), list(fs, "basic"))
+  for (cs in cases) {
+    set.seed(5); ci <- confint(cs[[1]], type = cs[[2]], R = 40)
+    d <- as.data.frame(ci)
+    info <- paste(class(cs[[1]])[1], cs[[2]])
+    expect_identical(unique(d$type), cs[[2]], info = info)
+    set.seed(5); expect_identical(confint(cs[[1]], type = unique(d$type), R = 40), ci, info = info)
+  }
 })

@@ -321,3 +321,48 @@ test_that("graph fits: pjoint from the tree's path sums, checked by Monte Carlo 
     expect_lt(abs(model - mc), 4 * sd + 0.01 * mc, label = type)
   }
 })
+
+test_that("R = 0 gives a pair's joint answer and curve without a bootstrap: NA intervals", {
+  set.seed(95)
+  z <- rsmith2(2000, 0.9)
+  x <- cbind(q = 10 * z[, 1], s = sqrt(z[, 2]))
+  f <- fitsmith2(x, k = 200)
+  m <- fitmargins(x, u = 0.9, npy = 12)
+  ci <- c("model.lower", "model.upper", "empirical.lower", "empirical.upper")
+  # Each question with R = 0 and with a bootstrap: the same model and
+  # empirical values and columns, the intervals NA, the random stream untouched.
+  cases <- list(
+    probabilities = list(quote(pjoint(f, c(0.01, 0.002), R = R)), ci),
+    units = list(quote(pjoint(f, x1 = 200, x2 = 4, margins = m, R = R)), ci),
+    period = list(quote(pjoint(f, period = 20, margins = m, R = R)),
+                  c(ci, "return.period.lower", "return.period.upper")))
+  for (nm in names(cases)) {
+    R <- 0
+    set.seed(3); j0 <- eval(cases[[nm]][[1]]); after <- runif(1)
+    set.seed(3); expect_identical(after, runif(1), info = nm)
+    R <- 10
+    j <- eval(cases[[nm]][[1]])
+    expect_identical(names(j0), names(j), info = nm)
+    expect_identical(j0$model, j$model, info = nm)
+    expect_identical(j0$model, j$p1 + j$p2 - ellsmith2(j$p1, j$p2, f$a), info = nm)
+    expect_identical(j0$empirical, j$empirical, info = nm)
+    expect_true(all(is.na(unlist(j0[cases[[nm]][[2]]]))), info = nm)
+    expect_false(anyNA(unlist(j[cases[[nm]][[2]]])), info = nm)
+  }
+  # The curve: the fitted levels, the band NA, and no band in print or plot.
+  for (mg in list(NULL, m)) {
+    c0 <- jrl(f, p = 0.002, margins = mg, R = 0L, points = 11)
+    c1 <- jrl(f, p = 0.002, margins = mg, R = 5L, points = 11)
+    fitted <- intersect(c("p1", "p2", "x1", "x2"), names(c1$curve))
+    expect_identical(c0$curve[fitted], c1$curve[fitted])
+    band <- setdiff(names(c1$curve), fitted)
+    expect_identical(names(c0$curve), names(c1$curve))
+    expect_true(all(is.na(unlist(c0$curve[band]))))
+    expect_identical(c0$R, 0L)
+  }
+  expect_output(print(c0), "no band")
+  pdf(NULL); on.exit(dev.off())
+  expect_identical(plot(c0), c0)
+  expect_error(pjoint(f, 0.01, R = 1), "`R` must be a single whole number >= 2, not 1")
+  expect_error(pjoint(f, 0.01, R = 0, level = 2), "`level` must be a single number")
+})

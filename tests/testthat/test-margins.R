@@ -79,3 +79,11 @@ test_that("simulate() draws from the fitted model, on the data scale with margin
     expect_identical(unname(s), refs[[i]](30), label = class(fits[[i]]))
   }
 })
+
+test_that("too few exceedances for a GPD: the count in the refusal, in the singular for one", {
+  x <- c(1:99, 200)
+  cases <- list(list(0.99, "has 1 observation above its threshold (u = 0.99)"),
+                list(0.97, "has 3 observations above its threshold (u = 0.97)"))
+  for (cs in cases)
+    expect_error(fitmargins(x, u = cs[[1]]), cs[[2]], fixed = TRUE)
+})
