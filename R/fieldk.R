@@ -138,7 +138,8 @@ path_integrals <- function(data, sp, ks, ties, cores, cl, jack) {
 # list(psi = named parameters, model = function(psi) of the kept pairs'
 # integrals) or NULL where the pairs cannot identify the field; se_of
 # (optional) gives the se of psi from the formula, without the jackknife.
-field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL, bound = 0) {
+field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL, bound = 0,
+                       cap = Inf) {
   pw_at <- path_integrals(data, sp, ks, ties, cores, cl, jack = is.null(se_of))
   rows <- lapply(seq_along(ks), function(q) {
     pw <- pw_at(q)
@@ -159,7 +160,8 @@ field_path <- function(data, sp, ks, ties, cores, cl, fit_at, se_of = NULL, boun
   jack <- is.null(se_of)
   path_summary(ks, est, se, nrow(data), int_factor = if (jack) path_int_var_factor else 1,
                smooth_se = jack, choice_slope_factor = if (jack) field_jack_slope_factor
-                                                      else field_slope_factor, bound = bound)
+                                                      else field_slope_factor, bound = bound,
+               cap = cap)
 }
 
 # The se of one parameter's path smoothed in log k: sigma / sqrt(k), with
@@ -190,10 +192,13 @@ path_int_var_factor <- 1
 # times; the intervals and rmse keep se and slope_factor.  The lower ends
 # are cut at bound, one per parameter (recycled): 0 for the entries of
 # Gamma, the range and smoothness and Sigma's diagonal, none for s12 (as
-# fitsmith2's Wald intervals of a are cut at 0).
+# fitsmith2's Wald intervals of a are cut at 0).  The upper ends are cut at
+# cap, likewise: 2 for the smoothness, whose variogram is valid only up
+# to 2.
 path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
                          slope_factor = field_slope_factor, int_factor = path_int_var_factor,
-                         smooth_se = FALSE, choice_slope_factor = slope_factor, bound = -Inf) {
+                         smooth_se = FALSE, choice_slope_factor = slope_factor, bound = -Inf,
+                         cap = Inf) {
   z <- stats::qnorm(1 - (1 - path_level) / 2)
   bias2_of <- function(s, sf) matrix(vapply(seq_len(ncol(est)), function(j)
     path_bias2(ks, est[, j], s[, j], n, sf), numeric(length(ks))), length(ks),
@@ -211,8 +216,10 @@ path_summary <- function(ks, est, se, n, var_factor = field_var_factor,
   half <- z * ifelse(is.finite(mse), sqrt(bias2 + int_factor * se^2), se)
   lower <- est - half
   lower[] <- pmax(lower, rep(rep_len(bound, ncol(est)), each = nrow(est)))
+  upper <- est + half
+  upper[] <- pmin(upper, rep(rep_len(cap, ncol(est)), each = nrow(est)))
   list(k = ks, estimate = est, se = se, rmse = sqrt(mse), lower = lower,
-       upper = est + half, level = path_level, mse = total,
+       upper = upper, level = path_level, mse = total,
        k.chosen = if (all(!is.finite(total))) ks[length(ks) %/% 2L + 1L] else ks[which.min(total)])
 }
 

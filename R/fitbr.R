@@ -71,7 +71,7 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
     fd <- field_data(data, coord, 1L, ties.method, cores, cl)
     sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
-                       br_path_fit(sp, smooth))
+                       br_path_fit(sp, smooth), cap = c(Inf, 2))
     fit <- fitbr(data, coord, path$k.chosen, pairs, maxdist, smooth, ties.method, cores, cl,
                  bias = bias, rho = rho)
     return(with_path(fit, path, match.call()))

@@ -207,7 +207,7 @@ fitsmith(data, coord, k = NULL, pairs = NULL, maxdist = Inf, ties.method = "expe
   (normal, with sd the root of the estimated squared bias plus the
   pointwise variance, so that they widen with the bias; cut at 0 for the
   non-negative parameters: Gamma's entries, the range and smoothness,
-  \eqn{\Sigma}{Sigma}'s diagonal) and the chosen \eqn{k}{k} marked.  On 4 by 4 Brown-Resnick grids, exact and with
+  \eqn{\Sigma}{Sigma}'s diagonal, and at 2 above for the smoothness) and the chosen \eqn{k}{k} marked.  On 4 by 4 Brown-Resnick grids, exact and with
   light-tailed noise, at \eqn{n = 1000}{n = 1000} and \eqn{10^4}{10^4},
   the RMSE at the chosen \eqn{k}{k} was within 1.25 of the best fixed
   \eqn{k}{k}'s in 6 of the 8 cells (range and smooth; at most 1.50) and

@@ -114,11 +114,11 @@ test_that("a field fit without k is the fit at the chosen k, with the path that 
     expect_identical(unname(p$estimate[j, ]), unname(coef(f)), label = nm)
     expect_true(all(p$lower <= p$estimate & p$estimate <= p$upper, na.rm = TRUE), label = nm)
     # The intervals count the variance once, the jackknife's as fithr's
-    # asymptotic one: half-width^2 = z^2 rmse^2 (read above the estimate,
-    # as the lower end is cut at 0).
+    # asymptotic one: half-width^2 = z^2 rmse^2 (read on the wider side,
+    # as the lower end is cut at 0 and the smoothness's upper end at 2).
     cw <- 1
     fin <- is.finite(p$rmse) & p$rmse > p$se
-    expect_equal(((p$upper - p$estimate) / qnorm(0.975))[fin],
+    expect_equal((pmax(p$upper - p$estimate, p$estimate - p$lower) / qnorm(0.975))[fin],
                  sqrt(p$rmse^2 + (cw - 1) * p$se^2)[fin], tolerance = 1e-10, label = nm)
     expect_output(print(f), paste0("k = ", f$k.chosen, " chosen by the estimated MSE over 12"),
                   fixed = TRUE)
@@ -189,7 +189,9 @@ test_that("the path's pointwise intervals of non-negative parameters are cut at 
     d <- as.data.frame(f, what = "path")
     raw <- 2 * d$estimate - d$upper
     bound <- cases[[nm]][[2]][match(d$term, colnames(f$path$estimate))]
-    expect_equal(d$lower, pmax(raw, bound), tolerance = 1e-12, info = nm)
+    # (a smoothness's upper end cut at 2 tells nothing of its lower end)
+    up <- !(d$term == "smooth" & d$upper >= 2)
+    expect_equal(d$lower[up], pmax(raw, bound)[up], tolerance = 1e-12, info = nm)
     expect_true(all(d$lower >= bound, na.rm = TRUE), info = nm)
     expect_identical(d$lower, as.vector(f$path$lower), info = nm)
     negative <- negative + sum(raw < 0 & bound == 0, na.rm = TRUE)
@@ -199,4 +201,24 @@ test_that("the path's pointwise intervals of non-negative parameters are cut at 
   expect_gt(negative, 10)
   s12 <- as.data.frame(cases$fitsmith[[1]], what = "path")
   expect_true(any(s12$lower[s12$term == "s12"] < 0))
+})
+
+test_that("the path's pointwise intervals of the smoothness are cut at 2, the others' upper ends not", {
+  co <- as.matrix(expand.grid(1:2, 1:2))
+  set.seed(1)
+  f <- suppressWarnings(fitbr(rbr(400, co, range = 2, smooth = 1.8), co))
+  d <- as.data.frame(f, what = "path")
+  sm <- d$term == "smooth"
+  expect_true(all(d$upper[sm] <= 2))
+  # The cut is reached here, below an estimate under 2.
+  expect_true(any(d$upper[sm] == 2 & d$estimate[sm] < 2))
+  # Where neither end is cut the interval is symmetric, est -/+ half.
+  free <- d$lower > 0 & (!sm | d$upper < 2)
+  expect_gt(sum(free & sm), 0)
+  expect_equal((d$upper - d$estimate)[free], (d$estimate - d$lower)[free], tolerance = 1e-12)
+  # With the smoothness fixed, the range alone is left uncapped above.
+  g <- suppressWarnings(fitbr(rbr(400, co, range = 2, smooth = 1.8), co, smooth = 1.8))
+  e <- as.data.frame(g, what = "path")
+  ok <- e$lower > 0
+  expect_equal((e$upper - e$estimate)[ok], (e$estimate - e$lower)[ok], tolerance = 1e-12)
 })
