@@ -474,7 +474,10 @@ print.summary_field <- function(x, digits = 4L, ...) {
   print_call(x$call)
   cat("\n", x$title, " at ", x$sites, " ", if (is.null(x$units)) "sites" else x$units, ", ",
       counted(x$pairs, "pair"), ", n = ", x$n, ", k = ", x$k, "\n", sep = "")
-  cat("Estimates with bootstrap standard errors and 95% percentile intervals (R = ",
+  # The quantiles of the replicates, as the pair fits' percentile
+  # intervals; confint() of a field fit takes boot.ci()'s order statistics,
+  # which differ from them by an interpolation.
+  cat("Estimates with bootstrap standard errors and the replicates' 2.5% and 97.5% quantiles (R = ",
       x$R, "):\n", sep = "")
   print(utils::head(x$table, summary_rows), digits = digits)
   if (nrow(x$table) > summary_rows)

@@ -162,3 +162,17 @@ test_that("small-R bootstrap intervals of the fields: one warning naming the R t
     expect_identical(unname(unclass(ci)[, 1:2]), ref, info = info)
   }
 })
+
+test_that("a field fit's summary gives its replicates' sd and quantiles, and says so", {
+  set.seed(97)
+  co <- as.matrix(expand.grid(1:2, 1:2))
+  f <- fitsmith(rsmith(300, co, diag(2)), co, k = 30)
+  set.seed(5)
+  ci <- confint(f, R = 40)
+  s <- summary(f, boot = ci)
+  t <- attr(ci, "boot")$t
+  ref <- data.frame(se = apply(t, 2, sd), lower = apply(t, 2, quantile, 0.025, names = FALSE),
+                    upper = apply(t, 2, quantile, 0.975, names = FALSE))
+  expect_equal(unname(as.matrix(s$table[, c("se", "lower", "upper")])), unname(as.matrix(ref)))
+  expect_output(print(s), "the replicates' 2.5% and 97.5% quantiles (R = 40)", fixed = TRUE)
+})
