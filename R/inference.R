@@ -460,8 +460,13 @@ summary_boot <- function(object, b, title) {
                  sites = if (!is.null(object$coord)) nrow(object$coord) else ncol(object$data),
                  units = if (is.null(object$coord)) "variables" else "sites",
                  pairs = nrow(object$pairs), k = object$k,
-                 informative = object$informative, value = object$value,
-                 restarts = object$restarts, convergence = object$convergence,
+                 informative = object$informative,
+                 # a likelihood fit keeps its moment start's residuals beside
+                 # its own log-likelihood: only the latter describes it
+                 value = if (!inherits(object, "likfit")) object$value,
+                 restarts = if (!inherits(object, "likfit")) object$restarts,
+                 loglik = if (inherits(object, "likfit")) object$loglik,
+                 convergence = object$convergence,
                  boundary = isTRUE(object$boundary), moved = object$moved,
                  fixed = if (isTRUE(object$smooth.fixed)) "smooth"),
             class = "summary_field")
@@ -490,6 +495,8 @@ print.summary_field <- function(x, digits = 4L, ...) {
     cat("residual sum of squares ", format(x$value, digits = digits), "; from the ",
         length(x$restarts), " starts: ", paste(format(x$restarts, digits = 4), collapse = ", "),
         "\n", sep = "")
+  if (!is.null(x$loglik))
+    cat("pairwise censored log-likelihood ", format(x$loglik, digits = digits), "\n", sep = "")
   if (!is.null(x$moved) && x$moved > 1e-8)
     cat("the pairwise estimate was projected onto valid variograms (largest relative move ",
         format(x$moved, digits = 2), ")\n", sep = "")

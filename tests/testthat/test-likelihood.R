@@ -225,8 +225,9 @@ test_that("confint and summary of a likelihood field fit: the normal interval by
   zs <- rsmith(800, co, matrix(c(1.5, 0.4, 0.4, 0.8), 2))
   fits <- list(fitbr = fitbr(zz, co, k = 60, method = "likelihood"),
                fitsmith = fitsmith(zs, co, k = 60, method = "likelihood"))
+  cis <- list()
   for (nm in names(fits)) {
-    set.seed(1); ci <- confint(fits[[nm]], R = 20)
+    set.seed(1); ci <- cis[[nm]] <- confint(fits[[nm]], R = 20)
     expect_equal(unname(ci[, 1:2]), norm_ci(coef(fits[[nm]]), attr(ci, "replicates")),
                  tolerance = 1e-12, info = nm)
     expect_match(attr(ci, "method"), "normal", info = nm)
@@ -246,6 +247,14 @@ test_that("confint and summary of a likelihood field fit: the normal interval by
   expect_identical(summary(h, boot = d)$table, s$table)
   set.seed(1); expect_identical(unclass(confint(h, boot = d, type = "basic")),
                                 unclass(confint(h, R = 50, type = "basic")))
+  # The print describes the likelihood fit by its log-likelihood, not by
+  # the residuals of the moment fit it started from.
+  for (nm in names(fits)) {
+    out <- capture.output(print(summary(fits[[nm]], boot = cis[[nm]])))
+    expect_true(any(grepl(paste("pairwise censored log-likelihood",
+                                format(fits[[nm]]$loglik, digits = 4)), out, fixed = TRUE)), info = nm)
+    expect_false(any(grepl("residual sum of squares", out)), info = nm)
+  }
 })
 
 # Recovery on fitsmith's coverage design (5 x 5 grid, n = 5000, k = 100,
