@@ -295,6 +295,15 @@ print.fitev2 <- function(x, digits = 4L, ...) {
   tab <- data.frame(estimate = x$par, se = x$se, row.names = names(x$par))
   print(tab, digits = digits)
   cat(sprintf("theta = l(1, 1) = %.4g (se %.3g)\n", x$theta, x$theta.se))
+  # A parameter at an end of its range is not asymptotically normal (its
+  # se is NA), and the end is often the search's, not the data's.
+  fam <- fit_family(x)
+  m <- match(names(x$par), fam$par)
+  end <- which(x$par <= fam$lower[m] | x$par >= fam$upper[m])
+  for (j in end)
+    cat(names(x$par)[j], " = ", format(x$par[[j]], digits = digits), " is at an end of its range [",
+        fam$lower[m[j]], ", ", fam$upper[m[j]], "]: on the boundary, not estimated by these data\n",
+        sep = "")
   if (!is.null(x$bias))
     cat(if (length(x$moments) > 1L) "each rectangle's integral: ", bias_line(x), sep = "")
   cat(theta_line(x$free, x$theta))

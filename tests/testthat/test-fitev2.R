@@ -293,3 +293,28 @@ test_that("pjoint of a family's fit with R = 0: the model's value, NA intervals"
                                       "empirical.upper")]))), info = me)
   }
 })
+
+test_that("the print names a parameter at an end of its range, whose se is NA", {
+  skip_in_reruns()
+  set.seed(14)
+  zt <- rev2(2000, "extt", par = 0.6, nu = 3)
+  set.seed(4)
+  zi <- cbind(rexp(2000), rexp(2000))
+  cases <- list(
+    list(zt, "extt", list(nu = NULL), "nu = 0.5 is at an end of its range [0.5, 50]"),
+    list(zi, "alog", list(), "dep = 0.02 is at an end of its range [0.02, 1]"),
+    list(zi, "log", list(), NA))
+  for (cs in cases) {
+    f <- suppressWarnings(do.call(fitev2, c(list(cs[[1]], k = 150, model = cs[[2]]), cs[[3]])))
+    out <- suppressWarnings(capture.output(print(f)))
+    at <- grepl("is at an end of its range", out, fixed = TRUE)
+    if (is.na(cs[[4]])) {
+      expect_false(any(at), info = cs[[2]])
+      expect_true(all(is.finite(f$se)), info = cs[[2]])
+    } else {
+      expect_identical(sum(at), 1L, info = cs[[2]])
+      expect_match(out[at], cs[[4]], fixed = TRUE)
+      expect_true(is.na(f$se[[sub(" = .*", "", cs[[4]])]]), info = cs[[2]])
+    }
+  }
+})
