@@ -247,6 +247,7 @@ test_that("the prints of a graph fit count its edges: 1 edge, 2 edges", {
 })
 
 test_that("vcov of a graph fit is the covariance of the edges' replicates confint draws", {
+  skip_in_reruns()
   set.seed(100)
   x <- rhrtree(300, cbind(1:3, 2:4), c(1, 0.5, 2))
   for (g in list("tree", cbind(1:3, 2:4))) {

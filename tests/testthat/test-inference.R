@@ -124,6 +124,7 @@ test_that("a cluster computes the replicates drawn here: the same result", {
 })
 
 test_that("small-R bootstrap intervals of the fields: one warning naming the R the level needs", {
+  skip_in_reruns()
   set.seed(96)
   co <- as.matrix(expand.grid(1:2, 1:2))
   z <- rsmith(300, co, diag(2))

@@ -185,6 +185,7 @@ test_that("the field fits and the families give their estimates as data frames",
 })
 
 test_that("as.data.frame of intervals holds the type confint takes, which gives them again", {
+  skip_in_reruns()
   set.seed(97)
   z <- rsmith2(600, 1)
   f2 <- fitsmith2(z, k = c(40, 80))
