@@ -15,6 +15,14 @@
 # COVDIAG_REF = file.rds: the per-set estimates of many more data sets
 # of the cell (a FIELD_BIAS_SAVE run without coverage), whose sd ("sd ref.")
 # is the denominator of a second ratio, "boot / ref.".
+# COVDIAG_PAIR = "a.rds,b.rds": pieces of another run on the same data
+# sets (with gaps f > 0 the data sets are those of f = 0 with gaps, so
+# the complete records' pieces): on the data sets of both, each run's
+# coverage, the data sets missed by both or by one only, and the
+# correlation of the estimates; whether a shortfall belongs to the data
+# sets (then the complete records miss the same ones) or to the gaps.
+# The pieces (and COVDIAG_REF) must share the fraction of gaps where
+# their saves record it.
 # Then intervals for the aggregated estimate built from the plain fit's
 # bootstrap: the plain interval moved to the aggregated estimate (its ends
 # minus the plain estimate, added to the aggregated one) and scaled by c,
@@ -30,15 +38,26 @@ model <- args[1]; design <- args[2]; n <- as.integer(args[3]); files <- args[-(1
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 truth <- switch(model, smith = c(s11 = 1.5, s12 = 0.4, s22 = 0.8),
                 br = c(range = 3, smooth = 1.2), stop("model must be smith or br"))
-res <- list(); sets <- integer()
-for (f in files) for (cell in readRDS(f)) {
-  if (cell$design != design || cell$n != n) next
-  sets <- c(sets, cell$sets)
-  # the first k of the cell carries the intervals
-  res <- c(res, lapply(cell$res, `[[`, 1L))
+# The per-set results of the cell (design, n) in the pieces, named by
+# data set, with the fractions of gaps the saves record.
+read_sets <- function(files) {
+  res <- list(); sets <- integer(); gaps <- numeric(); k <- numeric()
+  for (f in files) for (cell in readRDS(f)) {
+    if (cell$design != design || cell$n != n) next
+    sets <- c(sets, cell$sets)
+    if (!is.null(cell$gaps)) gaps <- c(gaps, cell$gaps)
+    k <- c(k, cell$k[1L])
+    # the first k of the cell carries the intervals
+    res <- c(res, lapply(cell$res, `[[`, 1L))
+  }
+  if (anyDuplicated(sets)) stop("the pieces share data sets")
+  if (length(unique(gaps)) > 1L) stop("the pieces differ in their gaps")
+  if (length(unique(k)) > 1L) stop("the pieces differ in their k")
+  names(res) <- sets
+  list(res = res, sets = sets, gaps = if (length(gaps)) gaps[1L] else NA_real_, k = k[1L])
 }
-if (anyDuplicated(sets)) stop("the pieces share data sets")
-res <- Filter(function(r) !is.null(r$ci.plain), res)
+got <- read_sets(files)
+res <- Filter(function(r) !is.null(r$ci.plain), got$res); sets <- got$sets
 k <- n / 50
 grid <- merovane:::bias_grid(n, k)
 H <- merovane:::bias_weights(grid, n, k, 1, "aggregated")
@@ -48,6 +67,8 @@ ref <- Sys.getenv("COVDIAG_REF", "")
 ref_sd <- list()
 if (nzchar(ref)) {
   rc <- Filter(function(cell) cell$design == design && cell$n == n, readRDS(ref))[[1L]]
+  if (!is.null(rc$gaps) && !is.na(got$gaps) && rc$gaps != got$gaps)
+    stop("the reference differs from the pieces in its gaps")
   for (fit in c("plain", "agg"))
     ref_sd[[fit]] <- apply(t(vapply(rc$res, function(r) r[[1L]][[fit]][names(truth)],
                                     numeric(length(truth)))), 2L, stats::sd)
@@ -73,7 +94,8 @@ if (nzchar(ref)) {
                 paste(sprintf("%s %.2f", names(truth), sk), collapse = ", ")))
   }
 }
-cat(sprintf("covdiag (%s, %s, n = %d): %d data sets with intervals (%d-%d)\n", model, design, n,
+cat(sprintf("covdiag (%s, %s, n = %d%s): %d data sets with intervals (%d-%d)\n", model, design, n,
+            if (is.na(got$gaps) || got$gaps == 0) "" else sprintf(", gaps %g", got$gaps),
             length(res), min(sets), max(sets)))
 cat("| fit | parameter | sd est. | boot sd | ratio |", if (nzchar(ref)) " sd ref. | boot / ref. |",
     " bias / sd | bias | boot bias | skew | perc (lo, hi) | norm (lo, hi) |\n", sep = "")
@@ -97,7 +119,8 @@ for (fit in c("plain", "agg")) {
   }
 }
 
-cat(sprintf("\nthe plain bootstrap's interval about the aggregated estimate, scaled by c (k = %g, sqrt(k h' Sigma h) = %.4f)\n", k, ratio))
+cat(sprintf("\nthe plain bootstrap's interval about the aggregated estimate, scaled by c (k = %g, sqrt(k h' Sigma h) = %.4f%s)\n",
+            k, ratio, if (is.na(got$gaps) || got$gaps == 0) "" else "; of complete records: with gaps each pair's k_ij differs"))
 cat("| c | parameter | perc (lo, hi) | width / agg. perc | norm (lo, hi) | width / agg. norm |\n")
 cat("|---|---|---|---|---|---|\n")
 for (cc in c(1, ratio)) for (p in seq_along(truth)) {
@@ -109,4 +132,27 @@ for (cc in c(1, ratio)) for (p in seq_along(truth)) {
             sum(lu[, 1] > tp), mean(lu[, 2] - lu[, 1]) / mean(own[, 2] - own[, 1]))
   }
   cat(sprintf("| %.4f | %s | %s | %s |\n", cc, nm, row("perc"), row("norm")))
+}
+
+pair <- Sys.getenv("COVDIAG_PAIR", "")
+if (nzchar(pair)) {
+  pr <- read_sets(strsplit(pair, ",")[[1L]])
+  if (!identical(pr$k, got$k)) stop("COVDIAG_PAIR differs from the pieces in its k")
+  pres <- Filter(function(r) !is.null(r$ci.plain), pr$res)
+  common <- intersect(names(res), names(pres))
+  if (!length(common)) stop("COVDIAG_PAIR shares no data set with the pieces")
+  gl <- function(g) if (is.na(g)) "gaps ?" else if (g == 0) "complete" else sprintf("gaps %g", g)
+  cat(sprintf("\nthe same %d data sets (%d-%d) in the pieces (%s) and in COVDIAG_PAIR (%s): percentile coverage (%%), data sets missed by both, by the pieces only, by the pair only, correlation of the estimates, bias of each\n",
+              length(common), min(as.integer(common)), max(as.integer(common)), gl(got$gaps), gl(pr$gaps)))
+  cat("| fit | parameter | cover pieces | cover pair | missed by both | pieces only | pair only | cor est. | bias pieces | bias pair |\n")
+  cat("|---|---|---|---|---|---|---|---|---|---|\n")
+  for (fit in c("plain", "agg")) for (p in names(truth)) {
+    hit <- function(r) vapply(r[common], function(x) {
+      ci <- x[[paste0("ci.", fit)]]$perc[p, ]; ci[1] <= truth[[p]] && truth[[p]] <= ci[2] }, TRUE)
+    est <- function(r) vapply(r[common], function(x) x[[fit]][[p]], 0)
+    a <- hit(res); b <- hit(pres); ea <- est(res); eb <- est(pres)
+    cat(sprintf("| %s | %s | %.0f | %.0f | %d | %d | %d | %.2f | %+.4f | %+.4f |\n", fit, p,
+                100 * mean(a), 100 * mean(b), sum(!a & !b), sum(!a & b), sum(a & !b),
+                stats::cor(ea, eb), mean(ea) - truth[[p]], mean(eb) - truth[[p]]))
+  }
 }
