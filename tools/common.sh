@@ -21,15 +21,18 @@ mkdir -p "$work/pkg"
 (cd "$root" && cp -r DESCRIPTION NAMESPACE R src tests man data "$work/pkg"/)
 rm -f "$work"/pkg/src/*.o "$work"/pkg/src/*.so
 
-# The test suite on the installed package, ending in a testthat summary
-# line labelled with $SUITE; run it from "$work/pkg".
-suite='library(testthat); library(merovane)
-r <- as.data.frame(test_dir("tests/testthat", load_package = "none",
-                            reporter = "summary", stop_on_failure = FALSE))
-cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
+# The testthat summary line of the results r, labelled with $SUITE.
+tally='cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
             sum(r$failed) + sum(r$error), sum(r$warning), sum(r$skipped),
             sum(r$nb) - sum(r$failed) - sum(r$skipped) - sum(r$warning),
             Sys.getenv("SUITE")))'
+
+# The test suite on the installed package, ending in its summary line;
+# run it from "$work/pkg".
+suite='library(testthat); library(merovane)
+r <- as.data.frame(test_dir("tests/testthat", load_package = "none",
+                            reporter = "summary", stop_on_failure = FALSE))
+'"$tally"
 
 # The same suite split among several R processes: each takes the next test
 # file not yet taken (largest first, a file is taken by creating its marker
@@ -44,7 +47,4 @@ for (x in f) if (dir.create(file.path(Sys.getenv("QUEUE"), x), showWarnings = FA
     filter = paste0("^", sub("^test-(.*)[.]R$", "\\1", x), "$"),
     load_package = "none", reporter = "summary", stop_on_failure = FALSE)))
 if (is.null(r)) r <- data.frame(failed = 0, error = FALSE, warning = 0, skipped = 0, nb = 0)
-cat(sprintf("[ FAIL %d | WARN %d | SKIP %d | PASS %d ] %s\n",
-            sum(r$failed) + sum(r$error), sum(r$warning), sum(r$skipped),
-            sum(r$nb) - sum(r$failed) - sum(r$skipped) - sum(r$warning),
-            Sys.getenv("SUITE")))'
+'"$tally"
