@@ -17,7 +17,11 @@
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 1000L
-cores <- max(1L, parallel::detectCores() - 1L)
+# mclapply draws the data sets in this many chunks, one L'Ecuyer stream
+# and one process each, so the figures depend on the number of chunks: it
+# is fixed at the 14 the README's figures were run with, not taken from
+# the machine's cores.
+cores <- 14L
 designs <- list(
   "noise a = 0.5" = list(a = 0.5, gen = function(n) rsmith2(n, 0.5) + matrix(rexp(2 * n, 1 / 2), n)),
   "noise a = 1"   = list(a = 1, gen = function(n) rsmith2(n, 1) + matrix(rexp(2 * n, 1 / 2), n)),

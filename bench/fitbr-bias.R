@@ -9,7 +9,11 @@
 suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 args <- commandArgs(trailingOnly = TRUE)
 nsets <- if (length(args) > 0) as.integer(args[1]) else 120L
-cores <- max(1L, parallel::detectCores() - 1L)
+# mclapply draws the data sets in this many chunks, one L'Ecuyer stream
+# and one process each, so the figures depend on the number of chunks: it
+# is fixed at the 14 the README's figures were run with, not taken from
+# the machine's cores.
+cores <- 14L
 coord <- as.matrix(expand.grid(1:5, 1:5))
 RNGkind("L'Ecuyer-CMRG"); set.seed(7)
 des <- expand.grid(n = c(2000, 20000), kf = c(0.05, 0.025, 0.01))

@@ -13,7 +13,11 @@ has_evd <- requireNamespace("evd", quietly = TRUE)
 args <- commandArgs(trailingOnly = TRUE)
 R <- if (length(args)) as.integer(args[1]) else 200L
 Rp <- min(R, 50L)
-cores <- max(1L, parallel::detectCores() - 1L)
+# mclapply draws the data sets in this many chunks, one L'Ecuyer stream
+# and one process each, so the figures depend on the number of chunks: it
+# is fixed at the 14 the README's figures were run with, not taken from
+# the machine's cores.
+cores <- 14L
 n <- 2000L; ks <- c(40L, 100L, 200L)
 cat(sprintf("n = %d, %d data sets, 95%% intervals: coverage boot / wald (mean width boot / wald)\n", n, R))
 cat(sprintf("%-8s %4s  %s   %s\n", "data", "a", paste(sprintf("%24s", paste("k =", ks)), collapse = ""),
