@@ -472,6 +472,17 @@ summary_boot <- function(object, b, title) {
             class = "summary_field")
 }
 
+# What a nonzero code of optim() means for the estimate, in words.  Code
+# 52 (L-BFGS-B's line search found no lower point) is common where the
+# residuals are at rounding level, as with one pair and smooth fixed.
+convergence_note <- function(code)
+  switch(as.character(code),
+         "1" = " (the iteration limit was reached)",
+         "51" = " (L-BFGS-B warned; the estimate is the best point reached)",
+         "52" = paste0(" (L-BFGS-B stopped: its line search found no lower point; ",
+                       "the estimate is the best point reached)"),
+         "")
+
 # Rows of a summary's table printed; the rest stay in $table.
 summary_rows <- 30L
 
@@ -492,8 +503,8 @@ print.summary_field <- function(x, digits = 4L, ...) {
         "and interval a point\n", sep = "")
   cat("\n")
   if (!is.null(x$value))
-    cat("residual sum of squares ", format(x$value, digits = digits), "; from the ",
-        length(x$restarts), " starts: ", paste(format(x$restarts, digits = 4), collapse = ", "),
+    cat("residual sum of squares ", format(x$value, digits = digits), "; from ",
+        counted(length(x$restarts), "start"), ": ", paste(format(x$restarts, digits = 4), collapse = ", "),
         "\n", sep = "")
   if (!is.null(x$loglik))
     cat("pairwise censored log-likelihood ", format(x$loglik, digits = digits), "\n", sep = "")
@@ -501,7 +512,8 @@ print.summary_field <- function(x, digits = 4L, ...) {
     cat("the pairwise estimate was projected onto valid variograms (largest relative move ",
         format(x$moved, digits = 2), ")\n", sep = "")
   cat(x$informative, " of ", x$pairs, " pairs clearly dependent",
-      if (!is.null(x$convergence)) paste0("; optim convergence ", x$convergence),
+      if (!is.null(x$convergence)) paste0("; optim convergence ", x$convergence,
+                                          convergence_note(x$convergence)),
       if (x$boundary) "; ON THE BOUNDARY", "\n", sep = "")
   invisible(x)
 }

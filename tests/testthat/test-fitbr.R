@@ -97,6 +97,11 @@ test_that("two sites: one distance, so smooth must be fixed, and the prints coun
     list(quote(print(f)), "from 300 observations at 2 sites (1 pair, k = 30)"),
     list(quote(print(summary(f, R = 5))), "at 2 sites, 1 pair, n = 300, k = 30"),
     list(quote(print(summary(f, R = 5))), "smooth fixed at the value given, not estimated"),
+    # optim's code 52 at residuals of rounding level, said in words
+    list(quote(print(summary(f, R = 5))),
+         "residual sum of squares 1.091e-20; from 1 start: 1.091e-20"),
+    list(quote(print(summary(f, R = 5))),
+         "optim convergence 52 (L-BFGS-B stopped: its line search found no lower point; the estimate is the best point reached)"),
     list(quote(print(fl)), "from 300 observations (1 pair, k = 30)"),
     list(quote(print(f3)), "at 3 sites (3 pairs, k = 30)"))
   for (cs in cases)
