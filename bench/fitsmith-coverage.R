@@ -11,7 +11,11 @@ suppressMessages(library(merovane, lib.loc = c("lib", .libPaths())))
 args <- commandArgs(trailingOnly = TRUE)
 nsets <- if (length(args) > 0) as.integer(args[1]) else 200L
 R <- if (length(args) > 1) as.integer(args[2]) else 200L
-cores <- max(1L, parallel::detectCores() - 1L)
+# mclapply draws the data sets in this many chunks, one L'Ecuyer stream
+# and one process each, so the figures depend on the number of chunks: it
+# is fixed at the 14 the README's figures were run with, not taken from
+# the machine's cores.
+cores <- 14L
 S0 <- matrix(c(1.5, 0.4, 0.4, 0.8), 2L)
 truth <- c(s11 = 1.5, s12 = 0.4, s22 = 0.8)
 coord <- as.matrix(expand.grid(1:5, 1:5))
