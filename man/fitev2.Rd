@@ -130,7 +130,11 @@ rev2(n, model = "log", par, nu = 4)
   the covariance of its integrals computed on a 24 by 24 grid; for the
   asymmetric logistic the sandwich \eqn{(J'J)^{-1}J'SJ(J'J)^{-1}/k}{(J'J)^-1 J' S J (J'J)^-1 / k}.
   A parameter at a bound of its range (asy = 1, say) gets no standard
-  error and counts as known for the others.
+  error and counts as known for the others. Near independence the
+  asymmetric logistic's \code{dep} is barely identified (with
+  \code{asy1} and \code{asy2} near 0, \eqn{A}{A} is near 1 whatever
+  \code{dep}), so the resampled fits wander and a percentile interval may
+  exclude the estimate.
 
   With \code{nu = NULL} the extremal-t's \eqn{(\rho, \nu)}{(rho, nu)} are
   fitted like the asymmetric logistic, to the five rectangles. The two

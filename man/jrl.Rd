@@ -61,7 +61,10 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
   over pairs gives the curve of its \eqn{a}{a} on the same rays; with
   margins the bootstrap is over rows and each replicate also refits both
   margins' GPD on its resample (as in \code{\link{pjoint}}); the band holds the \code{level} quantiles of each
-  coordinate. A warning says when the fit's test rejects asymptotic
+  coordinate. A pair fit with gaps (\code{na.rm = TRUE}) holds the
+  complete pairs only: the curve takes the margins given, fitted to every
+  value of each column, while each replicate refits them on the complete
+  pairs of its resample. A warning says when the fit's test rejects asymptotic
   dependence.
 }
 \value{An object of class \code{"jrl"}: a list with \code{curve} (a data
