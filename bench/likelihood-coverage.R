@@ -59,7 +59,9 @@ one <- function(row, i) {
     fitsmith = fitsmith(z, co, k = 100, method = "likelihood"),
     fitbr = fitbr(z, co, k = 100, method = "likelihood"),
     fithr = fithr(z, k = 150, method = "likelihood"))))
-  ci <- suppressWarnings(confint(g, R = Rb))
+  # The percentile interval asked by name: confint()'s default for the
+  # likelihood fits of fitsmith and fitbr is now the normal one.
+  ci <- suppressWarnings(confint(g, R = Rb, type = "perc"))
   list(est = unname(coef(g)), perc = unname(unclass(ci)[, 1:2]), reps = attr(ci, "replicates"))
 }
 
