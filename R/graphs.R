@@ -218,6 +218,7 @@ print.fithr_graph <- function(x, digits = 4L, ...) {
   tab <- data.frame(Gamma = x$edges$Gamma, theta.emp = x$edges$theta, row.names = lab)
   print(utils::head(tab, 30L), digits = digits)
   if (nrow(tab) > 30L) cat("... and ", nrow(tab) - 30L, " more edges\n", sep = "")
+  chosen_k_line(x)
   invisible(x)
 }
 

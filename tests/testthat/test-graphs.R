@@ -286,3 +286,25 @@ test_that("a graph fit that chose k draws its path as the other field fits do", 
     }
   }
 })
+
+test_that("the print of a graph fit that chose k says so, as the other field fits' do", {
+  set.seed(41)
+  z <- rhrtree(400, cbind(1:3, 2:4), c(1, 0.5, 2))
+  fits <- list(tree = fithr(z, graph = "tree"),
+               given = fithr(z, graph = cbind(1:3, 2:4)),
+               fixed = fithr(z, k = 40, graph = "tree"))
+  for (nm in names(fits)) {
+    f <- fits[[nm]]
+    out <- paste(capture.output(print(f)), collapse = "\n")
+    if (nm == "fixed") {
+      expect_false(grepl("chosen", out), label = nm)
+      next
+    }
+    p <- as.data.frame(f, what = "path")
+    kc <- unique(p$k[p$chosen])
+    expect_identical(kc, f$k)
+    line <- sprintf("k = %d chosen by the estimated MSE over %d values of k from %d to %d",
+                    kc, length(unique(p$k)), min(p$k), max(p$k))
+    expect_true(grepl(line, out, fixed = TRUE), label = paste(nm, "print:", out))
+  }
+})
