@@ -103,8 +103,10 @@ path_chunk <- function(data, i, j, ks, ties, jack) {
     pw <- pair_integrals(data, i, j, k, ties)
     if (jack) {
       kg <- max(1L, as.integer(round(k * (G - 1) / G)))
-      pw$D <- vapply(seq_len(G) - 1L, function(g)
-        pair_integrals(data[grp != g, , drop = FALSE], i, j, kg, ties)$emp, numeric(length(i)))
+      # A matrix even for one pair, where vapply() would give a vector.
+      pw$D <- matrix(vapply(seq_len(G) - 1L, function(g)
+        pair_integrals(data[grp != g, , drop = FALSE], i, j, kg, ties)$emp, numeric(length(i))),
+        length(i), G)
     }
     pw
   })

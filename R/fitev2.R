@@ -341,11 +341,13 @@ coef.fitev2 <- function(object, ...) object$par
 vcov.fitev2 <- function(object, ...) object$vcov
 nobs.fitev2 <- function(object, ...) object$n
 
-simulate.fitev2 <- function(object, nsim = 1, seed = NULL, ...) {
-  if (!is.null(seed)) set.seed(seed)
-  nsim <- check_scalar(nsim, "nsim", 1, whole = TRUE)
+# As the Smith pair's simulate(): the seed for this call only, n rows,
+# the data's units through margins, columns named by the fit's variables.
+simulate.fitev2 <- function(object, nsim = 1, seed = NULL, n = object$n, margins = NULL, ...) {
   fam <- fit_family(object)
-  lapply(seq_len(nsim), function(i) fam_sim(fam, object$n, object$par))
+  if (!is.null(margins)) check_margin_order(margins, object$vars)
+  simulate_fit(function(m) fam_sim(fam, m, object$par), nsim, seed, n, margins,
+               pair_names(object))
 }
 
 # Replicates of the estimate (and theta) from the bootstrap over pairs of

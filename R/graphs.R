@@ -218,6 +218,7 @@ print.fithr_graph <- function(x, digits = 4L, ...) {
   tab <- data.frame(Gamma = x$edges$Gamma, theta.emp = x$edges$theta, row.names = lab)
   print(utils::head(tab, 30L), digits = digits)
   if (nrow(tab) > 30L) cat("... and ", nrow(tab) - 30L, " more edges\n", sep = "")
+  chosen_k_line(x)
   invisible(x)
 }
 
@@ -406,7 +407,11 @@ print.graphtest <- function(x, digits = 4L, ...) {
 # Kamada-Kawai layout of the graph; edges coloured by Gamma, or by their
 # bootstrap frequency freq (from edgefreq()), over the edges of a graph to
 # compare with (against), drawn grey and dashed.
-plot.fithr_graph <- function(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL, ...) {
+plot.fithr_graph <- function(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL,
+                             which = c("fit", "stability"), parm = NULL, ...) {
+  # A graph fit that chose k has the path of fithr() it was chosen from.
+  if (check_choice(which, "which", c("fit", "stability")) == "stability")
+    return(field_stability(x, parm, ...))
   d <- ncol(x$data)
   mapped <- !is.null(coord)
   if (mapped) {

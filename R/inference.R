@@ -287,7 +287,8 @@ confint.fitsmith2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 
   # theta = 2 Phi(a/2) is increasing, so its intervals are those of a mapped.
   th <- theta_of(ci)
   rownames(th) <- tag("theta")
-  ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
+  # In the order asked for, as the other fits' confint().
+  ci <- do.call(rbind, list(a = ci, theta = th)[parm])
   ci_result(ci, reps, level, type, k = ks)
 }
 

@@ -760,7 +760,7 @@ confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 20
   ci <- replicate_ci(reps, object$a[j], level, type, tag("a"), lower = 0)
   th <- theta_of(ci)
   rownames(th) <- tag("theta")
-  ci <- rbind(if ("a" %in% parm) ci, if ("theta" %in% parm) th)
+  ci <- do.call(rbind, list(a = ci, theta = th)[parm])
   ci_result(ci, reps, level, type, k = ks)
 }
 

@@ -24,6 +24,9 @@ field_data <- function(data, coord, k, ties.method, cores, cl) {
 # The pairs of sites to use: all with distance <= maxdist, or the given
 # two-column matrix of site indices.
 site_pairs <- function(pairs, coord, maxdist, identify_sigma = TRUE) {
+  # fithr alone fits without coordinates; the fields need them.
+  if (is.null(coord))
+    stop_arg("`coord` must be a numeric matrix with two columns (x and y of each site), not NULL")
   d <- nrow(coord)
   check_maxdist(maxdist)
   if (is.null(pairs)) {

@@ -48,11 +48,15 @@ fit_names <- function(data) {
   if (!is.null(colnames(data))) colnames(data) else paste0("x", seq_len(ncol(data)))
 }
 
+# A pair's variables: the columns' names it was given (as its print and
+# margins read them), else x and y.
+pair_names <- function(object) if (is.null(object$vars)) c("x", "y") else object$vars
+
 simulate.fitsmith2 <- function(object, nsim = 1, seed = NULL, which.k = NULL, n = object$n,
                                margins = NULL, ...) {
   a <- object$a[object$k == pick_k(object, which.k)]
   if (!is.null(margins)) check_margin_order(margins, object$vars)
-  simulate_fit(function(m) rsmith2(m, a), nsim, seed, n, margins, fit_names(object$data))
+  simulate_fit(function(m) rsmith2(m, a), nsim, seed, n, margins, pair_names(object))
 }
 
 simulate.fitsmith <- function(object, nsim = 1, seed = NULL, n = object$n, margins = NULL, ...) {

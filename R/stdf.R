@@ -39,9 +39,12 @@ sample_pairs <- function(x, y, na.rm, xname = "x") {
              length(x), " and ", length(y))
   if (anyNA(x) || anyNA(y)) {
     incomplete <- is.na(x) | is.na(y)
+    # Name only the variables that have gaps.
+    gappy <- c(anyNA(x), anyNA(y))
     if (!isTRUE(na.rm))
-      stop_arg(names[1], " and ", names[2], " contain missing values (NA or NaN) in ",
-               sum(incomplete), " pair(s); use na.rm = TRUE to drop incomplete pairs")
+      stop_arg(paste(names[gappy], collapse = " and "), if (all(gappy)) " contain" else " contains",
+               " missing values (NA or NaN) in ", sum(incomplete),
+               " pair(s); use na.rm = TRUE to drop incomplete pairs")
     x <- x[!incomplete]; y <- y[!incomplete]
   }
   if (length(x) < 2L)

@@ -31,7 +31,7 @@ rev2(n, model = "log", par, nu = 4)
 \method{confint}{fitev2}(object, parm = c(names(object$par), "theta"),
         level = 0.95, R = 200L, type = c("perc", "basic", "norm", "wald"),
         cl = NULL, method, ...)
-\method{simulate}{fitev2}(object, nsim = 1, seed = NULL, ...)
+\method{simulate}{fitev2}(object, nsim = 1, seed = NULL, n = object$n, margins = NULL, ...)
 \method{pjoint}{fitev2}(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL,
        margins = NULL, npy = NULL, level = 0.95, R = 200L, cl = NULL, ...)
 }
@@ -46,7 +46,7 @@ rev2(n, model = "log", par, nu = 4)
   \item{nu}{the degrees of freedom of the extremal-t, held fixed; \code{NULL}
     estimates it with \eqn{\rho}{rho} (in [0.5, 50]), a two-parameter fit.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
-  \item{n}{the number of pairs to simulate.}
+  \item{n}{the number of pairs to simulate; for \code{simulate}, by default the fit's.}
   \item{par}{the family's parameters: \code{dep} (logistic, negative
     logistic), \code{rho} (extremal-t), \code{c(asy1, asy2, dep)}
     (asymmetric logistic) or \code{a} (Smith).}
@@ -54,7 +54,8 @@ rev2(n, model = "log", par, nu = 4)
   \item{p1, p2, x1, x2, period, margins, npy}{the levels of the joint
     exceedance, as in \code{\link{pjoint}}: upper-tail probabilities, levels
     in the data's units (with \code{margins}, taken as known) or a return
-    period in years (with \code{npy}).}
+    period in years (with \code{npy}). For \code{simulate}, \code{margins}
+    maps the draws to the data's units, as in \code{\link{simulate.fitsmith2}}.}
   \item{parm}{the parameters to give intervals for.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates; in \code{pjoint}, 0 gives
@@ -224,7 +225,8 @@ rev2(n, model = "log", par, nu = 4)
   side), and warns when the model's \eqn{\theta}{theta} lies outside it.
   \code{print.fitsmith2} shows the same line at its chosen (or middle) \eqn{k}{k}.
 
-  \code{rev2} and \code{simulate} draw exactly, with unit Fréchet margins,
+  \code{rev2} and \code{simulate} draw exactly, with unit Fréchet margins
+  (\code{simulate} in the data's units with \code{margins}),
   by the extremal functions of Dombry, Engelke and Oesting (2016); the
   asymmetric logistic as the componentwise maximum of two single
   variables and a logistic pair. \code{\link{gof}} tests a fit of any
@@ -239,7 +241,10 @@ rev2(n, model = "log", par, nu = 4)
   \code{\link{fitsmith2}}'s); with \code{bias}, also
   \code{uncorrected} and \code{bias}. \code{pjoint}: a data frame as
   \code{\link{pjoint}}'s, without \code{a}. \code{rev2}: an \eqn{n \times 2}{n x 2}
-  matrix. \code{simulate}: a list of \code{nsim} such matrices.
+  matrix. \code{simulate}: a list of \code{nsim} such matrices (\code{sim_1},
+  \ldots, with \code{n} rows and the fit's variables as columns), with
+  attribute \code{seed}, as \code{\link{simulate.fitsmith2}}'s: a given
+  \code{seed} leaves the caller's random stream as it was.
 }
 \references{
   Ledford, A. W. and Tawn, J. A. (1996). Statistics for near independence

@@ -33,7 +33,8 @@
         type = c("perc", "basic", "norm"), cl = NULL, ...)
 \method{summary}{fithr_graph}(object, R = 200L, cl = NULL, ...)
 \method{vcov}{fithr_graph}(object, R = 200L, cl = NULL, ...)
-\method{plot}{fithr_graph}(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL, ...)
+\method{plot}{fithr_graph}(x, coord = NULL, freq = NULL, labels = TRUE, against = NULL,
+     which = c("fit", "stability"), parm = NULL, ...)
 \method{nobs}{fithr_graph}(object, ...)
 \method{$}{fithr_graph}(x, name)
 \method{[[}{fithr_graph}(x, i, ...)
@@ -62,6 +63,10 @@ rhrtree(n, tree, Gamma)
   \item{labels}{whether to name the vertices.}
   \item{against}{a graph to compare with, in any form \code{graph} takes but
     \code{"tree"} (as \code{danube$flow}), drawn beneath in dashed grey.}
+  \item{which}{\code{"fit"}, the graph, or \code{"stability"}: for a fit
+    that chose \eqn{k}{k}, the path of \code{\link{fithr}} it was chosen
+    from, as in \code{\link{plot.fithr}} (\code{parm} then names entries of
+    that path, by default the first four).}
   \item{\dots}{further arguments, passed to \code{plot} in the plot method.}
   \item{n}{the number of observations to draw.}
   \item{tree}{a tree on the vertices \eqn{1, \ldots, d}{1, ..., d}: a

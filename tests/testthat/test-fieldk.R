@@ -222,3 +222,38 @@ test_that("the path's pointwise intervals of the smoothness are cut at 2, the ot
   ok <- e$lower > 0
   expect_equal((e$upper - e$estimate)[ok], (e$estimate - e$lower)[ok], tolerance = 1e-12)
 })
+
+test_that("a path on one pair of sites: its se is the pair's jackknife over groups of rows", {
+  # One pair, smooth fixed at 1: range solves M(range) = lhat's integral,
+  # M the double integral of the Smith model's l with a^2 = 2 dist / range,
+  # so se(range) = sd_jack(e) / |M'(range)|, e the pair's integral with
+  # each of the 10 groups of rows (i, i + 10, ...) left out at k 9/10.
+  M <- function(r, h) stats::integrate(function(x) vapply(x, function(xx)
+    stats::integrate(function(y) ellsmith2(xx, y, sqrt(2 * h / r)), 0, 1,
+                     rel.tol = 1e-10)$value, 0), 0, 1, rel.tol = 1e-10)$value
+  set.seed(98)
+  co3 <- cbind(c(0, 1, 0), c(0, 0, 2))
+  z3 <- rbr(300, co3, range = 2, smooth = 1)
+  cases <- list(list(z = z3[, 1:2], coord = co3[1:2, ], pairs = NULL, cols = 1:2, h = 1),
+                list(z = z3, coord = co3, pairs = cbind(1, 3), cols = c(1, 3), h = 2))
+  G <- 10
+  for (cs in cases) {
+    f <- fitbr(cs$z, cs$coord, smooth = 1, pairs = cs$pairs)
+    p <- f$path
+    expect_identical(colnames(p$se), "range")
+    x <- cs$z[, cs$cols[1]]; y <- cs$z[, cs$cols[2]]
+    grp <- (seq_along(x) - 1L) %% G
+    for (q in c(1L, 6L, length(p$k))) {
+      r <- p$estimate[[q, "range"]]
+      expect_equal(r, coef(fitbr(cs$z, cs$coord, k = p$k[q], smooth = 1,
+                                 pairs = cs$pairs))[["range"]], tolerance = 1e-12)
+      kg <- round(p$k[q] * (G - 1) / G)
+      e <- vapply(0:(G - 1), function(g) stdf(x[grp != g], y[grp != g], kg), 0)
+      d <- 1e-4 * r
+      ref <- sqrt((G - 1) / G * sum((e - mean(e))^2)) /
+        abs((M(r + d, cs$h) - M(r - d, cs$h)) / (2 * d))
+      expect_equal(p$se[[q, "range"]], ref, tolerance = 1e-5)
+    }
+    expect_true(f$k.chosen %in% p$k)
+  }
+})

@@ -318,3 +318,37 @@ test_that("the print names a parameter at an end of its range, whose se is NA", 
     }
   }
 })
+
+test_that("simulate of a pair keeps the caller's stream, draws n rows, in the data's units with margins, named as the fit", {
+  set.seed(31)
+  z <- rev2(600, "log", 0.6); colnames(z) <- c("P", "Q")
+  m <- fitmargins(z, u = 0.9)
+  fl <- fitev2(z, k = 60)
+  fa <- fitev2(z, k = 60, model = "alog")
+  fs <- fitsmith2(z, k = 60)
+  # (fit, arguments, the draw it must equal at set.seed(7), column names)
+  cases <- list(
+    list(fl, list(), function() rev2(600, "log", fl$par), c("P", "Q")),
+    list(fl, list(n = 40), function() rev2(40, "log", fl$par), c("P", "Q")),
+    list(fl, list(n = 40, margins = m),
+         function() qmargins(rev2(40, "log", fl$par), m, scale = "frechet"), c("P", "Q")),
+    list(fa, list(n = 50), function() rev2(50, "alog", fa$par), c("P", "Q")),
+    list(fitev2(z[, 1], z[, 2], k = 60), list(n = 30), function() rev2(30, "log", fl$par),
+         c("x", "y")),
+    list(fs, list(n = 40), function() rsmith2(40, fs$a), c("P", "Q")))
+  for (i in seq_along(cases)) {
+    cs <- cases[[i]]
+    set.seed(8); u1 <- runif(1)
+    set.seed(8); s <- do.call(simulate, c(list(cs[[1]], nsim = 2, seed = 7), cs[[2]]))
+    u2 <- runif(1)
+    expect_identical(u2, u1, label = paste("stream kept, case", i))
+    expect_identical(names(s), c("sim_1", "sim_2"))
+    expect_identical(attr(s, "seed")[[1]], 7)
+    set.seed(7); ref <- cs[[3]]()
+    expect_identical(unname(s$sim_1), unname(ref), label = paste("draw, case", i))
+    expect_identical(colnames(s$sim_1), cs[[4]], label = paste("names, case", i))
+  }
+  # Margins fitted in the other order are refused, as for the Smith pair.
+  expect_error(simulate(fl, margins = fitmargins(z[, c("Q", "P")])), "in the order Q, P",
+               fixed = TRUE)
+})

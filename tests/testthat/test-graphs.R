@@ -258,3 +258,53 @@ test_that("vcov of a graph fit is the covariance of the edges' replicates confin
     expect_equal(unname(v), unname(cov(t)), tolerance = 1e-14)
   }
 })
+
+test_that("a graph fit that chose k draws its path as the other field fits do", {
+  set.seed(41)
+  z <- rhrtree(400, cbind(1:3, 2:4), c(1, 0.5, 2))
+  fc <- fithr(z, graph = "tree")
+  fk <- fithr(z, k = 40, graph = "tree")
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  # (call, the error it must give, or NA for a plot drawn without warning)
+  cases <- list(
+    list(quote(plot(fc, which = "stability")), NA),
+    list(quote(plot(fc, which = "stability", parm = c("G[1,2]", "G[3,4]"))), NA),
+    list(quote(plot(fc)), NA),
+    list(quote(plot(fk, which = "stability")),
+         "`which` = \"stability\" needs a fit that chose k (called without `k` and `u`); this one was fitted at k = 40"),
+    list(quote(plot(fc, which = "stability", parm = "range")),
+         "`parm` must name parameters of the path, such as \"G[1,2]\", not character \"range\""),
+    list(quote(plot(fc, which = "path")), "`which` must be one of \"fit\", \"stability\", not character \"path\""))
+  for (cs in cases) {
+    if (is.na(cs[[2]])) {
+      expect_no_warning(out <- eval(cs[[1]]))
+      expect_identical(out, fc, label = deparse(cs[[1]]))
+      expect_identical(graphics::par("mfrow"), c(1L, 1L))
+    } else {
+      expect_error(eval(cs[[1]]), cs[[2]], fixed = TRUE, label = deparse(cs[[1]]))
+    }
+  }
+})
+
+test_that("the print of a graph fit that chose k says so, as the other field fits' do", {
+  set.seed(41)
+  z <- rhrtree(400, cbind(1:3, 2:4), c(1, 0.5, 2))
+  fits <- list(tree = fithr(z, graph = "tree"),
+               given = fithr(z, graph = cbind(1:3, 2:4)),
+               fixed = fithr(z, k = 40, graph = "tree"))
+  for (nm in names(fits)) {
+    f <- fits[[nm]]
+    out <- paste(capture.output(print(f)), collapse = "\n")
+    if (nm == "fixed") {
+      expect_false(grepl("chosen", out), label = nm)
+      next
+    }
+    p <- as.data.frame(f, what = "path")
+    kc <- unique(p$k[p$chosen])
+    expect_identical(kc, f$k)
+    line <- sprintf("k = %d chosen by the estimated MSE over %d values of k from %d to %d",
+                    kc, length(unique(p$k)), min(p$k), max(p$k))
+    expect_true(grepl(line, out, fixed = TRUE), label = paste(nm, "print:", out))
+  }
+})

@@ -177,3 +177,34 @@ test_that("a field fit's summary gives its replicates' sd and quantiles, and say
   expect_equal(unname(as.matrix(s$table[, c("se", "lower", "upper")])), unname(as.matrix(ref)))
   expect_output(print(s), "the replicates' 2.5% and 97.5% quantiles (R = 40)", fixed = TRUE)
 })
+
+test_that("confint of fitsmith2 gives the parameters in the order of parm, as the other fits do", {
+  set.seed(57)
+  f <- fitsmith2(rsmith2(1500, 1), k = c(80, 160))
+  z <- stats::qnorm(0.975)
+  wald_a <- function(j) c(max(f$a[j] - z * f$se[j], 0), f$a[j] + z * f$se[j])
+  wald_t <- function(j) 2 * stats::pnorm(wald_a(j) / 2)
+  # (parm, which.k, the rows expected, in order)
+  cases <- list(
+    list(c("theta", "a"), 160, rbind(theta = wald_t(2), a = wald_a(2))),
+    list(c("a", "theta"), 80, rbind(a = wald_a(1), theta = wald_t(1))),
+    list("theta", 80, rbind(theta = wald_t(1))),
+    list(c("theta", "a"), "all",
+         rbind(`theta[k=80]` = wald_t(1), `theta[k=160]` = wald_t(2),
+               `a[k=80]` = wald_a(1), `a[k=160]` = wald_a(2))))
+  for (cs in cases) {
+    ci <- confint(f, parm = cs[[1]], type = "wald", which.k = cs[[2]])
+    expect_identical(rownames(ci), rownames(cs[[3]]))
+    expect_equal(unclass(ci)[, 1:2], cs[[3]], tolerance = 1e-14, ignore_attr = TRUE)
+  }
+  # The bootstrap's ends are reordered, not redrawn.
+  set.seed(3); b1 <- confint(f, which.k = 80, R = 20)
+  set.seed(3); b2 <- confint(f, parm = c("theta", "a"), which.k = 80, R = 20)
+  expect_identical(unclass(b2)[c("theta", "a"), ], unclass(b1)[c("theta", "a"), ])
+  # The likelihood fit's bootstrap, likewise.
+  fl <- fitsmith2(rsmith2(300, 1), k = 30, method = "likelihood")
+  set.seed(4); l1 <- confint(fl, R = 10)
+  set.seed(4); l2 <- confint(fl, parm = c("theta", "a"), R = 10)
+  expect_identical(rownames(l2), c("theta", "a"))
+  expect_identical(unclass(l2)[c("theta", "a"), ], unclass(l1)[c("theta", "a"), ])
+})

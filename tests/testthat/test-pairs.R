@@ -239,3 +239,16 @@ test_that("a worker's chunk, from its sites' tails alone, gives the whole engine
     }
   }
 })
+
+test_that("the fields refuse coord = NULL by name, with k given or chosen, and fithr needs none", {
+  set.seed(71)
+  co <- as.matrix(expand.grid(0:2, 0:1))
+  z <- rsmith(300, co, diag(2))
+  msg <- "`coord` must be a numeric matrix with two columns (x and y of each site), not NULL"
+  calls <- list(quote(fitsmith(z, NULL, k = 30)), quote(fitsmith(z, NULL)),
+                quote(fitbr(z, NULL, k = 30)), quote(fitbr(z, NULL)),
+                quote(fitbr(z, NULL, k = 30, smooth = 1)),
+                quote(fitsmith(z, NULL, k = 30, method = "likelihood")))
+  for (cl in calls) expect_error(eval(cl), msg, fixed = TRUE, label = deparse(cl))
+  expect_identical(dim(fithr(z, k = 30)$Gamma), c(6L, 6L))
+})

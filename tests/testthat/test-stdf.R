@@ -513,3 +513,19 @@ test_that("the exact integral of ellemp() over the unit square is stdf()", {
                  label = paste("k =", k))
   }
 })
+
+test_that("a refusal of missing values names only the variables that have them", {
+  x <- c(1, 2, 3, 4, 5); y <- c(4, 3, 1, 2, 5)
+  na1 <- replace(x, 2, NA); na2 <- replace(y, 4, NaN)
+  cases <- list(
+    list(quote(stdf(na1, y, 2)), "`x` contains missing values (NA or NaN) in 1 pair(s)"),
+    list(quote(stdf(x, na2, 2)), "`y` contains missing values (NA or NaN) in 1 pair(s)"),
+    list(quote(stdf(na1, na2, 2)), "`x` and `y` contain missing values (NA or NaN) in 2 pair(s)"),
+    list(quote(stdf(cbind(na1, y), k = 2)), "column 1 of `x` contains missing values (NA or NaN) in 1 pair(s)"),
+    list(quote(fitsmith2(data.frame(x, na2), k = 2)),
+         "column 2 of `x` contains missing values (NA or NaN) in 1 pair(s)"),
+    list(quote(taildep(cbind(na1, na2))),
+         "column 1 of `x` and column 2 of `x` contain missing values (NA or NaN) in 2 pair(s)"),
+    list(quote(fitev2(na1, y, k = 2)), "`x` contains missing values"))
+  for (cs in cases) expect_error(eval(cs[[1]]), cs[[2]], fixed = TRUE, label = deparse(cs[[1]]))
+})
