@@ -679,7 +679,16 @@ lik_window <- function(k) as.integer(ceiling(k + 8 * sqrt(k) + 20))
 # Methods of the likelihood fits: the sandwich covariance, and bootstrap
 # intervals of the likelihood estimate itself.
 vcov.likfit <- function(object, R = 200L, ...) {
-  lik_vcov(object, check_boot(0.95, R))
+  V <- lik_vcov(object, check_boot(0.95, R))
+  # A smoothness held fixed has variance 0: the matrix has coef()'s
+  # rows and columns, as the moment fit's bootstrap gives it.
+  if (isTRUE(object$smooth.fixed)) {
+    nm <- names(coef(object))
+    W <- matrix(0, length(nm), length(nm), dimnames = list(nm, nm))
+    W[rownames(V), colnames(V)] <- V
+    V <- W
+  }
+  V
 }
 
 print.likfit <- function(x, digits = 4L, ...) {

@@ -184,6 +184,24 @@ test_that("the likelihood fits maximise the likelihood from the moment start", {
   expect_output(print(g1), "pairwise censored likelihood")
 })
 
+test_that("with smooth fixed vcov() has coef()'s rows under both methods, smooth's zero", {
+  co <- as.matrix(expand.grid(0:2, 0:1))
+  set.seed(2)
+  z <- rbr(400, co, 2, 1)
+  fits <- list(moment = fitbr(z, co, k = 40, smooth = 1),
+               likelihood = suppressWarnings(fitbr(z, co, k = 40, smooth = 1, method = "likelihood")))
+  for (m in names(fits)) {
+    f <- fits[[m]]
+    V <- vcov(f, R = 40)
+    expect_identical(dimnames(V), list(names(coef(f)), names(coef(f))), info = m)
+    expect_identical(unname(V["smooth", ]), c(0, 0), info = m)
+    expect_gt(V["range", "range"], 0)
+  }
+  # The range's variance is the sandwich's over the one estimated parameter.
+  set.seed(3); v <- vcov(fits$likelihood, R = 40)["range", "range"]
+  set.seed(3); expect_identical(v, merovane:::lik_vcov(fits$likelihood, 40L)[1, 1])
+})
+
 test_that("fithr by likelihood maximises each pair's likelihood and keeps graph", {
   set.seed(405)
   G <- abs(outer(1:5, 1:5, "-"))                  # a Huesler-Reiss chain: a tree
