@@ -131,10 +131,13 @@ fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"),
   bias <- check_bias(bias, rho, method)
   rho.se <- check_rho_se(rho.se, bias, rho)
   ties <- check_ties(ties.method)
-  k <- if (missing(k)) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
+  chosen <- missing(k)
+  k <- if (chosen) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
   fit <- ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias,
                  rho = rho, rho.se = rho.se)
   fit$vars <- p$vars
+  # A k taken from fitsmith2's path is said so in print(), as a given one is not.
+  if (chosen) fit$k.chosen <- k
   fit
 }
 
@@ -306,6 +309,9 @@ print.fitev2 <- function(x, digits = 4L, ...) {
         sep = "")
   if (!is.null(x$bias))
     cat(if (length(x$moments) > 1L) "each rectangle's integral: ", bias_line(x), sep = "")
+  if (!is.null(x$k.chosen))
+    cat("k = ", x$k.chosen, " chosen by fitsmith2()'s estimated mean squared error on its path\n",
+        sep = "")
   cat(theta_line(x$free, x$theta))
   invisible(x)
 }

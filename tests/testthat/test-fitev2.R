@@ -352,3 +352,20 @@ test_that("simulate of a pair keeps the caller's stream, draws n rows, in the da
   expect_error(simulate(fl, margins = fitmargins(z[, c("Q", "P")])), "in the order Q, P",
                fixed = TRUE)
 })
+
+test_that("print() says when fitev2 took k from fitsmith2's path, and only then", {
+  set.seed(31); z <- rsmith2(600, 1)
+  K <- fitsmith2(z)$k.chosen
+  line <- paste0("k = ", K, " chosen by fitsmith2()'s estimated mean squared error on its path")
+  cases <- list(list(args = list(), chosen = TRUE),
+                list(args = list(model = "neglog", method = "likelihood"), chosen = TRUE),
+                list(args = list(k = K), chosen = FALSE),
+                list(args = list(u = 1 - K / 600), chosen = FALSE))
+  for (cs in cases) {
+    f <- do.call(fitev2, c(list(z), cs$args))
+    expect_equal(f$k, K)
+    out <- capture.output(print(f))
+    expect_identical(line %in% out, cs$chosen, info = deparse(cs$args))
+    expect_equal(f$k.chosen, if (cs$chosen) K)
+  }
+})
