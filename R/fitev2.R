@@ -617,7 +617,8 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   models <- unique(models)
   alpha <- check_scalar(alpha, "alpha", 0, 1, rule = "a single number in 0..1")
   R <- check_boot(0.95, R)
-  k <- if (missing(k)) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
+  chosen <- missing(k)
+  k <- if (chosen) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
   fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method,
                                              bias = bias, rho = rho, rho.se = rho.se))
   names(fits) <- models
@@ -636,7 +637,7 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   tab$chosen[choose_family(tab$p.value, tab$cvm, lengths(lapply(fits, `[[`, "par")), alpha)] <- "*"
   structure(list(table = tab, fits = fits, k = k, n = n, R = R, alpha = alpha,
                  free = fits[[1L]]$free, data = cbind(x = p$x, y = p$y), ties.method = ties,
-                 bias = fits[[1L]]$bias),
+                 bias = fits[[1L]]$bias, k.chosen = if (chosen) k),
             class = "ev2choice")
 }
 
@@ -647,7 +648,9 @@ choose_family <- function(p, cvm, npar, alpha) {
 }
 
 print.ev2choice <- function(x, digits = 4L, ...) {
-  cat("Dependence families fitted at k = ", x$k, " to ", x$n, " pairs\n", sep = "")
+  cat("Dependence families fitted at k = ", x$k, " to ", x$n, " pairs",
+      if (!is.null(x$k.chosen)) " (the k of fitsmith2()'s path nearest half the one it chooses)",
+      "\n", sep = "")
   print(x$table[names(x$table) != "par"], digits = digits, row.names = FALSE)
   cat(sprintf("%-7s %s\n", x$table$model, x$table$par), sep = "")
   cat("cvm: Cramer-von Mises distance, p.value by parametric bootstrap (R = ", x$R, ");\n",
