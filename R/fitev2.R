@@ -132,13 +132,23 @@ fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"),
   rho.se <- check_rho_se(rho.se, bias, rho)
   ties <- check_ties(ties.method)
   chosen <- missing(k)
-  k <- if (chosen) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
+  k <- if (chosen) k_path_fit(p$x, p$y, ties)$k.chosen else check_k(k, n)
   fit <- ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias,
                  rho = rho, rho.se = rho.se)
   fit$vars <- p$vars
   # A k taken from fitsmith2's path is said so in print(), as a given one is not.
   if (chosen) fit$k.chosen <- k
   fit
+}
+
+# The Smith fit whose path of k gives a family's k.  Its warnings on a at
+# the ends of that path concern a parameter the family's fit does not
+# have; only the eta test's verdict, which holds for every max-stable
+# family, is passed on.
+k_path_fit <- function(x, y, ties) {
+  f <- suppressWarnings(fitsmith2(x, y, ties.method = ties))
+  eta_warning(f$eta)
+  f
 }
 
 # The estimate of a sample at k by either method; the likelihood starts
@@ -618,7 +628,7 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   alpha <- check_scalar(alpha, "alpha", 0, 1, rule = "a single number in 0..1")
   R <- check_boot(0.95, R)
   chosen <- missing(k)
-  k <- if (chosen) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
+  k <- if (chosen) gof_k(k_path_fit(p$x, p$y, ties), NULL) else check_k(k, n)
   fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method,
                                              bias = bias, rho = rho, rho.se = rho.se))
   names(fits) <- models

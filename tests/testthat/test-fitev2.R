@@ -382,3 +382,22 @@ test_that("print() of ev2choice says when k was taken from fitsmith2's path, and
                                   if (!given) paste0(" ", note)))
   }
 })
+
+test_that("fitev2 and ev2choice without k pass on the eta test's warning only, not the warnings of the Smith path they take k from", {
+  set.seed(33); zi <- cbind(rnorm(1500), rnorm(1500))        # independent: a = Inf at small k
+  set.seed(34); zd <- rsmith2(1500, 1)
+  warns <- function(e) {
+    w <- character()
+    withCallingHandlers(e, warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
+    w
+  }
+  expect_true(any(grepl("^for k = ", warns(fitsmith2(zi)))))   # the path itself does warn on a
+  cases <- list(list(z = zi, eta = TRUE), list(z = zd, eta = FALSE))
+  for (cs in cases) {
+    for (w in list(warns(fitev2(cs$z, model = "log")),
+                   warns(ev2choice(cs$z, models = "neglog", R = 9)))) {
+      expect_length(w, as.integer(cs$eta))
+      if (cs$eta) expect_match(w, "^asymptotic dependence is rejected by the eta test")
+    }
+  }
+})
