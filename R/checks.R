@@ -548,10 +548,6 @@ check_bias <- function(bias, rho, method) {
                 rho >= -bias_tau_range[2L] && rho <= -bias_tau_range[1L]))
     stop_arg("`rho` must be a single number in ", -bias_tau_range[2L], "..",
              -bias_tau_range[1L], " or NA (estimated), not ", show_value(rho))
-  # rho belongs to the correction: without one it would be ignored unseen.
-  if (bias == "none" && !isTRUE(rho == -1))
-    stop_arg("`rho` (", show_value(rho), ") is the second-order index of a `bias` correction and ",
-             "does nothing with bias = \"none\": give a `bias`, or leave `rho` out")
   if (bias != "none" && identical(method, "likelihood"))
     stop_arg("`bias` = \"", bias, "\" corrects the moment estimator; the likelihood ",
              "method has no correction: use bias = \"none\"")

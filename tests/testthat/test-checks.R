@@ -329,24 +329,3 @@ test_that("a threshold u leaves the n - n u observations above it that exact ari
     expect_identical(fitmargins(z[, 1], u = u)$margins[[1]]$exceed, as.integer(k), label = lab)
   }
 })
-
-test_that("rho without a bias correction is refused by name, in every fit that takes it", {
-  set.seed(72)
-  z <- rsmith2(300, 1)
-  co <- cbind(c(0, 1, 0), c(0, 0, 1))
-  zz <- rsmith(300, co, diag(2))
-  msg <- function(v) paste0("`rho` (", v, ") is the second-order index of a `bias` correction and ",
-                            "does nothing with bias = \"none\": give a `bias`, or leave `rho` out")
-  cases <- list(
-    list(quote(fitsmith2(z, k = 50, rho = NA)), msg("logical NA")),
-    list(quote(fitsmith2(z, k = 50, rho = -0.5, bias = "none")), msg("-0.5")),
-    list(quote(fitev2(z, k = 50, rho = -2)), msg("-2")),
-    list(quote(ev2choice(z, k = 50, models = "log", R = 9, rho = NA)), msg("logical NA")),
-    list(quote(fitsmith(zz, co, 30, rho = NA)), msg("logical NA")),
-    list(quote(fitbr(zz, co, 30, rho = -0.5)), msg("-0.5")),
-    list(quote(fithr(zz, 30, rho = NA_real_)), msg("NA")))
-  for (cs in cases) expect_error(eval(cs[[1]]), cs[[2]], fixed = TRUE, info = deparse(cs[[1]]))
-  # The default, given or not, is no correction and no complaint.
-  expect_identical(fitsmith2(z, k = 50, rho = -1)$a, fitsmith2(z, k = 50)$a)
-  expect_identical(coef(fithr(zz, 30, rho = -1)), coef(fithr(zz, 30)))
-})
