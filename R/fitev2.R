@@ -658,14 +658,15 @@ choose_family <- function(p, cvm, npar, alpha) {
 }
 
 print.ev2choice <- function(x, digits = 4L, ...) {
-  cat("Dependence families fitted at k = ", x$k, " to ", x$n, " pairs",
-      if (!is.null(x$k.chosen)) " (the k of fitsmith2()'s path nearest half the one it chooses)",
-      "\n", sep = "")
+  cat("Dependence families fitted at k = ", x$k, " to ", x$n, " pairs\n", sep = "")
   print(x$table[names(x$table) != "par"], digits = digits, row.names = FALSE)
   cat(sprintf("%-7s %s\n", x$table$model, x$table$par), sep = "")
   cat("cvm: Cramer-von Mises distance, p.value by parametric bootstrap (R = ", x$R, ");\n",
       "*: smallest distance among the one-parameter families not rejected at ", x$alpha,
       " (then among the others)\n", sep = "")
+  if (!is.null(x$k.chosen))
+    cat("k = ", x$k.chosen, ": the k of fitsmith2()'s path nearest half the one it chooses, ",
+        "as gof() takes it\n", sep = "")
   if (!is.null(x$bias))
     cat("par, theta and pickands.gap from the moments corrected: ", bias_line(x),
         "cvm and p.value those of the plain fits\n", sep = "")

@@ -373,13 +373,14 @@ test_that("print() says when fitev2 took k from fitsmith2's path, and only then"
 test_that("print() of ev2choice says when k was taken from fitsmith2's path, and only then", {
   set.seed(32); z <- rsmith2(500, 1)
   K <- merovane:::gof_k(fitsmith2(z), NULL)
-  note <- "(the k of fitsmith2()'s path nearest half the one it chooses)"
+  note <- paste0("k = ", K, ": the k of fitsmith2()'s path nearest half the one it chooses, ",
+                 "as gof() takes it")
   for (given in c(FALSE, TRUE)) {
     ch <- if (given) ev2choice(z, k = K, models = "log", R = 9) else ev2choice(z, models = "log", R = 9)
     expect_equal(ch$k, K)
-    head <- capture.output(print(ch))[1L]
-    expect_identical(head, paste0("Dependence families fitted at k = ", K, " to 500 pairs",
-                                  if (!given) paste0(" ", note)))
+    out <- capture.output(print(ch))
+    expect_identical(out[1L], paste0("Dependence families fitted at k = ", K, " to 500 pairs"))
+    expect_identical(note %in% out, !given)
   }
 })
 
