@@ -142,7 +142,7 @@ fit_bias <- function(x, y, ks, n, ties, px, py, rho, type) {
   grid <- bias_grid(n, ks)
   S <- stdf_ks(x, y, grid, ties, px, py)
   b <- bias_path(S, grid, n, ks, rho, type)
-  a <- solve_ends(b$empirical, ks)
+  a <- solve_ends(b$empirical, ks, what = paste(type, "integral"))
   se <- sqrt(smith2_var(a) * b$factor) / smith2_dM(a)
   se[!is.finite(a) | a == 0] <- NA_real_
   c(b, list(a = a, se = se))

@@ -32,6 +32,19 @@ br_bounds <- function(dist, fixed) {
   list(lower = c(lo, if (!fixed) 0.02), upper = c(hi, if (!fixed) 2))
 }
 
+# The ends of br_bounds that an estimate sits at, in words, for the
+# boundary warning: the region is that of range and smooth, not of a.
+br_boundary <- function(par, dist, fixed) {
+  b <- br_bounds(dist, fixed)
+  w <- b$upper - b$lower
+  lo <- par - b$lower < 1e-6 * w; hi <- b$upper - par < 1e-6 * w
+  ends <- c(if (lo[1L]) "range at 1/1000 of the shortest distance",
+            if (hi[1L]) "range at 1000 times the longest distance",
+            if (!fixed && lo[2L]) "smooth = 0.02, the lower end of its range 0.02..2",
+            if (!fixed && hi[2L]) "smooth = 2, the upper end of its range 0.02..2: the Smith field's variogram")
+  paste(ends, collapse = "; ")
+}
+
 br_a <- function(par, dist, smooth) {
   sqrt(br_gamma(dist, exp(par[1L]), if (is.null(smooth)) par[2L] else smooth))
 }
@@ -102,7 +115,8 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
   a <- br_a(f$par, sp$dist, smooth)
   model <- smith2_integral(a)
   informative <- informative_pairs(pw$emp, pw$k, pw$nobs)
-  diagnose_fit(k, fd$n, pw$k, pw$nobs, informative, f$boundary, "(range, smooth)")
+  diagnose_fit(k, fd$n, pw$k, pw$nobs, informative, f$boundary, "(range, smooth)",
+               br_boundary(f$par, sp$dist, !is.null(smooth)))
   est <- c(range = exp(f$par[1L]), smooth = if (is.null(smooth)) f$par[2L] else smooth)
   tab <- data.frame(i = sp$i, j = sp$j, dist = sp$dist, nobs = pw$nobs, k = pw$k, a = a,
                     empirical = pw$emp, model = model, residual = pw$emp - model,

@@ -131,11 +131,24 @@ fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"),
   bias <- check_bias(bias, rho, method)
   rho.se <- check_rho_se(rho.se, bias, rho)
   ties <- check_ties(ties.method)
-  k <- if (missing(k)) fitsmith2(p$x, p$y, ties.method = ties)$k.chosen else check_k(k, n)
+  chosen <- missing(k)
+  k <- if (chosen) k_path_fit(p$x, p$y, ties)$k.chosen else check_k(k, n)
   fit <- ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias,
                  rho = rho, rho.se = rho.se)
   fit$vars <- p$vars
+  # A k taken from fitsmith2's path is said so in print(), as a given one is not.
+  if (chosen) fit$k.chosen <- k
   fit
+}
+
+# The Smith fit whose path of k gives a family's k.  Its warnings on a at
+# the ends of that path concern a parameter the family's fit does not
+# have; only the eta test's verdict, which holds for every max-stable
+# family, is passed on.
+k_path_fit <- function(x, y, ties) {
+  f <- suppressWarnings(fitsmith2(x, y, ties.method = ties))
+  eta_warning(f$eta)
+  f
 }
 
 # The estimate of a sample at k by either method; the likelihood starts
@@ -306,6 +319,9 @@ print.fitev2 <- function(x, digits = 4L, ...) {
         sep = "")
   if (!is.null(x$bias))
     cat(if (length(x$moments) > 1L) "each rectangle's integral: ", bias_line(x), sep = "")
+  if (!is.null(x$k.chosen))
+    cat("k = ", x$k.chosen, " chosen by fitsmith2()'s estimated mean squared error on its path\n",
+        sep = "")
   cat(theta_line(x$free, x$theta))
   invisible(x)
 }
@@ -611,7 +627,8 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   models <- unique(models)
   alpha <- check_scalar(alpha, "alpha", 0, 1, rule = "a single number in 0..1")
   R <- check_boot(0.95, R)
-  k <- if (missing(k)) gof_k(fitsmith2(p$x, p$y, ties.method = ties), NULL) else check_k(k, n)
+  chosen <- missing(k)
+  k <- if (chosen) gof_k(k_path_fit(p$x, p$y, ties), NULL) else check_k(k, n)
   fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method,
                                              bias = bias, rho = rho, rho.se = rho.se))
   names(fits) <- models
@@ -630,7 +647,7 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   tab$chosen[choose_family(tab$p.value, tab$cvm, lengths(lapply(fits, `[[`, "par")), alpha)] <- "*"
   structure(list(table = tab, fits = fits, k = k, n = n, R = R, alpha = alpha,
                  free = fits[[1L]]$free, data = cbind(x = p$x, y = p$y), ties.method = ties,
-                 bias = fits[[1L]]$bias),
+                 bias = fits[[1L]]$bias, k.chosen = if (chosen) k),
             class = "ev2choice")
 }
 
@@ -647,6 +664,9 @@ print.ev2choice <- function(x, digits = 4L, ...) {
   cat("cvm: Cramer-von Mises distance, p.value by parametric bootstrap (R = ", x$R, ");\n",
       "*: smallest distance among the one-parameter families not rejected at ", x$alpha,
       " (then among the others)\n", sep = "")
+  if (!is.null(x$k.chosen))
+    cat("k = ", x$k.chosen, ": the k of fitsmith2()'s path nearest half the one it chooses, ",
+        "as gof() takes it\n", sep = "")
   if (!is.null(x$bias))
     cat("par, theta and pickands.gap from the moments corrected: ", bias_line(x),
         "cvm and p.value those of the plain fits\n", sep = "")

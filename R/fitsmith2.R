@@ -3,15 +3,17 @@
 #   M(a) = 1/2 + int_0^1 (1 - t) I3(t, a) dt,
 # equals the empirical one, stdf(x, y, k).
 
-# a from empirical integrals; a warning names the k that hit an end.
-solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE, roots = FALSE) {
+# a from empirical integrals; a warning names the k that hit an end, and
+# which integral (what: the plain one, or a corrected fit's).
+solve_ends <- function(emp, ks, exact = TRUE, warn = TRUE, roots = FALSE,
+                       what = "empirical integral") {
   if (warn) {
     low <- emp <= 2 / 3; high <- at_one(emp)
     if (any(low))
-      warning("for k = ", paste(ks[low], collapse = ", "), " the empirical integral is at or ",
+      warning("for k = ", paste(ks[low], collapse = ", "), " the ", what, " is at or ",
               "below 2/3, its value under complete dependence: a is set to 0", call. = FALSE)
     if (any(high))
-      warning("for k = ", paste(ks[high], collapse = ", "), " the empirical integral is at or ",
+      warning("for k = ", paste(ks[high], collapse = ", "), " the ", what, " is at or ",
               "above 1, its value under independence: a is set to Inf", call. = FALSE)
   }
   # roots: a and M(a) as the rows of smith2_roots.

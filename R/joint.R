@@ -506,7 +506,8 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
   if (ray(0, a)[1L, 1L] >= cap)
     stop_arg("`p` (", format(p, digits = 3), ") is too large for a curve within pmax = ",
              format(cap, digits = 3), ": on the diagonal p1 = p2 = p / (2 - theta) = ",
-             format(ray(0, a)[1L, 1L], digits = 3))
+             format(ray(0, a)[1L, 1L], digits = 3), "; give p below pmax (2 - theta) = ",
+             format(cap * p / ray(0, a)[1L, 1L], digits = 3), ", or a larger `pmax`")
   # The ends: where p2 (s < 0) and p1 (s > 0) reach the cap.
   end <- function(j, lo, hi) stats::uniroot(function(s) log(ray(s, a)[, j] / cap), c(lo, hi),
                                             tol = 1e-10)$root

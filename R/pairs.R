@@ -285,7 +285,8 @@ k_min <- 10L
 tail_fraction_max <- 0.5
 
 # Warnings that name why an estimate carries little information.
-diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what) {
+diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
+                         region = "a between 1e-3 and 1e3 at the pairs' distances") {
   if (k < k_min)
     warning("k = ", k, " is too small: each pair's integral rests on fewer than ", k_min,
             " extremes per site, and the estimate is mostly noise", call. = FALSE)
@@ -305,9 +306,8 @@ diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what) {
             " of ", length(informative), " pairs lie clearly below the integral 1 of ",
             "independence, so the data say little about ", what, " beyond a bound", call. = FALSE)
   if (boundary)
-    warning("the estimate sits on the boundary of the parameter region (a between 1e-3 ",
-            "and 1e3 at the pairs' distances): ", what, " is not identified by these data",
-            call. = FALSE)
+    warning("the estimate sits on the boundary of the parameter region (", region, "): ",
+            what, " is not identified by these data", call. = FALSE)
 }
 
 # The line of a print that says how each pair's k was set.

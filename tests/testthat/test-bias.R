@@ -801,3 +801,24 @@ test_that("a corrected fithr's replicates with a pair too short for its path are
   expect_true(all(is.finite(ci)))
   expect_equal(unname(vcov(f, boot = ci)), unname(stats::cov(b$t[!short, ])))
 })
+
+test_that("a corrected fit's warnings on a at an end tell the plain path from the corrected one", {
+  set.seed(35); zi <- cbind(rnorm(1200), rnorm(1200))        # independence: integrals at 1
+  warns <- function(e) {
+    w <- character()
+    withCallingHandlers(e, warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
+    grep("its value under independence", w, value = TRUE)
+  }
+  for (type in c("corrected", "aggregated")) {
+    f <- suppressWarnings(fitsmith2(zi, k = c(20, 60), bias = type))
+    w <- warns(fitsmith2(zi, k = c(20, 60), bias = type))
+    # the plain integrals first, then the corrected ones, each for its own k
+    plain <- f$k[f$uncorrected$empirical >= 1]; corr <- f$k[f$empirical >= 1]
+    expect_true(length(plain) > 0 && length(corr) > 0)
+    expect_identical(w, c(
+      paste0("for k = ", paste(plain, collapse = ", "), " the empirical integral is at or above 1, ",
+             "its value under independence: a is set to Inf"),
+      paste0("for k = ", paste(corr, collapse = ", "), " the ", type, " integral is at or above 1, ",
+             "its value under independence: a is set to Inf")))
+  }
+})

@@ -109,3 +109,27 @@ test_that("two sites: one distance, so smooth must be fixed, and the prints coun
   out <- capture.output(suppressWarnings(print(summary(f3, R = 5))))
   expect_false(any(grepl("fixed at the value given", out)))
 })
+
+test_that("the boundary warning names the end of (range, smooth) the estimate sits at", {
+  co4 <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1)); co9 <- as.matrix(expand.grid(1:3, 1:3))
+  set.seed(1); zs <- rsmith(400, co4, diag(2))                 # smooth 2 is the truth
+  set.seed(5); zi <- matrix(1 / rexp(600 * 9), 600)             # independence
+  z1 <- 1 / rexp(600); zc <- z1 * matrix(runif(600 * 9, 1, 1.0001), 600)   # complete dependence
+  d9 <- as.matrix(dist(co9))[upper.tri(diag(9))]
+  cases <- list(
+    list(z = zs, co = co4, k = 40, at = function(p) p[["smooth"]] == 2,
+         end = "smooth = 2, the upper end of its range 0.02..2: the Smith field's variogram"),
+    list(z = zi, co = co9, k = 60, at = function(p) abs(p[["range"]] - min(d9) / 1000) < 1e-9,
+         end = "range at 1/1000 of the shortest distance"),
+    list(z = zc, co = co9, k = 60, at = function(p) abs(p[["range"]] / (1000 * max(d9)) - 1) < 1e-9,
+         end = "range at 1000 times the longest distance"))
+  for (cs in cases) {
+    w <- character()
+    f <- withCallingHandlers(fitbr(cs$z, cs$co, k = cs$k),
+                             warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
+    expect_true(cs$at(coef(f)), info = cs$end)
+    expect_identical(grep("boundary", w, value = TRUE),
+                     paste0("the estimate sits on the boundary of the parameter region (", cs$end,
+                            "): (range, smooth) is not identified by these data"))
+  }
+})

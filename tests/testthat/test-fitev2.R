@@ -352,3 +352,53 @@ test_that("simulate of a pair keeps the caller's stream, draws n rows, in the da
   expect_error(simulate(fl, margins = fitmargins(z[, c("Q", "P")])), "in the order Q, P",
                fixed = TRUE)
 })
+
+test_that("print() says when fitev2 took k from fitsmith2's path, and only then", {
+  set.seed(31); z <- rsmith2(600, 1)
+  K <- fitsmith2(z)$k.chosen
+  line <- paste0("k = ", K, " chosen by fitsmith2()'s estimated mean squared error on its path")
+  cases <- list(list(args = list(), chosen = TRUE),
+                list(args = list(model = "neglog", method = "likelihood"), chosen = TRUE),
+                list(args = list(k = K), chosen = FALSE),
+                list(args = list(u = 1 - K / 600), chosen = FALSE))
+  for (cs in cases) {
+    f <- do.call(fitev2, c(list(z), cs$args))
+    expect_equal(f$k, K)
+    out <- capture.output(print(f))
+    expect_identical(line %in% out, cs$chosen, info = deparse(cs$args))
+    expect_equal(f$k.chosen, if (cs$chosen) K)
+  }
+})
+
+test_that("print() of ev2choice says when k was taken from fitsmith2's path, and only then", {
+  set.seed(32); z <- rsmith2(500, 1)
+  K <- merovane:::gof_k(fitsmith2(z), NULL)
+  note <- paste0("k = ", K, ": the k of fitsmith2()'s path nearest half the one it chooses, ",
+                 "as gof() takes it")
+  for (given in c(FALSE, TRUE)) {
+    ch <- if (given) ev2choice(z, k = K, models = "log", R = 9) else ev2choice(z, models = "log", R = 9)
+    expect_equal(ch$k, K)
+    out <- capture.output(print(ch))
+    expect_identical(out[1L], paste0("Dependence families fitted at k = ", K, " to 500 pairs"))
+    expect_identical(note %in% out, !given)
+  }
+})
+
+test_that("fitev2 and ev2choice without k pass on the eta test's warning only, not the warnings of the Smith path they take k from", {
+  set.seed(33); zi <- cbind(rnorm(1500), rnorm(1500))        # independent: a = Inf at small k
+  set.seed(34); zd <- rsmith2(1500, 1)
+  warns <- function(e) {
+    w <- character()
+    withCallingHandlers(e, warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
+    w
+  }
+  expect_true(any(grepl("^for k = ", warns(fitsmith2(zi)))))   # the path itself does warn on a
+  cases <- list(list(z = zi, eta = TRUE), list(z = zd, eta = FALSE))
+  for (cs in cases) {
+    for (w in list(warns(fitev2(cs$z, model = "log")),
+                   warns(ev2choice(cs$z, models = "neglog", R = 9)))) {
+      expect_length(w, as.integer(cs$eta))
+      if (cs$eta) expect_match(w, "^asymptotic dependence is rejected by the eta test")
+    }
+  }
+})

@@ -366,3 +366,17 @@ test_that("R = 0 gives a pair's joint answer and curve without a bootstrap: NA i
   expect_error(pjoint(f, 0.01, R = 1), "`R` must be a single whole number >= 2, not 1")
   expect_error(pjoint(f, 0.01, R = 0, level = 2), "`level` must be a single number")
 })
+
+test_that("jrl's refusal of a p too large for the curve says how large p may be", {
+  set.seed(36); z1 <- rsmith2(800, 1); set.seed(37); z2 <- rsmith2(800, 2.5)
+  cases <- list(list(z = z1, pmax = NULL), list(z = z2, pmax = NULL), list(z = z1, pmax = 0.05))
+  for (cs in cases) {
+    f <- suppressWarnings(fitsmith2(cs$z, k = 80))
+    cap <- if (is.null(cs$pmax)) 80 / 800 else cs$pmax
+    top <- cap * (2 - 2 * pnorm(f$a / 2))          # the diagonal point p / (2 - theta) at the cap
+    expect_error(suppressWarnings(jrl(f, p = 1.01 * top, pmax = cs$pmax, R = 0)),
+                 paste0("; give p below pmax (2 - theta) = ", format(top, digits = 3),
+                        ", or a larger `pmax`"), fixed = TRUE)
+    expect_s3_class(suppressWarnings(jrl(f, p = 0.99 * top, pmax = cs$pmax, R = 0)), "jrl")
+  }
+})
