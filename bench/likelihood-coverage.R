@@ -9,8 +9,8 @@
 # of row r from seed 20261222 + 1000 (100 + r) + i, r = 1, 2, 4, 5, 6 there).
 # Per row: bias and sd of the estimates, the mean bootstrap sd beside that
 # sd, the mean replicate minus the estimate (the bias the bootstrap sees),
-# and the coverage of the nominal 95% percentile interval (confint's
-# default), with from the same replicates the basic interval, the normal
+# and the coverage of the nominal 95% percentile interval (as boot.ci()
+# gives it), with from the same replicates the basic interval, the normal
 # interval about the estimate (est -+ 1.96 sd of the replicates), the
 # normal interval about the bias-corrected estimate 2 est - mean (that of
 # confint(type = "norm"), boot.ci's), and the bias-corrected percentile
@@ -76,7 +76,7 @@ saveRDS(res, out)
 }
 
 # Intervals from the replicates B (R x p) and the estimate e: percentile
-# (confint's, as returned), basic 2 e - quantiles, normal e -+ z sd(B).
+# (boot.ci's ends), basic 2 e - quantiles, normal e -+ z sd(B).
 z975 <- stats::qnorm(0.975)
 cover <- function(lo, hi, truth) colMeans(lo <= rep(truth, each = nrow(lo)) &
                                           rep(truth, each = nrow(lo)) <= hi)
@@ -87,8 +87,14 @@ for (x in res) {
   ok <- vapply(x$res, function(r) is.list(r) && all(is.finite(r$perc)), NA)
   rs <- x$res[ok]
   E <- t(vapply(rs, `[[`, numeric(length(truth)), "est"))
-  lo <- t(vapply(rs, function(r) r$perc[, 1], numeric(length(truth))))
-  hi <- t(vapply(rs, function(r) r$perc[, 2], numeric(length(truth))))
+  # The percentile interval from the replicates, with boot.ci()'s ends
+  # (order statistics interpolated on the normal scale): confint()'s own
+  # interval, r$perc, is the percentile only where that is its default type
+  # (fithr); for fitsmith and fitbr it is "norm".
+  pq <- lapply(rs, function(r) apply(r$reps, 2L, function(B)
+    boot:::norm.inter(B[is.finite(B)], c(0.025, 0.975))[, 2L]))
+  lo <- t(vapply(pq, function(m) m[1, ], numeric(length(truth))))
+  hi <- t(vapply(pq, function(m) m[2, ], numeric(length(truth))))
   q <- lapply(rs, function(r) apply(r$reps, 2L, stats::quantile, c(0.025, 0.975), na.rm = TRUE))
   blo <- 2 * E - t(vapply(q, function(m) m[2, ], numeric(length(truth))))
   bhi <- 2 * E - t(vapply(q, function(m) m[1, ], numeric(length(truth))))
