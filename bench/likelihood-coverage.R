@@ -88,9 +88,9 @@ for (x in res) {
   rs <- x$res[ok]
   E <- t(vapply(rs, `[[`, numeric(length(truth)), "est"))
   # The percentile interval from the replicates, with boot.ci()'s ends
-  # (order statistics interpolated on the normal scale): confint()'s own
-  # interval, r$perc, is the percentile only where that is its default type
-  # (fithr); for fitsmith and fitbr it is "norm".
+  # (order statistics interpolated on the normal scale), so that saved runs
+  # summarise alike: in runs from before one() asked for the percentile by
+  # name, r$perc of fitsmith and fitbr holds confint()'s default, "norm".
   pq <- lapply(rs, function(r) apply(r$reps, 2L, function(B)
     boot:::norm.inter(B[is.finite(B)], c(0.025, 0.975))[, 2L]))
   lo <- t(vapply(pq, function(m) m[1, ], numeric(length(truth))))
