@@ -146,7 +146,9 @@ if (3 %in% sections) {
 cat("\n3. fitsmith2 with k chosen, n = 10^4 (best of 5)\n")
 set.seed(20261222)
 z <- rsmith2(1e4, 1)
-invisible(fitsmith2(z))
+# Both methods once before timing: a first round of the moment fit alone
+# read 0.096 s against 0.050 s in later rounds of the same session.
+invisible(fitsmith2(z)); invisible(fitsmith2(z, method = "likelihood"))
 best <- function(f) min(replicate(5, cpu(system.time(f()))))
 t1 <- best(function() fitsmith2(z)); t2 <- best(function() fitsmith2(z, method = "likelihood"))
 ks <- fitsmith2(z)$k
