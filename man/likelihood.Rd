@@ -119,7 +119,8 @@
   for \code{fithr} (in its design, \eqn{d = 5}{d = 5}), but 84--85\% for \code{fitbr}'s smooth, whose bias
   the bootstrap doubles: \code{type = "norm"}, which subtracts it,
   covered 94.4--95.0\% there, 93.9--96.1\% for \code{fitsmith} on exact
-  samples, 92.8--95.0\% with noise and 94.4--95.6\% for \code{fitbr}'s
+  samples, 92.8--95.0\% with noise (93.2--95.5\% on 200 more data sets
+  pooled) and 94.4--95.6\% for \code{fitbr}'s
   range, but 91.2\% for \code{fithr}.  Hence the default \code{type}:
   \code{"norm"} for \code{fitsmith} and \code{fitbr}, \code{"perc"} for
   \code{fithr}.
