@@ -261,7 +261,7 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
   if (!is.null(x$bias)) cat(bias_line(x))
   j <- match(pick_k(x), x$k)
   if (any(x$ties[, j] > 0)) {
-    nm <- if (is.null(x$vars)) c("x", "y") else x$vars
+    nm <- pair_names(x)
     cat("ties at k = ", x$k[j], ": ", x$ties["x", j], " and ", x$ties["y", j],
         " tied values among the k largest of ", nm[1L], " and ", nm[2L], "\n", sep = "")
   }
