@@ -89,12 +89,14 @@ stack_tails <- function(tl) {
   group_tails(x, y, cx, cy, rep.int(seq_along(tl), m), u, n - m)
 }
 
-group_tails <- function(x, y, cx, cy, pair, u, below) {
+# With w, row r stands for w[r] equal rows (a row drawn w times).
+group_tails <- function(x, y, cx, cy, pair, u, below, w = NULL) {
   P <- length(u)
   piece <- function(i) {
     out <- list(x = x[i], y = y[i], pair = pair[i])
     out$lx <- log(out$x); out$ly <- log(out$y)
     out$end <- cumsum(tabulate(out$pair, P))
+    if (!is.null(w)) out$w <- w[i]
     out
   }
   list(both = piece(which(cx & cy)), ox = piece(which(cx & !cy)), oy = piece(which(!cx)),
@@ -135,7 +137,7 @@ lik_tails <- function(data, i, j, k, ties, rs = NULL) {
 # log(V_x V_y - V_xy) - V = log G - 2 log x - log y - V with
 # G = Phi(z1) Phi(z2) / y + phi(z1) / a, summed in logs.
 log_sqrt_2pi <- 0.5 * log(2 * pi)
-hr_both <- function(x, y, lx, ly, a, hess = FALSE) {
+hr_both <- function(x, y, lx, ly, a, hess = FALSE, value = TRUE) {
   w <- ly - lx
   z1 <- a / 2 + w / a; z2 <- a / 2 - w / a
   d1 <- 1 / 2 - w / a^2; d2 <- 1 / 2 + w / a^2          # dz1/da, dz2/da
@@ -147,7 +149,7 @@ hr_both <- function(x, y, lx, ly, a, hess = FALSE) {
   # dG/da = phi(z1) B, and r = phi(z1) / G.
   B <- d1 * P2 / y + P1 * d2 / x - z1 * d1 / a - 1 / a^2
   r <- exp(lp1 - lG); px <- exp(lp1 - lx)               # phi(z1)/x = phi(z2)/y = dV/da
-  out <- list(value = lG - 2 * lx - ly - (P1 / x + P2 / y), deriv = r * B - px)
+  out <- list(value = if (value) lG - 2 * lx - ly - (P1 / x + P2 / y), deriv = r * B - px)
   if (hess) {
     dd <- 2 * w / a^3                                    # d2z1/da2 = -d2z2/da2
     dB <- dd * (P2 / y - P1 / x) + 2 * d1 * d2 * px - (d1^2 + z1 * dd) / a + z1 * d1 / a^2 +
@@ -185,14 +187,15 @@ hr_terms <- function(x, y, lx, ly, cx, cy, a) {
 # parameters a, and its first (and with hess, second) derivatives in each
 # a; the rows below u on both margins add -V(u, u) = -2 Phi(a/2) / u each.
 # value = FALSE leaves out the value (NA) where only the score is wanted.
+# Rows with a weight w (group_tails) count w times.
 pair_loglik <- function(st, a, hess = FALSE, value = TRUE) {
   b <- st$both; ox <- st$ox; oy <- st$oy
   lu <- log(st$u)
-  tb <- hr_both(b$x, b$y, b$lx, b$ly, a[b$pair], hess)
+  tb <- hr_both(b$x, b$y, b$lx, b$ly, a[b$pair], hess, value)
   tx <- hr_one(ox$x, ox$lx, st$u[ox$pair], lu[ox$pair], a[ox$pair], hess, value)
   ty <- hr_one(oy$y, oy$ly, st$u[oy$pair], lu[oy$pair], a[oy$pair], hess, value)
-  sums <- function(f) block_sum(tb[[f]], b$end) + block_sum(tx[[f]], ox$end) +
-    block_sum(ty[[f]], oy$end)
+  wsum <- function(v, g) block_sum(if (is.null(g$w)) v else v * g$w, g$end)
+  sums <- function(f) wsum(tb[[f]], b) + wsum(tx[[f]], ox) + wsum(ty[[f]], oy)
   phi <- stats::dnorm(a / 2) / st$u
   each <- if (value) sums("value") - st$below * 2 * stats::pnorm(a / 2) / st$u
           else rep(NA_real_, length(a))
@@ -614,9 +617,9 @@ path_ratio <- function(x, at, r) {
 # (resample b, k), each a first stretch of the resample's rows sorted by
 # their larger value (as in nested_tails).
 resampled_grads_pair <- function(data, ks, a, R) {
-  # Blocks of resamples of about 2^18 tail rows (1.5 sum(ks) a resample)
-  # bound the memory.
-  per <- max(1L, as.integer(2^18 %/% (1.5 * sum(ks))))
+  # Blocks of resamples of about 2^16 tail rows (1.5 sum(ks) a resample)
+  # bound the memory, and keep the vectors near the cache.
+  per <- max(1L, as.integer(2^16 %/% (1.5 * sum(ks))))
   pl <- resample_plan(data)
   do.call(cbind, lapply(split(seq_len(R), (seq_len(R) - 1L) %/% per), function(bl)
     resampled_grads_block(data, pl, ks, a, length(bl))))
@@ -624,8 +627,8 @@ resampled_grads_pair <- function(data, ks, a, R) {
 
 resampled_grads_block <- function(data, plan, ks, a, R) {
   n <- nrow(data)
-  W <- matrix(tabulate(sample.int(n, n * R, replace = TRUE) + n * rep(0:(R - 1L), each = n),
-                       n * R), n)
+  W <- matrix(tabulate(sample.int(n, n * R, replace = TRUE) +
+                         rep.int(seq.int(0L, by = n, length.out = R), rep.int(n, R)), n * R), n)
   # Only the rows near the top of a column can exceed in a resample: a row
   # with at least max(ks) draws above it has rank at most n - max(ks).  So
   # each column is ranked within a window of its top ranks (whole groups
@@ -656,20 +659,23 @@ resampled_grads_block <- function(data, plan, ks, a, R) {
   W <- W[cand, , drop = FALSE]
   u <- -1 / log(1 - ks / n)
   mx <- pmax(fr[[1L]], fr[[2L]])
+  # Each drawn row once, weighted by its number of draws.
   at <- which(W > 0L & mx > min(u))
-  at <- rep.int(at, W[at])                               # each row as often as drawn
   b <- (at - 1L) %/% C + 1L
   o <- order(b, -mx[at], method = "radix")
-  at <- at[o]; b <- b[o]; mx <- mx[at]
+  at <- at[o]; b <- b[o]; mx <- mx[at]; w <- W[at]
   K <- length(ks)
-  m <- vapply(u, function(v) tabulate(b[mx > v], R), numeric(R))   # R x K
+  m <- vapply(u, function(v) tabulate(b[mx > v], R), numeric(R))   # R x K, distinct rows
   first <- c(0L, cumsum(tabulate(b, R)))[seq_len(R)]             # each resample's offset
+  # The draws in each tail: a difference of the cumulative weights.
+  cw <- c(0, cumsum(w))
+  drawn <- matrix(cw[first + m + 1L] - cw[first + 1L], R)
   pos <- sequence(as.vector(t(m)), from = rep(first + 1L, each = K))
   pair <- rep.int(seq_len(R * K), as.vector(t(m)))
   uu <- rep(u, R)[pair]
   x <- fr[[1L]][at[pos]]; y <- fr[[2L]][at[pos]]
   st <- group_tails(pmax(x, uu), pmax(y, uu), x > uu, y > uu, pair, rep(u, R),
-                    n - as.vector(t(m)))
+                    n - as.vector(t(drawn)), w[pos])
   matrix(pair_loglik(st, rep(a, R), value = FALSE)$grad, K)
 }
 # The window's length for a largest k: the draws in it are about Poisson
