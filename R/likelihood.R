@@ -86,7 +86,10 @@ stack_tails <- function(tl) {
   m <- vapply(tl, function(t) length(t$x), 0L)
   u <- vapply(tl, `[[`, 0, "u")
   x <- cat_of("x"); y <- cat_of("y"); cx <- cat_of("cx"); cy <- cat_of("cy")
-  group_tails(x, y, cx, cy, rep.int(seq_along(tl), m), u, n - m)
+  # Tails of a resample weight their rows by the draws (resample_tails).
+  w <- if (!is.null(tl[[1L]]$w)) cat_of("w")
+  drawn <- if (is.null(w)) m else vapply(tl, function(t) sum(t$w), 0)
+  group_tails(x, y, cx, cy, rep.int(seq_along(tl), m), u, n - drawn, w)
 }
 
 # With w, row r stands for w[r] equal rows (a row drawn w times).
@@ -256,30 +259,51 @@ resample_plan <- function(data) {
   })
 }
 
-# Each row's unit Frechet value in the resample w (any value where w = 0).
-resample_frechet <- function(pl, w) {
-  ce <- cumsum(w[pl$o])[pl$end]
-  rk <- ce - (diff(c(0, ce)) - 1) / 2
-  r <- numeric(length(w))
-  r[pl$o] <- rk[pl$gid]
-  -1 / log(r / (length(w) + 1))
+# The rows of site plan pl drawn in the resample w whose unit Frechet
+# value exceeds u = -1/log(1 - k/n), and those values.  A row with at
+# least k draws above it has rank at most n - k and stays below u, so
+# only a window of the top ranks (whole groups of ties) holding k draws
+# is ranked, else all rows.
+resample_top <- function(pl, w, k, u) {
+  n <- length(w)
+  p0 <- max(1L, n - lik_window(k) + 1L)
+  g0 <- pl$gid[p0]
+  p0 <- if (g0 == 1L) 1L else pl$end[g0 - 1L] + 1L
+  ww <- w[pl$o[p0:n]]
+  if (p0 > 1L && sum(ww) < k) { p0 <- 1L; g0 <- 1L; ww <- w[pl$o] }
+  D <- sum(ww)
+  ce <- cumsum(ww)[pl$end[g0:length(pl$end)] - p0 + 1L]
+  rk <- (n - D) + ce - (diff(c(0L, ce)) - 1) / 2          # the draws below the window first
+  v <- (-1 / log(rk / (n + 1)))[pl$gid[p0:n] - g0 + 1L]
+  keep <- ww > 0L & v > u
+  list(row = pl$o[p0:n][keep], x = v[keep])
 }
 
 # The stacked tails of the pairs (i, j) in the resample w: each drawn row
-# of a tail as often as it was drawn.
+# of a tail once, weighted by its number of draws.  A pair's rows are
+# those above u at site i, then those above u at j alone, in row order.
 resample_tails <- function(plan, w, i, j, k) {
-  n <- length(w)
+  n <- length(w); P <- length(i)
   u <- -1 / log(1 - k / n)
+  # Each site's values above u; the rest are censored at u and stay 0.
   fr <- matrix(0, n, length(plan))
-  for (s in unique(c(i, j))) fr[, s] <- resample_frechet(plan[[s]], w)
-  fr[w == 0L, ] <- 0                                       # rows not drawn never exceed
-  top <- lapply(seq_along(plan), function(s) which(fr[, s] > u))
-  stack_tails(lapply(seq_along(i), function(p) {
-    ti <- top[[j[p]]]
-    ex <- c(top[[i[p]]], ti[fr[ti, i[p]] <= u])
-    rows <- rep.int(ex, w[ex])
-    tail_of_pair(fr[rows, i[p]], fr[rows, j[p]], n, k)
-  }))
+  top <- vector("list", length(plan))
+  for (s in unique(c(i, j))) {
+    t <- resample_top(plan[[s]], w, k, u)
+    fr[t$row, s] <- t$x
+    top[[s]] <- sort(t$row)
+  }
+  len <- lengths(top)
+  ra <- unlist(top[i], use.names = FALSE); pa <- rep.int(seq_len(P), len[i])
+  rb <- unlist(top[j], use.names = FALSE); pb <- rep.int(seq_len(P), len[j])
+  alone <- fr[cbind(rb, i[pb])] <= u
+  rb <- rb[alone]; pb <- pb[alone]
+  pair <- c(pa, pb); o <- order(pair, method = "radix")     # stable: i's rows first
+  pair <- pair[o]; row <- c(ra, rb)[o]
+  x <- fr[cbind(row, i[pair])]; y <- fr[cbind(row, j[pair])]
+  wr <- w[row]
+  drawn <- diff(c(0, cumsum(wr))[c(0L, cumsum(tabulate(pair, P))) + 1L])
+  group_tails(pmax(x, u), pmax(y, u), x > u, y > u, pair, rep(u, P), n - drawn, wr)
 }
 
 # The Hessian of a function with gradient grad_fn, by central differences.

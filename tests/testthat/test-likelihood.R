@@ -117,6 +117,27 @@ test_that("with gaps a pair's tail is that of its joint rows", {
   expect_identical(merovane:::pair_tails(z[1:160, ], 1L, 2L, 30L, "expected")[[1]]$n, NA_integer_)
 })
 
+test_that("a resample's tails ranked within a window of the top ranks are those of the drawn rows", {
+  set.seed(408)
+  z <- rhr(600, abs(outer(1:3, 1:3, "-")))
+  lo <- order(z[, 1])[1:400]
+  cases <- list(
+    # a group of ties at the top of site 1 that the window must take whole
+    "ties at the top" = list(z = cbind(pmin(round(z[, 1]), 8), z[, 2], round(z[, 3], 1)),
+                             draw = sample.int(600, 600, replace = TRUE)),
+    # no draw in site 1's window: its rows are ranked in full
+    "window short of k draws" = list(z = z, draw = lo[sample.int(400, 600, replace = TRUE)]))
+  i <- c(1L, 1L, 2L); j <- c(2L, 3L, 3L); a <- c(0.7, 1.5, 1.1)
+  for (nm in names(cases)) {
+    cs <- cases[[nm]]
+    ref <- merovane:::stack_tails(merovane:::pair_tails(cs$z[cs$draw, ], i, j, 40L, "expected"))
+    got <- merovane:::resample_tails(merovane:::resample_plan(cs$z), tabulate(cs$draw, 600), i, j, 40L)
+    expect_identical(got$below, ref$below, label = nm)
+    expect_equal(merovane:::pair_loglik(got, a), merovane:::pair_loglik(ref, a), tolerance = 1e-12,
+                 label = nm)
+  }
+})
+
 test_that("a resample's tails from the counts of draws are those of the drawn rows", {
   set.seed(406)
   z <- rhr(1500, abs(outer(1:3, 1:3, "-")))
