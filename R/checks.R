@@ -424,9 +424,15 @@ check_graph <- function(graph, d, nm, name = "graph") {
   if (length(dup))
     stop_arg(arg, " has repeated edges: edge ", dup[1L], " repeats ", e[dup[1L], 1L], "-",
              e[dup[1L], 2L])
-  if (!igraph::is_connected(edge_graph(e, d)))
-    stop_arg(arg, " must be connected: its ", nrow(e), " edges leave ",
-             igraph::components(edge_graph(e, d))$no, " components")
+  if (!igraph::is_connected(edge_graph(e, d))) {
+    # A tree's d - 1 distinct edges that leave its d vertices apart close
+    # a cycle.
+    nc <- igraph::components(edge_graph(e, d))$no
+    if (name == "tree")
+      stop_arg(arg, " must be a tree, but its edges close a cycle: its ", nrow(e), " edges on ", d,
+               " vertices leave ", nc, " components")
+    stop_arg(arg, " must be connected: its ", nrow(e), " edges leave ", nc, " components")
+  }
   e[order(e[, 1L], e[, 2L]), , drop = FALSE]
 }
 

@@ -195,6 +195,9 @@ test_that("bad arguments give one clear error naming the argument", {
          "`tree` must have d - 1 = 3 edges for its 4 vertices, not 4"),
     list(quote(rhrtree(10, cbind(c(1, 2, 1), c(2, 1, 4)), rep(1, 3))),
          "`tree` has repeated edges: edge 2 repeats 1-2"),
+    # 3 edges make d = 4; the triangle leaves vertex 4 alone
+    list(quote(rhrtree(10, rbind(c(1, 2), c(2, 3), c(3, 1)), c(1, 1, 1))),
+         "`tree` must be a tree, but its edges close a cycle: its 3 edges on 4 vertices leave 2 components"),
     list(quote(rhrtree(10, cbind(1:3, 2:4), c(1, -1, 1))),
          "`Gamma` must be 3 finite non-negative numbers, one per edge of `tree`, not 1, -1, 1 (3 values)"),
     list(quote(rhrtree(3, matrix(0, 0, 2), numeric(0))),
