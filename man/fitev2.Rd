@@ -130,6 +130,10 @@ rev2(n, model = "log", par, nu = 4)
   of \eqn{\sqrt{k}(\hat\ell - \ell)}{sqrt(k) (lhat - l)} (Einmahl, Krajina and Segers, 2008),
   the covariance of its integrals computed on a 24 by 24 grid; for the
   asymmetric logistic the sandwich \eqn{(J'J)^{-1}J'SJ(J'J)^{-1}/k}{(J'J)^-1 J' S J (J'J)^-1 / k}.
+  For \code{model = "smith"} the estimate of a is \code{fitsmith2()}'s, and
+  its standard error is the same limit computed another way
+  (\code{fitsmith2()} has \eqn{\sigma(a)/\sqrt{k}}{sigma(a)/sqrt(k)} in closed form,
+  here the grid), so the two can differ slightly.
   A parameter at a bound of its range (asy = 1, say) gets no standard
   error and counts as known for the others. Near independence the
   asymmetric logistic's \code{dep} is barely identified (with
