@@ -403,13 +403,29 @@ br_J <- function(dist, smooth) function(par) {
   cbind(-a * s / 2, if (is.null(smooth)) a * (log(dist) - par[1L]) / 2)
 }
 
-# A moment fit refitted by the likelihood, with the user's call.
+# A moment fit refitted by the likelihood, with the user's call.  The
+# likelihood estimate of a field is checked against the region itself
+# (lik_start keeps the moment fit's own verdict out).
 lik_refit <- function(fit, call) {
   out <- switch(class(fit)[1L], fitsmith = lik_smith(fit), fitbr = lik_br(fit),
                 fithr = lik_hr(fit), fithr_graph = lik_hr_graph(fit),
                 fitsmith2 = lik_smith2(fit))
+  if (isTRUE(out$boundary)) {
+    if (inherits(out, "fitbr"))
+      boundary_warning(br_boundary(out$lik$par, out$pairs$dist, out$smooth.fixed), "(range, smooth)")
+    else boundary_warning("a between 1e-3 and 1e3 at the pairs' distances", "Sigma")
+  }
   out$call <- call
   out
+}
+
+# The moment fit that a likelihood fit starts from, without its warning
+# that it sits on the boundary: the start may sit there and the maximum
+# not, or the other way round.
+lik_start <- function(expr) {
+  withCallingHandlers(expr, warning = function(w) {
+    if (startsWith(conditionMessage(w), boundary_warning_start)) invokeRestart("muffleWarning")
+  })
 }
 
 lik_field_tails <- function(fit) {

@@ -342,3 +342,40 @@ test_that("with k chosen the sandwich serves every third k and the chosen k, the
   expect_equal(f1$se[f1$k == kc], h1$se, tolerance = 1e-10)
   expect_output(print(summary(f, R = 0)), "at every third k")
 })
+
+test_that("a likelihood field fit warns that it sits on the boundary when its own estimate does, not its moment start", {
+  co <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
+  warnings_of <- function(expr) {
+    w <- character()
+    val <- withCallingHandlers(expr, warning = function(c) {
+      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+    })
+    list(value = val, boundary = grep("sits on the boundary", w, value = TRUE))
+  }
+  at2 <- function(f) abs(coef(f)[["smooth"]] - 2) < 1e-6 * 1.98
+  end2 <- paste0("the estimate sits on the boundary of the parameter region (smooth = 2, the upper ",
+                 "end of its range 0.02..2: the Smith field's variogram): (range, smooth) is not ",
+                 "identified by these data")
+  # Seed 3: the moment start inside, the likelihood at smooth = 2; seed 5
+  # the other way round.
+  for (cs in list(list(seed = 3, lik = TRUE), list(seed = 5, lik = FALSE))) {
+    set.seed(cs$seed)
+    z <- rsmith(200, co, diag(2))
+    m <- warnings_of(fitbr(z, co, k = 20))
+    l <- warnings_of(fitbr(z, co, k = 20, method = "likelihood"))
+    expect_identical(c(at2(m$value), at2(l$value)), c(!cs$lik, cs$lik), info = cs$seed)
+    expect_identical(l$boundary, if (cs$lik) end2 else character(), info = cs$seed)
+  }
+  # Identical records at every site: the likelihood takes Sigma to its
+  # end (the pairs' a below 1e-3), the moment fit stops inside.
+  set.seed(1)
+  x <- 1 / -log(runif(400))
+  z <- cbind(x, x, x, x)
+  m <- warnings_of(fitsmith(z, co, k = 40))
+  l <- warnings_of(fitsmith(z, co, k = 40, method = "likelihood"))
+  expect_true(min(m$value$pairs$a) > 1e-3 && max(l$value$pairs$a) < 1e-3)
+  expect_identical(m$boundary, character())
+  expect_identical(l$boundary, paste0("the estimate sits on the boundary of the parameter region ",
+                                      "(a between 1e-3 and 1e3 at the pairs' distances): Sigma is ",
+                                      "not identified by these data"))
+})
