@@ -720,6 +720,9 @@ print.likfit <- function(x, digits = 4L, ...) {
       ", k = ", x$k, ")\n", sep = "")
   if (inherits(x, "fithr")) print(x$Gamma, digits = digits) else print(coef(x), digits = digits)
   cat("composite log-likelihood ", format(x$loglik, digits = 8L), "\n", sep = "")
+  # The pairs and k are the moment fit's: its lines on them hold here too.
+  pair_k_line(x)
+  chosen_k_line(x)
   invisible(x)
 }
 

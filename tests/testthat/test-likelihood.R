@@ -379,3 +379,29 @@ test_that("a likelihood field fit warns that it sits on the boundary when its ow
                                       "(a between 1e-3 and 1e3 at the pairs' distances): Sigma is ",
                                       "not identified by these data"))
 })
+
+test_that("the print of a likelihood field fit says how k was set, as the moment fit's does", {
+  co <- cbind(c(0, 1, 0, 1.5, 2, 0.5), c(0, 0, 1, 1, 2, 2))
+  set.seed(7)
+  z <- rsmith(400, co, diag(2))
+  zg <- z
+  zg[sample(400, 100), 2] <- NA
+  fits <- list(fitsmith = function(z, ...) fitsmith(z, co, ...),
+               fitbr = function(z, ...) fitbr(z, co, smooth = 1, ...),
+               fithr = function(z, ...) fithr(z, ...))
+  k_lines <- function(f) grep("^(k = .* chosen|gaps:)", capture.output(print(f)), value = TRUE)
+  for (nm in names(fits)) {
+    fit <- function(...) suppressMessages(fits[[nm]](...))
+    # k chosen on complete records; k = 40 with a quarter of site 2 missing.
+    m <- fit(z); l <- fit(z, method = "likelihood")
+    expect_identical(l$k, m$k, info = nm)
+    expect_identical(k_lines(l), paste0("k = ", m$k, " chosen by the estimated MSE over ",
+                                        length(m$path$k), " values of k from ", min(m$path$k),
+                                        " to ", max(m$path$k)), info = nm)
+    m <- fit(zg, k = 40); l <- fit(zg, k = 40, method = "likelihood")
+    joint <- colSums(!is.na(zg[, m$pairs$i]) & !is.na(zg[, m$pairs$j]))
+    expect_identical(k_lines(l), paste0("gaps: each pair's k is k/n = 0.1 of its joint rows (k from ",
+                                        min(round(joint / 10)), " to 40)"), info = nm)
+    expect_identical(k_lines(l), k_lines(m), info = nm)
+  }
+})
