@@ -700,6 +700,9 @@ lik_window <- function(k) as.integer(ceiling(k + 8 * sqrt(k) + 20))
 # Methods of the likelihood fits: the sandwich covariance, and bootstrap
 # intervals of the likelihood estimate itself.
 vcov.likfit <- function(object, R = 200L, ...) {
+  refuse_boot(...names(), paste0("vcov() of a likelihood fit: it is the sandwich, from `R` ",
+                                 "resamples of the scores; the covariance of kept replicates ",
+                                 "is cov(attr(boot, \"replicates\"))"))
   V <- lik_vcov(object, check_boot(0.95, R))
   # A smoothness held fixed has variance 0: the matrix has coef()'s
   # rows and columns, as the moment fit's bootstrap gives it.

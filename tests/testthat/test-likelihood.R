@@ -428,3 +428,23 @@ test_that("fitsmith2 by likelihood gives no se where a is held at an end of its 
     }
   }
 })
+
+test_that("vcov() of a likelihood fit refuses a kept bootstrap instead of dropping it for the sandwich", {
+  co <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
+  set.seed(1)
+  z <- rsmith(300, co, diag(2))
+  fits <- list(fitsmith = function(...) fitsmith(z, co, k = 40, ...),
+               fitbr = function(...) fitbr(z, co, k = 40, smooth = 1, ...),
+               fithr = function(...) fithr(z, k = 40, ...),
+               tree = function(...) fithr(z, k = 40, graph = "tree", ...))
+  for (nm in names(fits)) {
+    f <- suppressMessages(fits[[nm]](method = "likelihood"))
+    ci <- suppressWarnings(confint(f, R = 5))
+    expect_error(vcov(f, boot = ci), "`boot` is not taken by vcov() of a likelihood fit",
+                 fixed = TRUE, info = nm)
+    # Without `boot`, the sandwich with coef()'s names.
+    set.seed(2); v <- vcov(f, R = 10)
+    expect_identical(dimnames(v), list(names(coef(f)), names(coef(f))), info = nm)
+    expect_true(all(is.finite(diag(v)) & diag(v) >= 0), info = nm)
+  }
+})
