@@ -385,16 +385,21 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
   fit
 }
 
+# How far the projection onto valid variograms moved the pairwise Gamma.
+projection_line <- function(x) {
+  if (x$moved <= 1e-8) return(invisible())
+  m <- abs(x$pairs$moved.se)
+  norm <- if (is.null(x$projection)) "weighted" else x$projection
+  cat("projected onto valid variograms (", norm_words[[norm]], "): ", sum(m > 1), " of ",
+      length(m), " entries moved by more than 1 se, the largest by ",
+      format(max(m), digits = 2), " se\n", sep = "")
+}
+
 print.fithr <- function(x, digits = 4L, ...) {
   cat("Huesler-Reiss model for ", ncol(x$data), " variables, pairwise moment estimate of the ",
       "variogram Gamma\nfrom ", x$n, " observations, k = ", x$k, "\n", sep = "")
   print(x$Gamma, digits = digits)
-  if (x$moved > 1e-8) {
-    m <- abs(x$pairs$moved.se)
-    cat("projected onto valid variograms (", norm_words[[x$projection]], "): ", sum(m > 1), " of ",
-        length(m), " entries moved by more than 1 se, the largest by ",
-        format(max(m), digits = 2), " se\n", sep = "")
-  }
+  projection_line(x)
   pair_k_line(x)
   chosen_k_line(x)
   field_bias_line(x)

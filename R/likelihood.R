@@ -728,6 +728,7 @@ print.likfit <- function(x, digits = 4L, ...) {
       ", k = ", x$k, ")\n", sep = "")
   if (inherits(x, "fithr")) print(x$Gamma, digits = digits) else print(coef(x), digits = digits)
   cat("composite log-likelihood ", format(x$loglik, digits = 8L), "\n", sep = "")
+  if (inherits(x, "fithr")) projection_line(x)
   # The pairs and k are the moment fit's: its lines on them hold here too.
   pair_k_line(x)
   chosen_k_line(x)

@@ -448,3 +448,21 @@ test_that("vcov() of a likelihood fit refuses a kept bootstrap instead of droppi
     expect_true(all(is.finite(diag(v)) & diag(v) >= 0), info = nm)
   }
 })
+
+test_that("the print of a likelihood fithr fit says how far the projection moved Gamma, as the moment fit's does", {
+  co <- cbind(c(0, 1, 0, 1.5, 2, 0.5), c(0, 0, 1, 1, 2, 2))
+  set.seed(7)
+  z <- rsmith(400, co, diag(2))
+  words <- c(weighted = "weighted by each entry's precision", frobenius = "in the Frobenius norm")
+  for (pr in names(words)) {
+    f <- suppressMessages(fithr(z, k = 40, projection = pr, method = "likelihood"))
+    # The shift of each entry in its se, from the matrices before and after.
+    ij <- cbind(f$pairs$i, f$pairs$j)
+    m <- abs((f$Gamma[ij] - f$Gamma.pairwise[ij]) / f$pairs$se)
+    expect_gt(max(m), 0)
+    line <- grep("^projected onto", capture.output(print(f)), value = TRUE)
+    expect_identical(line, paste0("projected onto valid variograms (", words[[pr]], "): ",
+                                  sum(m > 1), " of 15 entries moved by more than 1 se, the largest by ",
+                                  format(max(m), digits = 2), " se"), info = pr)
+  }
+})
