@@ -253,11 +253,12 @@ hr_se <- function(raw, sp, pk) {
 }
 
 # Which entries the projection moved, in standard errors of each.
+moved_message_start <- "the pairwise Gamma was not conditionally negative definite"
 moved_message <- function(shift, sp, nm, projection) {
   lab <- if (is.null(nm)) paste0("G[", sp$i, ",", sp$j, "]")
          else paste0("G[", nm[sp$i], ",", nm[sp$j], "]")
   big <- order(-abs(shift))[seq_len(min(3L, sum(abs(shift) > 1)))]
-  paste0("the pairwise Gamma was not conditionally negative definite: the projection onto ",
+  paste0(moved_message_start, ": the projection onto ",
          "valid variograms, ", norm_words[[projection]], ", moved ", sum(abs(shift) > 1),
          " of ", length(shift), " entries by more than their standard error",
          if (length(big)) paste0(" (", paste0(lab[big], " by ", format(shift[big], digits = 2),
@@ -298,8 +299,8 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
                   graph = NULL, u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1) {
   bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
-    return(lik_refit(fithr(data, k, ties.method, cores, cl, projection, graph = graph, u = u),
-                     match.call()))
+    return(lik_refit(lik_start(fithr(data, k, ties.method, cores, cl, projection, graph = graph,
+                                     u = u)), match.call()))
   projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
   k <- check_k_u(k, u, nrow(check_field_data(data)))
   if (bias != "none") {

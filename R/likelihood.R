@@ -404,12 +404,16 @@ br_J <- function(dist, smooth) function(par) {
 }
 
 # A moment fit refitted by the likelihood, with the user's call.  The
-# likelihood estimate of a field is checked against the region itself
-# (lik_start keeps the moment fit's own verdict out).
+# likelihood estimate of a field is checked against the region, and
+# fithr's says how far its projection moved it (lik_start keeps the
+# moment fit's own verdicts out).
 lik_refit <- function(fit, call) {
   out <- switch(class(fit)[1L], fitsmith = lik_smith(fit), fitbr = lik_br(fit),
                 fithr = lik_hr(fit), fithr_graph = lik_hr_graph(fit),
                 fitsmith2 = lik_smith2(fit))
+  if (identical(class(fit)[1L], "fithr") && out$moved > 1e-8)
+    message(moved_message(out$pairs$moved.se, out$pairs, rownames(out$Gamma),
+                          if (is.null(out$projection)) "weighted" else out$projection))
   if (isTRUE(out$boundary)) {
     if (inherits(out, "fitbr"))
       boundary_warning(br_boundary(out$lik$par, out$pairs$dist, out$smooth.fixed), "(range, smooth)")
@@ -420,11 +424,13 @@ lik_refit <- function(fit, call) {
 }
 
 # The moment fit that a likelihood fit starts from, without its warning
-# that it sits on the boundary: the start may sit there and the maximum
-# not, or the other way round.
+# that it sits on the boundary (the start may sit there and the maximum
+# not, or the other way round) and its message on the projection.
 lik_start <- function(expr) {
   withCallingHandlers(expr, warning = function(w) {
     if (startsWith(conditionMessage(w), boundary_warning_start)) invokeRestart("muffleWarning")
+  }, message = function(m) {
+    if (startsWith(conditionMessage(m), moved_message_start)) invokeRestart("muffleMessage")
   })
 }
 

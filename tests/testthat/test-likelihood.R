@@ -466,3 +466,30 @@ test_that("the print of a likelihood fithr fit says how far the projection moved
                                   format(max(m), digits = 2), " se"), info = pr)
   }
 })
+
+test_that("a likelihood fithr fit's message on the projection is about its own Gamma, once", {
+  co <- cbind(c(0, 1, 0, 1.5, 2, 0.5), c(0, 0, 1, 1, 2, 2))
+  set.seed(7)
+  z <- rsmith(400, co, diag(2))
+  words <- c(weighted = "weighted by each entry's precision", frobenius = "in the Frobenius norm")
+  messages_of <- function(expr) {
+    m <- character()
+    val <- withCallingHandlers(expr, message = function(c) {
+      m <<- c(m, conditionMessage(c)); invokeRestart("muffleMessage")
+    })
+    list(value = val, messages = sub("\n$", "", m))
+  }
+  for (pr in names(words)) {
+    mo <- messages_of(fithr(z, k = 40, projection = pr))
+    li <- messages_of(fithr(z, k = 40, projection = pr, method = "likelihood"))
+    f <- li$value
+    ij <- cbind(f$pairs$i, f$pairs$j)
+    s <- (f$Gamma[ij] - f$Gamma.pairwise[ij]) / f$pairs$se
+    expect_true(all(abs(s) <= 1), info = pr)           # no entry named in this design
+    expect_identical(li$messages, paste0(
+      "the pairwise Gamma was not conditionally negative definite: the projection onto valid ",
+      "variograms, ", words[[pr]], ", moved 0 of 15 entries by more than their standard error; ",
+      "the largest move within one se is ", format(max(abs(s)), digits = 2), " se"), info = pr)
+    expect_false(identical(li$messages, mo$messages), info = pr)
+  }
+})
