@@ -87,13 +87,10 @@
   \eqn{\Gamma_{ij}}{Gamma_ij}, before the projection.  \code{vcov} computes
   them on demand (a kept bootstrap, \code{boot}, is refused there: the
   sandwich is no covariance of replicates); \code{fitsmith2} stores them as
-  \code{se}, from 50 resamples, and \code{NA} at a \eqn{k}{k} whose
-  \eqn{a}{a} is held at an end of its range (\eqn{10^{-3}}{1e-3} or 12,
-  complete dependence or independence), as the moment fit's at
-  \eqn{a = \infty}{a = Inf}.  With \eqn{k}{k} chosen these serve every third
+  \code{se}, from 50 resamples.  With \eqn{k}{k} chosen these serve every third
   \eqn{k}{k} of the path, its ends, the chosen \eqn{k}{k} and each
-  \eqn{k}{k} whose \eqn{a}{a} is at an end of its range (the draws of a fit
-  at those \eqn{k}{k}, so that the se there is that fit's); at the other
+  \eqn{k}{k} whose \eqn{a}{a} is at an end of its range (the se there is
+  that of the fit at those \eqn{k}{k}, from the same draws); at the other
   \eqn{k}{k} the se is the inverse information's,
   \eqn{(-H)^{-1/2}}{(-H)^(-1/2)}, times the ratio of the sandwich's to it
   interpolated linearly in \eqn{\log k}{log k}.  \code{confint} gives bootstrap intervals of the likelihood
