@@ -74,8 +74,8 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
                   bias = c("none", "corrected", "aggregated"), rho = -1) {
   bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
-    return(lik_refit(fitbr(data, coord, k, pairs, maxdist, smooth, ties.method, cores, cl,
-                           u = u), match.call()))
+    return(lik_refit(lik_start(fitbr(data, coord, k, pairs, maxdist, smooth, ties.method, cores,
+                                     cl, u = u)), match.call()))
   if (!is.null(smooth))
     check_scalar(smooth, "smooth", 0, 2, lo_open = TRUE, rule = "NULL or a single number in (0, 2]")
   k <- check_k_u(k, u, nrow(check_field_data(data)))

@@ -253,11 +253,12 @@ hr_se <- function(raw, sp, pk) {
 }
 
 # Which entries the projection moved, in standard errors of each.
+moved_message_start <- "the pairwise Gamma was not conditionally negative definite"
 moved_message <- function(shift, sp, nm, projection) {
   lab <- if (is.null(nm)) paste0("G[", sp$i, ",", sp$j, "]")
          else paste0("G[", nm[sp$i], ",", nm[sp$j], "]")
   big <- order(-abs(shift))[seq_len(min(3L, sum(abs(shift) > 1)))]
-  paste0("the pairwise Gamma was not conditionally negative definite: the projection onto ",
+  paste0(moved_message_start, ": the projection onto ",
          "valid variograms, ", norm_words[[projection]], ", moved ", sum(abs(shift) > 1),
          " of ", length(shift), " entries by more than their standard error",
          if (length(big)) paste0(" (", paste0(lab[big], " by ", format(shift[big], digits = 2),
@@ -298,8 +299,8 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
                   graph = NULL, u = NULL, bias = c("none", "corrected", "aggregated"), rho = -1) {
   bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
-    return(lik_refit(fithr(data, k, ties.method, cores, cl, projection, graph = graph, u = u),
-                     match.call()))
+    return(lik_refit(lik_start(fithr(data, k, ties.method, cores, cl, projection, graph = graph,
+                                     u = u)), match.call()))
   projection <- check_choice(projection, "projection", c("weighted", "frobenius"))
   k <- check_k_u(k, u, nrow(check_field_data(data)))
   if (bias != "none") {
@@ -385,16 +386,21 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
   fit
 }
 
+# How far the projection onto valid variograms moved the pairwise Gamma.
+projection_line <- function(x) {
+  if (x$moved <= 1e-8) return(invisible())
+  m <- abs(x$pairs$moved.se)
+  norm <- if (is.null(x$projection)) "weighted" else x$projection
+  cat("projected onto valid variograms (", norm_words[[norm]], "): ", sum(m > 1), " of ",
+      length(m), " entries moved by more than 1 se, the largest by ",
+      format(max(m), digits = 2), " se\n", sep = "")
+}
+
 print.fithr <- function(x, digits = 4L, ...) {
   cat("Huesler-Reiss model for ", ncol(x$data), " variables, pairwise moment estimate of the ",
       "variogram Gamma\nfrom ", x$n, " observations, k = ", x$k, "\n", sep = "")
   print(x$Gamma, digits = digits)
-  if (x$moved > 1e-8) {
-    m <- abs(x$pairs$moved.se)
-    cat("projected onto valid variograms (", norm_words[[x$projection]], "): ", sum(m > 1), " of ",
-        length(m), " entries moved by more than 1 se, the largest by ",
-        format(max(m), digits = 2), " se\n", sep = "")
-  }
+  projection_line(x)
   pair_k_line(x)
   chosen_k_line(x)
   field_bias_line(x)

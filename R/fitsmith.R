@@ -112,8 +112,8 @@ fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
                      bias = c("none", "corrected", "aggregated"), rho = -1) {
   bias <- check_bias(bias, rho, method)
   if (check_method(method) == "likelihood")
-    return(lik_refit(fitsmith(data, coord, k, pairs, maxdist, ties.method, cores, cl, u = u),
-                     match.call()))
+    return(lik_refit(lik_start(fitsmith(data, coord, k, pairs, maxdist, ties.method, cores, cl,
+                                        u = u)), match.call()))
   k <- check_k_u(k, u, nrow(check_field_data(data)))
   if (bias != "none") check_bias_n(nrow(check_field_data(data)))
   if (is.null(k)) {

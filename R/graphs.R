@@ -277,6 +277,8 @@ boot_graph <- function(object, R, cl, learn = object$learned, check = FALSE) {
 # Bootstrap intervals of the edges' Gamma, the graph held fixed.
 confint.fithr_graph <- function(object, parm = NULL, level = 0.95, R = 200L,
                                 type = c("perc", "basic", "norm"), cl = NULL, ...) {
+  refuse_boot(...names(), paste0("confint() of a moment graph fit, which draws its replicates afresh ",
+                                 "(a likelihood graph fit's confint() and summary() take it)"))
   est <- coef(object)
   parm <- check_parm(parm, est)
   type <- check_ci_type(type, choices = boot_types)
@@ -289,6 +291,8 @@ confint.fithr_graph <- function(object, parm = NULL, level = 0.95, R = 200L,
 # The bootstrap covariance of the edges' Gamma, from the replicates
 # confint() would draw.
 vcov.fithr_graph <- function(object, R = 200L, cl = NULL, ...) {
+  refuse_boot(...names(), paste0("vcov() of a moment graph fit, which draws its replicates afresh ",
+                                 "(a likelihood graph fit's confint() and summary() take it)"))
   est <- coef(object)
   b <- boot_graph(object, check_boot(0.95, R), cl)
   boot_vcov(list(t = b$t[, seq_along(est), drop = FALSE]), est)
@@ -298,6 +302,8 @@ vcov.fithr_graph <- function(object, R = 200L, cl = NULL, ...) {
 # the graph held fixed, and for a learned tree how often each edge is
 # learned again from the same samples.
 summary.fithr_graph <- function(object, R = 200L, cl = NULL, ...) {
+  refuse_boot(...names(), paste0("summary() of a moment graph fit, which draws its replicates afresh ",
+                                 "(a likelihood graph fit's confint() and summary() take it)"))
   b <- boot_graph(object, check_boot(0.95, R), cl)
   summary_graph(object, b, if (object$learned) "moment")
 }

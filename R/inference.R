@@ -418,6 +418,12 @@ boot_order_R <- function(level) {
 # The bootstrap of a field fit: run(object, R, cl), or the one kept by an
 # earlier confint() of the same fit (its attribute "boot"), so that
 # summary(), vcov() and confint() need not resample again.
+# A `boot` given to a method that draws its replicates afresh would fall
+# into `...` unseen: refused by name.
+refuse_boot <- function(dots, what) {
+  if ("boot" %in% dots) stop_arg("`boot` is not taken by ", what)
+}
+
 field_boot <- function(object, boot, R, cl, run) {
   if (is.null(boot)) return(run(object, R, cl))
   b <- if (inherits(boot, "boot")) boot else attr(boot, "boot")

@@ -430,13 +430,35 @@ br_J <- function(dist, smooth) function(par) {
   cbind(-a * s / 2, if (is.null(smooth)) a * (log(dist) - par[1L]) / 2)
 }
 
-# A moment fit refitted by the likelihood, with the user's call.
+# A moment fit refitted by the likelihood, with the user's call.  The
+# likelihood estimate of a field is checked against the region, and
+# fithr's says how far its projection moved it (lik_start keeps the
+# moment fit's own verdicts out).
 lik_refit <- function(fit, call) {
   out <- switch(class(fit)[1L], fitsmith = lik_smith(fit), fitbr = lik_br(fit),
                 fithr = lik_hr(fit), fithr_graph = lik_hr_graph(fit),
                 fitsmith2 = lik_smith2(fit))
+  if (identical(class(fit)[1L], "fithr") && out$moved > 1e-8)
+    message(moved_message(out$pairs$moved.se, out$pairs, rownames(out$Gamma),
+                          if (is.null(out$projection)) "weighted" else out$projection))
+  if (isTRUE(out$boundary)) {
+    if (inherits(out, "fitbr"))
+      boundary_warning(br_boundary(out$lik$par, out$pairs$dist, out$smooth.fixed), "(range, smooth)")
+    else boundary_warning("a between 1e-3 and 1e3 at the pairs' distances", "Sigma")
+  }
   out$call <- call
   out
+}
+
+# The moment fit that a likelihood fit starts from, without its warning
+# that it sits on the boundary (the start may sit there and the maximum
+# not, or the other way round) and its message on the projection.
+lik_start <- function(expr) {
+  withCallingHandlers(expr, warning = function(w) {
+    if (startsWith(conditionMessage(w), boundary_warning_start)) invokeRestart("muffleWarning")
+  }, message = function(m) {
+    if (startsWith(conditionMessage(m), moved_message_start)) invokeRestart("muffleMessage")
+  })
 }
 
 lik_field_tails <- function(fit) {
@@ -709,6 +731,9 @@ lik_window <- function(k) as.integer(ceiling(k + 8 * sqrt(k) + 20))
 # Methods of the likelihood fits: the sandwich covariance, and bootstrap
 # intervals of the likelihood estimate itself.
 vcov.likfit <- function(object, R = 200L, ...) {
+  refuse_boot(...names(), paste0("vcov() of a likelihood fit: it is the sandwich, from `R` ",
+                                 "resamples of the scores; the covariance of kept replicates ",
+                                 "is cov(attr(boot, \"replicates\"))"))
   V <- lik_vcov(object, check_boot(0.95, R))
   # A smoothness held fixed has variance 0: the matrix has coef()'s
   # rows and columns, as the moment fit's bootstrap gives it.
@@ -734,6 +759,10 @@ print.likfit <- function(x, digits = 4L, ...) {
       ", k = ", x$k, ")\n", sep = "")
   if (inherits(x, "fithr")) print(x$Gamma, digits = digits) else print(coef(x), digits = digits)
   cat("composite log-likelihood ", format(x$loglik, digits = 8L), "\n", sep = "")
+  if (inherits(x, "fithr")) projection_line(x)
+  # The pairs and k are the moment fit's: its lines on them hold here too.
+  pair_k_line(x)
+  chosen_k_line(x)
   invisible(x)
 }
 

@@ -305,9 +305,13 @@ diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
     warning("nearly every pair looks independent at k = ", k, ": only ", sum(informative),
             " of ", length(informative), " pairs lie clearly below the integral 1 of ",
             "independence, so the data say little about ", what, " beyond a bound", call. = FALSE)
-  if (boundary)
-    warning("the estimate sits on the boundary of the parameter region (", region, "): ",
-            what, " is not identified by these data", call. = FALSE)
+  if (boundary) boundary_warning(region, what)
+}
+
+boundary_warning_start <- "the estimate sits on the boundary of the parameter region ("
+boundary_warning <- function(region, what) {
+  warning(boundary_warning_start, region, "): ", what, " is not identified by these data",
+          call. = FALSE)
 }
 
 # The line of a print that says how each pair's k was set.

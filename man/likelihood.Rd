@@ -85,8 +85,9 @@
   of the observations, each ranked afresh, so that \eqn{K}{K} holds the noise
   of the ranks' margins.  For \code{fithr} they are those of the pairwise
   \eqn{\Gamma_{ij}}{Gamma_ij}, before the projection.  \code{vcov} computes
-  them on demand; \code{fitsmith2} stores them as \code{se}, from 50
-  resamples.  With \eqn{k}{k} chosen these serve every third
+  them on demand (a kept bootstrap, \code{boot}, is refused there: the
+  sandwich is no covariance of replicates); \code{fitsmith2} stores them as
+  \code{se}, from 50 resamples.  With \eqn{k}{k} chosen these serve every third
   \eqn{k}{k} of the path, its ends, the chosen \eqn{k}{k} and each
   \eqn{k}{k} whose \eqn{a}{a} is at an end of its range (the se there is
   that of the fit at those \eqn{k}{k}, from the same draws); at the other

@@ -308,3 +308,22 @@ test_that("the print of a graph fit that chose k says so, as the other field fit
     expect_true(grepl(line, out, fixed = TRUE), label = paste(nm, "print:", out))
   }
 })
+
+test_that("confint, vcov and summary of a moment graph fit refuse a kept bootstrap instead of drawing afresh", {
+  G <- rbind(c(0, 0.5, 1.5), c(0.5, 0, 1), c(1.5, 1, 0))
+  set.seed(1)
+  x <- rhr(400, G)
+  for (graph in list("tree", rbind(c(1, 2), c(2, 3)))) {
+    f <- fithr(x, k = 40, graph = graph)
+    ci <- suppressWarnings(confint(f, R = 5))
+    for (m in list(list("confint()", confint), list("vcov()", vcov), list("summary()", summary)))
+      expect_error(m[[2]](f, boot = ci, R = 5),
+                   paste0("`boot` is not taken by ", m[[1]], " of a moment graph fit"),
+                   fixed = TRUE, info = m[[1]])
+  }
+  # The likelihood graph fit's confint() and summary() reuse it: the same
+  # intervals as the kept ones.
+  l <- fithr(x, k = 40, graph = "tree", method = "likelihood")
+  ci <- suppressWarnings(confint(l, R = 5))
+  expect_identical(unclass(suppressWarnings(confint(l, boot = ci)))[, ], unclass(ci)[, ])
+})

@@ -363,3 +363,131 @@ test_that("with k chosen the sandwich serves every third k and the chosen k, the
   expect_equal(f1$se[f1$k == kc], h1$se, tolerance = 1e-10)
   expect_output(print(summary(f, R = 0)), "at every third k")
 })
+
+test_that("a likelihood field fit warns that it sits on the boundary when its own estimate does, not its moment start", {
+  co <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
+  warnings_of <- function(expr) {
+    w <- character()
+    val <- withCallingHandlers(expr, warning = function(c) {
+      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+    })
+    list(value = val, boundary = grep("sits on the boundary", w, value = TRUE))
+  }
+  at2 <- function(f) abs(coef(f)[["smooth"]] - 2) < 1e-6 * 1.98
+  end2 <- paste0("the estimate sits on the boundary of the parameter region (smooth = 2, the upper ",
+                 "end of its range 0.02..2: the Smith field's variogram): (range, smooth) is not ",
+                 "identified by these data")
+  # Seed 3: the moment start inside, the likelihood at smooth = 2; seed 5
+  # the other way round.
+  for (cs in list(list(seed = 3, lik = TRUE), list(seed = 5, lik = FALSE))) {
+    set.seed(cs$seed)
+    z <- rsmith(200, co, diag(2))
+    m <- warnings_of(fitbr(z, co, k = 20))
+    l <- warnings_of(fitbr(z, co, k = 20, method = "likelihood"))
+    expect_identical(c(at2(m$value), at2(l$value)), c(!cs$lik, cs$lik), info = cs$seed)
+    expect_identical(l$boundary, if (cs$lik) end2 else character(), info = cs$seed)
+  }
+  # Identical records at every site: the likelihood takes Sigma to its
+  # end (the pairs' a below 1e-3), the moment fit stops inside.
+  set.seed(1)
+  x <- 1 / -log(runif(400))
+  z <- cbind(x, x, x, x)
+  m <- warnings_of(fitsmith(z, co, k = 40))
+  l <- warnings_of(fitsmith(z, co, k = 40, method = "likelihood"))
+  expect_true(min(m$value$pairs$a) > 1e-3 && max(l$value$pairs$a) < 1e-3)
+  expect_identical(m$boundary, character())
+  expect_identical(l$boundary, paste0("the estimate sits on the boundary of the parameter region ",
+                                      "(a between 1e-3 and 1e3 at the pairs' distances): Sigma is ",
+                                      "not identified by these data"))
+})
+
+test_that("the print of a likelihood field fit says how k was set, as the moment fit's does", {
+  co <- cbind(c(0, 1, 0, 1.5, 2, 0.5), c(0, 0, 1, 1, 2, 2))
+  set.seed(7)
+  z <- rsmith(400, co, diag(2))
+  zg <- z
+  zg[sample(400, 100), 2] <- NA
+  fits <- list(fitsmith = function(z, ...) fitsmith(z, co, ...),
+               fitbr = function(z, ...) fitbr(z, co, smooth = 1, ...),
+               fithr = function(z, ...) fithr(z, ...))
+  k_lines <- function(f) grep("^(k = .* chosen|gaps:)", capture.output(print(f)), value = TRUE)
+  for (nm in names(fits)) {
+    fit <- function(...) suppressMessages(fits[[nm]](...))
+    # k chosen on complete records; k = 40 with a quarter of site 2 missing.
+    m <- fit(z); l <- fit(z, method = "likelihood")
+    expect_identical(l$k, m$k, info = nm)
+    expect_identical(k_lines(l), paste0("k = ", m$k, " chosen by the estimated MSE over ",
+                                        length(m$path$k), " values of k from ", min(m$path$k),
+                                        " to ", max(m$path$k)), info = nm)
+    m <- fit(zg, k = 40); l <- fit(zg, k = 40, method = "likelihood")
+    joint <- colSums(!is.na(zg[, m$pairs$i]) & !is.na(zg[, m$pairs$j]))
+    expect_identical(k_lines(l), paste0("gaps: each pair's k is k/n = 0.1 of its joint rows (k from ",
+                                        min(round(joint / 10)), " to 40)"), info = nm)
+    expect_identical(k_lines(l), k_lines(m), info = nm)
+  }
+})
+
+test_that("vcov() of a likelihood fit refuses a kept bootstrap instead of dropping it for the sandwich", {
+  co <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
+  set.seed(1)
+  z <- rsmith(300, co, diag(2))
+  fits <- list(fitsmith = function(...) fitsmith(z, co, k = 40, ...),
+               fitbr = function(...) fitbr(z, co, k = 40, smooth = 1, ...),
+               fithr = function(...) fithr(z, k = 40, ...),
+               tree = function(...) fithr(z, k = 40, graph = "tree", ...))
+  for (nm in names(fits)) {
+    f <- suppressMessages(fits[[nm]](method = "likelihood"))
+    ci <- suppressWarnings(confint(f, R = 5))
+    expect_error(vcov(f, boot = ci), "`boot` is not taken by vcov() of a likelihood fit",
+                 fixed = TRUE, info = nm)
+    # Without `boot`, the sandwich with coef()'s names.
+    set.seed(2); v <- vcov(f, R = 10)
+    expect_identical(dimnames(v), list(names(coef(f)), names(coef(f))), info = nm)
+    expect_true(all(is.finite(diag(v)) & diag(v) >= 0), info = nm)
+  }
+})
+
+test_that("the print of a likelihood fithr fit says how far the projection moved Gamma, as the moment fit's does", {
+  co <- cbind(c(0, 1, 0, 1.5, 2, 0.5), c(0, 0, 1, 1, 2, 2))
+  set.seed(7)
+  z <- rsmith(400, co, diag(2))
+  words <- c(weighted = "weighted by each entry's precision", frobenius = "in the Frobenius norm")
+  for (pr in names(words)) {
+    f <- suppressMessages(fithr(z, k = 40, projection = pr, method = "likelihood"))
+    # The shift of each entry in its se, from the matrices before and after.
+    ij <- cbind(f$pairs$i, f$pairs$j)
+    m <- abs((f$Gamma[ij] - f$Gamma.pairwise[ij]) / f$pairs$se)
+    expect_gt(max(m), 0)
+    line <- grep("^projected onto", capture.output(print(f)), value = TRUE)
+    expect_identical(line, paste0("projected onto valid variograms (", words[[pr]], "): ",
+                                  sum(m > 1), " of 15 entries moved by more than 1 se, the largest by ",
+                                  format(max(m), digits = 2), " se"), info = pr)
+  }
+})
+
+test_that("a likelihood fithr fit's message on the projection is about its own Gamma, once", {
+  co <- cbind(c(0, 1, 0, 1.5, 2, 0.5), c(0, 0, 1, 1, 2, 2))
+  set.seed(7)
+  z <- rsmith(400, co, diag(2))
+  words <- c(weighted = "weighted by each entry's precision", frobenius = "in the Frobenius norm")
+  messages_of <- function(expr) {
+    m <- character()
+    val <- withCallingHandlers(expr, message = function(c) {
+      m <<- c(m, conditionMessage(c)); invokeRestart("muffleMessage")
+    })
+    list(value = val, messages = sub("\n$", "", m))
+  }
+  for (pr in names(words)) {
+    mo <- messages_of(fithr(z, k = 40, projection = pr))
+    li <- messages_of(fithr(z, k = 40, projection = pr, method = "likelihood"))
+    f <- li$value
+    ij <- cbind(f$pairs$i, f$pairs$j)
+    s <- (f$Gamma[ij] - f$Gamma.pairwise[ij]) / f$pairs$se
+    expect_true(all(abs(s) <= 1), info = pr)           # no entry named in this design
+    expect_identical(li$messages, paste0(
+      "the pairwise Gamma was not conditionally negative definite: the projection onto valid ",
+      "variograms, ", words[[pr]], ", moved 0 of 15 entries by more than their standard error; ",
+      "the largest move within one se is ", format(max(abs(s)), digits = 2), " se"), info = pr)
+    expect_false(identical(li$messages, mo$messages), info = pr)
+  }
+})
