@@ -622,7 +622,9 @@ lik_smith2 <- function(fit, se = TRUE) {
   fit$a <- a
   if (se) {
     K <- length(a)
-    end <- a <= lik_a_min | a >= hr_a_max
+    # Newton works in log a: an a clipped to an end is exp(log(end)), which
+    # can differ from the end in its last bit.
+    end <- a <= lik_a_min * (1 + 1e-12) | a >= hr_a_max * (1 - 1e-12)
     at <- if (is.null(fit$k.chosen)) seq_len(K)
           else sort(unique(c(seq(1L, K, by = lik_path_step), K, match(fit$k.chosen, fit$k),
                              which(end))))
@@ -639,6 +641,9 @@ lik_smith2 <- function(fit, se = TRUE) {
     fit$se <- if (length(at) == K) se_at
               else replace(path_ratio(log(fit$k), at, ifelse(end[at], NA, se_at * sqrt(H[at]))) /
                              sqrt(H), at, se_at)
+    # At an end of its range a is held there, not estimated, and a maximum
+    # on the boundary has no sandwich se: NA, as the moment fit's at a = Inf.
+    fit$se[end] <- NA_real_
   }
   fit$theta <- theta_of(fit$a)
   fit$model <- smith2_integral_exact(fit$a)

@@ -489,5 +489,26 @@ test_that("a likelihood fithr fit's message on the projection is about its own G
       "variograms, ", words[[pr]], ", moved 0 of 15 entries by more than their standard error; ",
       "the largest move within one se is ", format(max(abs(s)), digits = 2), " se"), info = pr)
     expect_false(identical(li$messages, mo$messages), info = pr)
+
+test_that("fitsmith2 by likelihood gives no se where a is held at an end of its range", {
+  set.seed(2)
+  zi <- cbind(rnorm(2000), rnorm(2000))            # independent: a at its upper end
+  x <- rnorm(300)
+  set.seed(1)
+  zs <- rsmith2(600, 1)
+  cases <- list(list(z = zi, k = c(20, 40), end = 12),
+                list(z = cbind(x, x), k = 40, end = 1e-3),   # identical: a at its lower end
+                list(z = zs, k = c(30, 60), end = NULL))
+  for (cs in cases) {
+    f <- suppressWarnings(fitsmith2(cs$z, k = cs$k, method = "likelihood"))
+    ci <- confint(f, "a", type = "wald")
+    if (is.null(cs$end)) {
+      expect_true(all(f$se > 0 & ci[, 1] < f$a & f$a < ci[, 2]))
+    } else {
+      expect_equal(f$a, rep(cs$end, length(cs$k)))
+      expect_identical(f$se, rep(NA_real_, length(cs$k)), info = cs$end)
+      expect_true(all(is.na(ci)), info = cs$end)
+      expect_identical(vcov(f, which.k = cs$k[1]), matrix(NA_real_, 1, 1, dimnames = list("a", "a")))
+    }
   }
 })
