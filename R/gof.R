@@ -110,9 +110,13 @@ gof <- function(fit, which.k = NULL, R = 200L, B, cl = NULL) {
   if (inherits(fit, "fitev2")) return(gof_family(fit, R, cl))
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2() or fitev2()")
   k <- gof_k(fit, which.k)
-  # The null distribution refits the plain estimator, so a corrected fit
-  # is tested at its plain estimate.
-  a <- (if (is.null(fit$uncorrected)) fit$a else fit$uncorrected$a)[fit$k == k]
+  # The null distribution refits the plain moment estimator, so a
+  # corrected fit is tested at its plain estimate and a likelihood fit at
+  # the moment estimate of its integral.
+  j <- fit$k == k
+  a <- if (!is.null(fit$uncorrected)) fit$uncorrected$a[j]
+       else if (inherits(fit, "likfit2")) solve_ends(fit$empirical[j], k, roots = TRUE)[1L, ]
+       else fit$a[j]
   stat <- gof_statistic(fit$data, k, a, fit$ties.method)
   null <- refit_draws(R, function() gof_tail(fit$n, a, k, fit$ties.method), cl, k = k,
                       refit = gof_refit)

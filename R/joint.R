@@ -138,7 +138,8 @@ pjoint.fitsmith2 <- function(fit, p1, p2 = p1, x1 = NULL, x2 = x1, period = NULL
     tail <- rank_tail(fit$data[, 1L], fit$data[, 2L], depth, ties)
     emp <- joint_empirical(c(tail, list(w = rep(1, length(tail$r1)))), p1, p2)
     if (R > 0L)
-      reps <- bootstrap_pairs(fit, R, k, extra = joint_extra(p1, p2), depth = depth, cl = cl)
+      reps <- if (inherits(fit, "likfit2")) lik2_boot(fit, R, k, cl, p1, p2, depth)
+              else bootstrap_pairs(fit, R, k, extra = joint_extra(p1, p2), depth = depth, cl = cl)
   } else {
     emp <- mean_both_above(fit$data, lv$x)
   }
@@ -251,6 +252,8 @@ boot_rows_once <- function(fit, k, margins, rows = sample.int(fit$n, fit$n, repl
   xb <- fit$data[rows, , drop = FALSE]
   flat <- max(xb[, 1L]) == min(xb[, 1L]) || max(xb[, 2L]) == min(xb[, 2L])
   a <- if (flat) NA_real_
+       else if (inherits(fit, "likfit2")) lik2_rows(seq_len(fit$n), list(data = xb, n = fit$n,
+             ties.method = fit$ties.method, a = fit$a[fit$k == k]), k)
        else smith2_solve(stdf(xb[, 1L], xb[, 2L], k = k, ties.method = fit$ties.method),
                          exact = FALSE)
   g <- lapply(1:2, function(j) refit_margin(margins$margins[[j]], xb[, j], margins$u[j]))
@@ -521,7 +524,11 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
   # Each replicate's curve along the same rays.  In the data's units a
   # bootstrap over rows also refits both margins on each resample.
   reps <- if (R == 0L) list()
-          else if (is.null(margins)) lapply(bootstrap_pairs(fit, R, k, cl = cl)[, 1L], function(a) list(a = a))
+          else if (is.null(margins)) {
+            ra <- if (inherits(fit, "likfit2")) lik2_boot(fit, R, k, cl)
+                  else bootstrap_pairs(fit, R, k, cl = cl)
+            lapply(ra[, 1L], function(a) list(a = a))
+          }
           else boot_rows_map(fit, k, margins, R, cl, rows_fit)
   reps <- Filter(function(r) is.finite(r$a) && (is.null(margins) || !is.null(r$margins)), reps)
   probs <- c((1 - level) / 2, (1 + level) / 2)

@@ -837,6 +837,25 @@ confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 20
   ci_result(ci, reps, level, type, k = ks)
 }
 
+# The replicates of a likelihood pair fit for pjoint() and jrl(): rows
+# resampled and ranked afresh, a refitted by the likelihood at k from the
+# fit's a (as confint() of the fit refits it), and with levels p1, p2 the
+# resample's empirical joint probabilities beside it; R rows.
+lik2_boot <- function(fit, R, k, cl = NULL, p1 = NULL, p2 = NULL, depth = k) {
+  n <- fit$n
+  obj <- list(data = fit$data, n = n, ties.method = fit$ties.method, a = fit$a[fit$k == k])
+  reps <- refit_draws(R, function() sample.int(n, n, replace = TRUE), cl, object = obj, k = k,
+                      p1 = p1, p2 = p2, depth = depth, refit = lik2_rows)
+  matrix(reps, nrow = R, byrow = TRUE)
+}
+lik2_rows <- function(i, object, k, p1 = NULL, p2 = NULL, depth = k) {
+  d <- object$data[i, , drop = FALSE]
+  f <- list(data = d, n = object$n, k = k, a = object$a, ties.method = object$ties.method)
+  a <- lik_smith2(f, se = FALSE)$a
+  if (is.null(p1)) a
+  else c(a, ev2_joint_empirical(d[, 1L], d[, 2L], depth, object$ties.method, p1, p2))
+}
+
 # The likelihood estimate at every k of the fit on the rows i.
 lik2_replicate <- function(i, object) {
   f <- object

@@ -73,8 +73,11 @@ for (r in seq_len(nrow(rows) * (1 %in% sections))) {
   cat(sprintf("%-5s a = %3.1f  k = 40/100/200\n", data, a))
   cat(sprintf("  moment      bias/RMSE %s; Wald coverage %s%% (%d of %d finite)\n",
               bs(fin(m), tr), pct(cover(m, ms, tr)), nrow(fin(m)), R))
-  cat(sprintf("  likelihood  bias/RMSE %s; sandwich Wald coverage %s%%\n", bs(l, tr),
-              pct(cover(l, get("ls"), tr))))
+  # A fit with a held at an end of its range has no se (NA): the
+  # coverage is over the fits with one, and their number is shown.
+  ls <- get("ls")
+  cat(sprintf("  likelihood  bias/RMSE %s; sandwich Wald coverage %s%% (%s of %d with an se)\n",
+              bs(l, tr), pct(cover(l, ls, tr)), paste(colSums(!is.na(ls)), collapse = "/"), R))
   cat(sprintf("  RMSE ratio moment/likelihood %s\n", show_ratio(rmse_ratio(m, l, tr))))
   pe <- vapply(res, `[[`, 0, "p")
   if (has_evd)

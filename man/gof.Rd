@@ -31,7 +31,8 @@ gof(fit, which.k = NULL, R = 200L, B, cl = NULL)
   the integral taken by the midpoint rule on a 20 by 20 grid of cells. Its
   null distribution, with \eqn{a}{a} estimated, comes from \code{R} samples of
   \eqn{n}{n} pairs from the fitted model, each fitted again at the same
-  \eqn{k}{k}; the p-value is \eqn{(1 + \#\{T^* \ge T\}) / (R + 1)}{(1 + #{T*
+  \eqn{k}{k} by the moment estimator; so a fit by \code{method = "likelihood"}
+  is tested at the moment estimate of its integral, as the moment fit is; the p-value is \eqn{(1 + \#\{T^* \ge T\}) / (R + 1)}{(1 + #{T*
   >= T}) / (R + 1)}. The statistic at \eqn{k}{k} reads only the pairs with a
   rank above \eqn{n - k}{n - k}, so each sample is simulated only above a level
   \eqn{t}{t} that about \eqn{k + 8\sqrt k + 32}{k + 8 sqrt(k) + 32} values of

@@ -58,7 +58,8 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
   \code{pmax}.
 
   The band is pointwise along the rays: each replicate of the bootstrap
-  over pairs gives the curve of its \eqn{a}{a} on the same rays; with
+  over pairs (over rows, with \eqn{a}{a} refitted by the likelihood, for a
+  fit by \code{method = "likelihood"}) gives the curve of its \eqn{a}{a} on the same rays; with
   margins the bootstrap is over rows and each replicate also refits both
   margins' GPD on its resample (as in \code{\link{pjoint}}); the band holds the \code{level} quantiles of each
   coordinate. A pair fit with gaps (\code{na.rm = TRUE}) holds the

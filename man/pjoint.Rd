@@ -106,7 +106,9 @@ pjoint(fit, \dots)
   rows that refits \eqn{a}{a} and both margins' GPD (above the same
   quantile \code{u} of the resample) on each resample, so that the interval
   carries the margins' uncertainty and its correlation with the
-  dependence's.
+  dependence's. A fit by \code{method = "likelihood"} refits its own
+  estimator: the rows are resampled, ranked afresh and \eqn{a}{a} is
+  refitted by the likelihood on each, as in its \code{confint}.
   Near the boundary \eqn{a = 0}{a = 0} (complete dependence in the tail)
   the resampled \eqn{a}{a} may all lie above the estimate, and the
   percentile interval of the joint probability may then exclude the

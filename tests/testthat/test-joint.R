@@ -380,3 +380,31 @@ test_that("jrl's refusal of a p too large for the curve says how large p may be"
     expect_s3_class(suppressWarnings(jrl(f, p = 0.99 * top, pmax = cs$pmax, R = 0)), "jrl")
   }
 })
+
+test_that("pjoint and jrl of a likelihood pair fit resample the likelihood, gof tests at the moment estimate", {
+  skip_in_reruns()
+  set.seed(1)
+  z <- rsmith2(400, 1)
+  fl <- fitsmith2(z, k = 40, method = "likelihood"); fm <- fitsmith2(z, k = 40)
+  R <- 30
+  # Reference: the same draws of rows, each refitted by the likelihood
+  # through the user's call, and the Smith l written out.
+  set.seed(7); draws <- replicate(R, sample.int(400, 400, replace = TRUE), simplify = FALSE)
+  ab <- vapply(draws, function(i) fitsmith2(z[i, ], k = 40, method = "likelihood")$a, 0)
+  ell <- function(x, y, a) x * pnorm(a / 2 + log(x / y) / a) + y * pnorm(a / 2 + log(y / x) / a)
+  qa <- quantile(ab, c(0.025, 0.975), names = FALSE)
+  set.seed(7); g <- pjoint(fl, p1 = 0.01, R = R)
+  # P(both above their 1 - p levels) = 2p - l(p, p), falling in a
+  expect_equal(c(g$model.lower, g$model.upper), 0.02 - ell(0.01, 0.01, rev(qa)), tolerance = 1e-6)
+  set.seed(7); h <- pjoint(fm, p1 = 0.01, R = R)
+  expect_false(isTRUE(all.equal(g$model.lower, h$model.lower, tolerance = 1e-4)))
+  # jrl: along the ray of weight w the curve's p1 is w p / (1 - l(w, 1 - w))
+  set.seed(7); j <- jrl(fl, p = 0.005, R = R)
+  w <- j$curve$p1 / (j$curve$p1 + j$curve$p2)
+  P1 <- outer(w, ab, function(w, a) 0.005 * w / (1 - ell(w, 1 - w, a)))
+  expect_equal(j$curve$p1.lower, apply(P1, 1L, quantile, 0.025, names = FALSE), tolerance = 1e-6)
+  # The null law of gof() refits by moments: the test is the moment fit's.
+  set.seed(8); t1 <- gof(fl, R = 20)
+  set.seed(8); t2 <- gof(fm, R = 20)
+  expect_identical(t1[c("statistic", "estimate", "p.value")], t2[c("statistic", "estimate", "p.value")])
+})
