@@ -794,7 +794,16 @@ confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
   # removes; those of fithr are centred, and its percentile interval covers
   # the better.
   if (is.null(type)) type <- if (inherits(object, c("fithr", "fithr_graph"))) "perc" else "norm"
-  type <- check_ci_type(type, choices = boot_types)
+  type <- check_ci_type(type, choices = c(boot_types, "wald"))
+  if (type == "wald") {
+    # estimate +- z se, the se from the sandwich of R resampled scores.
+    if (!is.null(boot)) stop_arg("`boot` holds bootstrap replicates, which a Wald interval does not use")
+    se <- sqrt(diag(vcov(object, R = check_boot(level, R))))[parm]
+    z <- stats::qnorm((1 + level) / 2)
+    ci <- cbind(est[parm] - z * se, est[parm] + z * se)
+    dimnames(ci) <- list(parm, ci_names(level))
+    return(ci_result(ci, NULL, level, "wald"))
+  }
   boot_confint(field_boot(object, boot, check_boot(level, R), cl, boot_likfit), est, parm,
                level, type)
 }

@@ -30,7 +30,8 @@
   \item{parm, level, which.k, cl, method}{as in \code{\link{confint.fitsmith}}
     and \code{\link{confint.fitsmith2}}.}
   \item{type}{the bootstrap interval, \code{"perc"}, \code{"basic"} or
-    \code{"norm"} (and \code{"wald"} for \code{fitsmith2}), as in
+    \code{"norm"}, or \code{"wald"}, the estimate plus or minus z times the
+    sandwich se (for the fields from \code{vcov(fit, R)}), as in
     \code{\link{confint.fitsmith}}.  For the fields the default
     (\code{NULL}) is \code{"norm"} for \code{fitsmith} and \code{fitbr},
     whose replicates repeat the estimate's bias, and \code{"perc"} for
@@ -96,8 +97,8 @@
   interpolated linearly in \eqn{\log k}{log k}.  \code{confint} gives bootstrap intervals of the likelihood
   estimate itself (each replicate refitted from the estimate), and so
   do the standard errors and intervals of \code{summary};
-  \code{confint(fit, type = "wald")} of a \code{fitsmith2} fit uses the
-  sandwich se.
+  \code{confint(fit, type = "wald")} uses the sandwich se: a
+  \code{fitsmith2} fit's own, a field fit's from \code{vcov(fit, R)}.
 
   Measured on simulated fields and pairs: against mvPot's censored
   pairwise likelihood (its pnorm line corrected), run on the same 20 to

@@ -489,6 +489,8 @@ test_that("a likelihood fithr fit's message on the projection is about its own G
       "variograms, ", words[[pr]], ", moved 0 of 15 entries by more than their standard error; ",
       "the largest move within one se is ", format(max(abs(s)), digits = 2), " se"), info = pr)
     expect_false(identical(li$messages, mo$messages), info = pr)
+  }
+})
 
 test_that("fitsmith2 by likelihood gives no se where a is held at an end of its range", {
   set.seed(2)
@@ -511,4 +513,23 @@ test_that("fitsmith2 by likelihood gives no se where a is held at an end of its 
       expect_identical(vcov(f, which.k = cs$k[1]), matrix(NA_real_, 1, 1, dimnames = list("a", "a")))
     }
   }
+})
+
+test_that("confint(type = \"wald\") of a likelihood field fit is the estimate +- z sandwich se", {
+  skip_in_reruns()
+  co <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
+  set.seed(21); z <- rsmith(1500, co, diag(2))
+  fits <- list(fitsmith = fitsmith(z, co, k = 75, method = "likelihood"),
+               fitbr = fitbr(z, co, k = 75, smooth = 1.5, method = "likelihood"),
+               fithr = suppressMessages(fithr(z, k = 75, method = "likelihood")))
+  for (nm in names(fits)) {
+    f <- fits[[nm]]
+    p <- names(coef(f))[1L]
+    set.seed(4); ci <- confint(f, parm = p, level = 0.9, R = 30, type = "wald")
+    set.seed(4); se <- sqrt(diag(vcov(f, R = 30)))[[p]]
+    expect_equal(unname(ci[1L, ]), coef(f)[[p]] + c(-1, 1) * qnorm(0.95) * se, info = nm)
+    expect_identical(dimnames(ci), list(p, c("5 %", "95 %")), info = nm)
+  }
+  expect_error(confint(fits$fitsmith, type = "wald", boot = attr(confint(fits$fitsmith, R = 20), "boot")),
+               "a Wald interval does not use")
 })
