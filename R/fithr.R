@@ -333,6 +333,7 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
   if (anyNA(pw$emp))
     stop_arg("every pair of variables needs more joint observations than its k (k/n of ",
              "them, at least ", min(k, k_min), "); ", sum(is.na(pw$emp)), " pairs have fewer")
+  warn_comonotone(pw$emp, pw$k, sp$i, sp$j, colnames(data))
   gaps <- bias != "none" && anyNA(data)
   if (gaps) {
     fb <- field_bias_gaps(data, sp, k, ties, rho, bias, fd$cores, cl)

@@ -178,6 +178,7 @@ fithr_graph <- function(data, k, graph, ties, cores, cl, call) {
   # The warnings of the full fit, for the pairs this fit rests on.
   diagnose_fit(k, nrow(data), f$pw$k, f$pw$nobs,
                informative_pairs(f$pw$emp, f$pw$k, f$pw$nobs), FALSE, "Gamma")
+  warn_comonotone(f$pw$emp, f$pw$k, e[, 1L], e[, 2L], nm)
   tree <- nrow(e) == d - 1L
   # On a tree Gamma and Theta follow from the edges: they are formed when
   # asked for (fit$Gamma), so that the fit stays linear in d.

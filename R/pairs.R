@@ -103,6 +103,23 @@ sorted_tail <- function(tail) {
   lapply(tail, function(v) if (length(v) > 1L) v[o] else v)
 }
 
+# Pairs with exactly comonotone tails: the k largest of the two variables
+# are the same rows in the same order, and the integral is 2/3 + 1/(12 k^2)
+# (fitsmith2's test).  Gamma_ij = a^2 is then bounded only by the ranks'
+# resolution, so the fit says so once for all such pairs.
+warn_comonotone <- function(emp, k, i, j, nm = NULL) {
+  como <- which(emp <= 2 / 3 + (1 + 1e-9) / (12 * k^2) & emp > 2 / 3)
+  if (!length(como)) return(invisible())
+  # By name where the names tell the variables apart, else by number.
+  named <- !is.null(nm) && all(nzchar(nm)) && !anyDuplicated(nm)
+  lab <- if (named) paste0(nm[i[como]], "-", nm[j[como]]) else paste0(i[como], "-", j[como])
+  warning("for ", length(como), " of ", length(emp), " pairs (", paste(utils::head(lab, 10L),
+          collapse = ", "), if (length(lab) > 10L) ", ...", ") the k largest values of the ",
+          "two variables are paired in the same order: complete dependence in the tail, where ",
+          "Gamma_ij = a^2 is only bounded by the ranks' resolution (a about 1/(k sqrt 2))",
+          call. = FALSE)
+}
+
 # Empirical integral, extremal coefficient lhat(1, 1), number of joint
 # observations and k of each pair.  Complete records: every site ranked
 # once; pairs of plain sites are computed together, the rest one by one

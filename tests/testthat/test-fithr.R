@@ -190,3 +190,28 @@ test_that("a variable unrelated to a block leaves the block within its sampling 
                  f5$pairs$se)
   expect_output(print(f5), "3 of 10 entries moved by more than 1 se, the largest by 2.1 se")
 })
+
+test_that("fithr warns once where pairs' tails are exactly comonotone, naming the pairs", {
+  set.seed(1)
+  x <- 1 / -log(runif(400)); y <- 1 / -log(runif(400))
+  X <- cbind(A = x, B = x, C = y, D = y^2)        # A = B and C, D increasing in y
+  warns <- function(expr) {
+    w <- character(0)
+    withCallingHandlers(expr, warning = function(c) {
+      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+    })
+    grep("paired in the same order", w, value = TRUE)
+  }
+  msg <- function(m, p, lab) paste0("for ", m, " of ", p, " pairs (", lab, ") the k largest values ",
+    "of the two variables are paired in the same order: complete dependence in the tail, where ",
+    "Gamma_ij = a^2 is only bounded by the ranks' resolution (a about 1/(k sqrt 2))")
+  cases <- list(
+    list(quote(fithr(X, k = 40)), msg(2, 6, "A-B, C-D")),
+    list(quote(fithr(unname(X), k = 40)), msg(2, 6, "1-2, 3-4")),            # no names: numbers
+    list(quote(fithr(cbind(x, x, y), k = 40)), msg(1, 3, "1-2")),            # repeated names
+    list(quote(fithr(X, k = 40, method = "likelihood")), msg(2, 6, "A-B, C-D")),
+    list(quote(fithr(X, k = 40, graph = "tree")), msg(2, 3, "A-B, C-D")),    # the tree's edges
+    list(quote(fithr(cbind(x, y, x * y), k = 40)), character(0)))
+  for (cs in cases) expect_identical(suppressMessages(warns(eval(cs[[1]]))), cs[[2]],
+                                     info = deparse(cs[[1]]))
+})
