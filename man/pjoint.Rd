@@ -144,7 +144,9 @@ pjoint(fit, \dots)
   For the fields: \code{sites}, \code{type}, the probabilities \code{p1},
   \code{p2}, \ldots, (levels \code{x1}, \ldots), \code{model} (with
   \code{model.lower}, \code{model.upper} when \code{R > 0}),
-  \code{empirical} and \code{return.period}. Attributes \code{level} and
+  \code{empirical} and \code{return.period} (with \code{return.period.lower}
+  and \code{.upper} when \code{R > 0}, in years with \code{npy}, else in
+  observations). Attributes \code{level} and
   \code{period.unit} (\code{"years"} or \code{"observations"}).}
 \seealso{\code{\link{fitmargins}}, \code{\link{jrl}}, \code{\link{fitsmith2}},
   \code{\link{ellsmith2}}}
