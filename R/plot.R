@@ -195,12 +195,20 @@ field_stability <- function(x, parm = NULL, ...) {
   on.exit(graphics::par(op))
   logk <- log_spaced(p$k)
   j <- match(x$k.chosen, p$k)
+  # A likelihood fit chose k on the moment path, which the panel shows, and
+  # marks its own estimate at that k beside it.
+  lik <- identical(x$method, "likelihood")
   for (q in parm) {
     est <- p$estimate[, q]
-    leg <- list(legend = c("estimate", sprintf("%g%% pointwise interval", 100 * p$level),
-                           sprintf("k = %d, chosen", x$k.chosen)),
-                col = c("black", "blue", "red"), pch = c(20, NA, 1), lty = c(1, 2, NA))
-    yl <- range(c(est, p$lower[, q], p$upper[, q]), finite = TRUE)
+    at <- if (lik && q %in% names(coef(x))) coef(x)[[q]]
+    leg <- list(legend = c(if (lik) "moment path" else "estimate",
+                           sprintf("%g%% pointwise interval", 100 * p$level),
+                           sprintf("k = %d, chosen", x$k.chosen),
+                           if (!is.null(at)) "likelihood estimate at that k"),
+                col = c("black", "blue", "red", "darkgreen")[seq_len(3L + !is.null(at))],
+                pch = c(20, NA, 1, 17)[seq_len(3L + !is.null(at))],
+                lty = c(1, 2, NA, NA)[seq_len(3L + !is.null(at))])
+    yl <- range(c(est, p$lower[, q], p$upper[, q], at), finite = TRUE)
     if (!all(is.finite(yl))) yl <- c(0, 1)
     if (diff(yl) == 0) yl <- yl + c(-0.5, 0.5) * max(abs(yl[1L]), 0.1)
     room <- legend_room(leg$legend, yl[1L], yl[2L], ncol = 1L)
@@ -210,6 +218,7 @@ field_stability <- function(x, parm = NULL, ...) {
     graphics::lines(p$k, p$upper[, q], lty = 2, col = "blue")
     graphics::abline(v = x$k.chosen, col = "grey50", lty = 3)
     graphics::points(x$k.chosen, est[j], pch = 1, cex = 1.8, col = "red")
+    if (!is.null(at)) graphics::points(x$k.chosen, at, pch = 17, col = "darkgreen")
     do.call(graphics::legend, c(list("topright", bty = "n", cex = room$cex), leg))
   }
   invisible(x)

@@ -77,7 +77,10 @@
   from its likelihood and is completed on the moment fit's graph (for
   \code{"tree"} the tree learned from the moment fit's pairwise
   \eqn{\Gamma}{Gamma}), and the fit has the class \code{"fithr_graph"}.  With
-  \eqn{k}{k} missing, \code{fitsmith2} chooses \eqn{k}{k} on the moment path.
+  \eqn{k}{k} missing, every fit chooses \eqn{k}{k} on the moment path, which
+  the stability plot and \code{as.data.frame(fit, what = "path")} of a field
+  fit show; the plot marks the likelihood estimate at the chosen \eqn{k}{k}
+  beside it.
 
   Standard errors come from the sandwich (Godambe) matrix
   \eqn{H^{-1} K H^{-1}}{H^-1 K H^-1} of the composite likelihood, with

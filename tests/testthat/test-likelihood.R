@@ -533,3 +533,18 @@ test_that("confint(type = \"wald\") of a likelihood field fit is the estimate +-
   expect_error(confint(fits$fitsmith, type = "wald", boot = attr(confint(fits$fitsmith, R = 20), "boot")),
                "a Wald interval does not use")
 })
+
+test_that("the stability panel of a likelihood field fit marks its estimate at the chosen k", {
+  skip_in_reruns()
+  co <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
+  set.seed(3); z <- rsmith(1500, co, diag(2))
+  f <- fitsmith(z, co, method = "likelihood")
+  expect_identical(f$path$k, fitsmith(z, co)$path$k)        # the moment path
+  # An estimate far from the path: the panel is scaled to show it.
+  f$Sigma[1, 1] <- max(f$path$upper[, "s11"]) + 5
+  grDevices::pdf(NULL)
+  plot(f, which = "stability", parm = "s11")
+  usr <- graphics::par("usr")
+  grDevices::dev.off()
+  expect_true(usr[3] <= f$Sigma[1, 1] && f$Sigma[1, 1] <= usr[4])
+})
