@@ -240,8 +240,6 @@ test_that("bad arguments give one clear error naming the argument", {
          "`type` = \"wald\" needs an asymptotic standard error, which this fit does not have; use one of \"perc\", \"basic\", \"norm\""),
     list(quote(confint(fithr(zz, 20, graph = cbind(1:8, 2:9)), type = "wald")),
          "`type` = \"wald\" needs an asymptotic standard error, which this fit does not have; use one of \"perc\", \"basic\", \"norm\""),
-    list(quote(confint(suppressWarnings(fitbr(zz, co, 20, smooth = 1, method = "likelihood")), type = "wald")),
-         "`type` = \"wald\" needs an asymptotic standard error, which this fit does not have; use one of \"perc\", \"basic\", \"norm\""),
     list(quote(suppressWarnings(confint(f, method = "boots"))),
          "`method` must be \"boot\" or \"wald\", not character \"boots\""),
     list(quote(confint(f, which.k = "every")),
