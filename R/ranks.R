@@ -146,6 +146,10 @@ trim_top <- function(v, pre, m) {
       if (s[mid] < t) lo <- mid else hi <- mid
     }
   }
+  # The widened set can be every candidate: pre itself.  (Its candidates
+  # re-listed in sorted order would, when they are all n indices, be taken
+  # for 1..n in the order of the rows.)
+  if (hi == 1L) return(pre)
   keep <- pre$up[hi:nc]
   s <- s[hi:nc]
   list(cand = if (is.null(pre$cand)) keep else pre$cand[keep], up = seq_along(keep), m = m,

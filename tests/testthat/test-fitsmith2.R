@@ -380,3 +380,25 @@ test_that("degenerate samples give their warning or error, and the methods still
     expect_identical(dim(confint(f, type = "wald")), c(2L, 2L), label = c[[1]])
   }
 })
+
+test_that("a path whose top reaches a tied group at the minimum ranks as stdf does", {
+  # Zero-inflated x: the tied group of zeros reaches the top max(k) + 1, so
+  # the candidates cut down for the integral are the whole sample.
+  set.seed(3); z <- rsmith2(300, a = 1)
+  cases <- list(list(pos = 40, ks = c(10, 20, 50), ties = "expected"),
+                list(pos = 40, ks = 50, ties = "expected"),
+                list(pos = 40, ks = c(10, 20, 50), ties = "average"),
+                list(pos = 40, ks = c(10, 20, 50), ties = "min"),
+                list(pos = 100, ks = c(10, 60, 120), ties = "expected"),
+                list(pos = 299, ks = c(10, 40), ties = "expected"))
+  o <- sample(300)
+  for (cs in cases) {
+    x <- cbind(ifelse(rank(z[, 1]) <= 300 - cs$pos, 0, z[, 1]), z[, 2])
+    f <- suppressWarnings(fitsmith2(x, k = cs$ks, ties.method = cs$ties))
+    ref <- vapply(cs$ks, function(k) stdf(x, k = k, ties.method = cs$ties), 0)
+    lab <- paste(cs$pos, "positive,", cs$ties, "k", paste(cs$ks, collapse = " "))
+    expect_equal(f$empirical, ref, tolerance = 1e-14, label = lab)
+    g <- suppressWarnings(fitsmith2(x[o, ], k = cs$ks, ties.method = cs$ties))
+    expect_equal(g$a, f$a, tolerance = 1e-14, label = lab)
+  }
+})
