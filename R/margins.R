@@ -64,8 +64,32 @@ fit_margin <- function(v, u, name) {
     g
   })
   runs <- Filter(Negate(is.null), runs)
-  if (!length(runs)) stop_arg("the GPD fit of margin \"", name, "\" failed")
-  g <- runs[[which.min(vapply(runs, `[[`, 0, "deviance"))]]
+  # optim's steps and tolerances are absolute: with excesses far from unit
+  # size (data in units of 1e-5 or 1e10) its Hessian is not invertible and
+  # the search can stop short.  Then the excesses scaled by a power of two
+  # near their median, which is exact, are fitted too, and the estimate,
+  # deviance and covariance taken back to the data's units.
+  usable <- function(vc) !is.null(vc) && all(is.finite(vc)) && all(diag(vc) > 0)
+  best <- if (length(runs)) runs[[which.min(vapply(runs, `[[`, 0, "deviance"))]]
+  if (is.null(best) || !usable(best$var.cov)) {
+    s0 <- 2^round(log2(stats::median(v[v > t] - t)))
+    g <- tryCatch(suppressWarnings(evd::fpot((v[v > t] - t) / s0, 0, model = "gpd")),
+                  error = function(e) NULL)
+    if (!is.null(g) && is.finite(s0) && s0 > 0) {
+      g$estimate[["scale"]] <- g$estimate[["scale"]] * s0
+      g$deviance <- g$deviance + 2 * m * log(s0)
+      # Beyond about 1e154 or below 1e-154 the scale's variance is not a
+      # double: no standard errors, as from a singular Hessian.
+      if (!is.null(g$var.cov)) g$var.cov <- g$var.cov * outer(c(s0, 1), c(s0, 1))
+      if (!usable(g$var.cov)) g$var.cov <- NULL
+      # At the same maximum to rounding, the run with standard errors.
+      if (is.null(best) || g$deviance < best$deviance ||
+          !is.null(g$var.cov) && g$deviance <= best$deviance + 1e-6 * abs(best$deviance))
+        best <- g
+    }
+  }
+  if (is.null(best)) stop_arg("the GPD fit of margin \"", name, "\" failed")
+  g <- best
   est <- g$estimate
   vc <- if (is.null(g$var.cov)) matrix(NA_real_, 2L, 2L) else g$var.cov
   dimnames(vc) <- list(c("scale", "shape"), c("scale", "shape"))

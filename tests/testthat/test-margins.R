@@ -87,3 +87,15 @@ test_that("too few exceedances for a GPD: the count in the refusal, in the singu
   for (cs in cases)
     expect_error(fitmargins(x, u = cs[[1]]), cs[[2]], fixed = TRUE)
 })
+
+test_that("the GPD fit is equivariant under scaling the data by 1e-5 to 1e20", {
+  set.seed(2); v <- rsmith2(2000, a = 1)[, 2] / 20
+  ref <- fitmargins(v, u = 0.95)$margins[[1L]]
+  ref_se <- sqrt(diag(ref$vcov))
+  for (s in c(1e-10, 1e-5, 1e10, 1e20, 1e100)) {
+    m <- fitmargins(v * s, u = 0.95)$margins[[1L]]
+    lab <- paste("data times", format(s))
+    expect_equal(c(m$scale / s, m$shape), c(ref$scale, ref$shape), tolerance = 1e-4, label = lab)
+    expect_equal(sqrt(diag(m$vcov)) / c(s, 1), ref_se, tolerance = 1e-3, label = lab)
+  }
+})
