@@ -397,10 +397,23 @@ projection_line <- function(x) {
       format(max(m), digits = 2), " se\n", sep = "")
 }
 
+# Gamma is printed whole up to this many variables; beyond, its corner
+# of the first gamma_corner rows and columns, as a summary's table is cut.
+gamma_print_max <- 50L
+gamma_corner <- 10L
+
 print.fithr <- function(x, digits = 4L, ...) {
-  cat("Huesler-Reiss model for ", ncol(x$data), " variables, pairwise moment estimate of the ",
+  d <- ncol(x$data)
+  cat("Huesler-Reiss model for ", d, " variables, pairwise moment estimate of the ",
       "variogram Gamma\nfrom ", x$n, " observations, k = ", x$k, "\n", sep = "")
-  print(x$Gamma, digits = digits)
+  if (d <= gamma_print_max) {
+    print(x$Gamma, digits = digits)
+  } else {
+    c <- seq_len(gamma_corner)
+    print(x$Gamma[c, c, drop = FALSE], digits = digits)
+    cat("... the first ", gamma_corner, " rows and columns of the ", d, " x ", d,
+        " Gamma; all in $Gamma\n", sep = "")
+  }
   projection_line(x)
   pair_k_line(x)
   chosen_k_line(x)

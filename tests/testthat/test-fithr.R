@@ -215,3 +215,19 @@ test_that("fithr warns once where pairs' tails are exactly comonotone, naming th
   for (cs in cases) expect_identical(suppressMessages(warns(eval(cs[[1]]))), cs[[2]],
                                      info = deparse(cs[[1]]))
 })
+
+test_that("print shows Gamma whole up to 50 variables and its corner beyond", {
+  set.seed(12)
+  for (d in c(3, 50, 51, 120)) {
+    co <- cbind(seq_len(d) / d, 0)
+    G <- as.matrix(dist(co)) * 2
+    f <- suppressMessages(fithr(rhr(400, G), k = 40))
+    out <- capture.output(print(f))
+    body <- capture.output(print(if (d <= 50) f$Gamma else f$Gamma[1:10, 1:10], digits = 4L))
+    lab <- paste("d =", d)
+    expect_identical(out[3:(2 + length(body))], body, label = lab)
+    cut <- grepl("all in \\$Gamma", out)
+    expect_identical(any(cut), d > 50, label = lab)
+    if (d > 50) expect_match(out[cut], paste0("of the ", d, " x ", d, " Gamma"), label = lab)
+  }
+})
