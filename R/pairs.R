@@ -106,9 +106,10 @@ sorted_tail <- function(tail) {
 # Pairs with exactly comonotone tails: the k largest of the two variables
 # are the same rows in the same order, and the integral is 2/3 + 1/(12 k^2)
 # (fitsmith2's test).  Gamma_ij = a^2 is then bounded only by the ranks'
-# resolution, so the fit says so once for all such pairs.
+# resolution, so the fit says so once for all such pairs.  Below k_min
+# the warning that k is too small says more (at k = 1 every pair is so).
 warn_comonotone <- function(emp, k, i, j, nm = NULL) {
-  como <- which(emp <= 2 / 3 + (1 + 1e-9) / (12 * k^2) & emp > 2 / 3)
+  como <- which(k >= k_min & emp <= 2 / 3 + (1 + 1e-9) / (12 * k^2) & emp > 2 / 3)
   if (!length(como)) return(invisible())
   # By name where the names tell the variables apart, else by number.
   named <- !is.null(nm) && all(nzchar(nm)) && !anyDuplicated(nm)
