@@ -87,6 +87,8 @@ taildep <- function(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm =
     stop_arg("`u` must hold thresholds strictly between 0 and 1")
   check_boot(level, 2L)
   n <- length(p$x)
+  warn_tied_levels(list(p$x, p$y),
+                   if (is.null(p$vars)) c("the first variable", "the second variable") else p$vars, u)
   z <- stats::qnorm((1 + level) / 2)
   # A score is at most the i-th smallest threshold when it exceeds fewer
   # than i of them.
@@ -119,6 +121,49 @@ taildep <- function(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm =
                     chibar = cut(chibar, -1, 1), chibar.lower = cut(chibar - z * sd_chibar, -1, 1),
                     chibar.upper = cut(chibar + z * sd_chibar, -1, 1), joint = round(Cb * n))
   structure(out, level = level, n = n, class = c("taildep", "data.frame"))
+}
+
+# chi(u) = 2 - log C(u) / log u takes each score to be uniform, P(U <= u) =
+# u.  A value shared by many observations puts them all at one score, and
+# for u among the places that group takes, P(U <= u) is not u: chi there
+# says nothing of the tail (90% zeros of an independent variable give
+# chi(0.5) = 0.84).  Groups of at least tied_share of the sample are found
+# from a subsample and counted exactly; taildep() warns once, naming the
+# levels u they hold.
+tied_share <- 0.05
+warn_tied_levels <- function(vs, names, u) {
+  hit <- lapply(seq_along(vs), function(s) {
+    v <- vs[[s]]; n <- length(v)
+    sub <- v[seq.int(1L, n, by = max(1L, n %/% 16384L))]
+    f <- table(sub)
+    cand <- as.numeric(names(f)[f >= 0.6 * tied_share * length(sub)])
+    out <- NULL
+    for (c0 in cand) {
+      g <- sum(v == c0)
+      if (g < tied_share * n) next
+      lo <- sum(v < c0)                          # the group's places are lo + 1, ..., lo + g
+      on <- u > lo / n & u < (lo + g) / n
+      if (any(on)) out <- rbind(out, data.frame(var = names[s], value = c0, share = g / n,
+                                                 lo = min(u[on]), hi = max(u[on])))
+    }
+    out
+  })
+  hit <- Filter(Negate(is.null), hit)
+  if (!length(hit)) return(invisible())
+  say <- vapply(hit, function(h) {
+    span <- if (min(h$lo) == max(h$hi)) format(h$lo, digits = 3)
+            else paste(format(min(h$lo), digits = 3), "to", format(max(h$hi), digits = 3))
+    big <- which.max(h$share)
+    what <- if (nrow(h) == 1L)
+      paste0(format(100 * h$share, digits = 3), "% of its values tied at ", format(h$value, digits = 4))
+    else paste0(nrow(h), " values each shared by ", 100 * tied_share, "% or more of its ",
+                "observations (the most, ", format(100 * h$share[big], digits = 3), "%, at ",
+                format(h$value[big], digits = 4), ")")
+    paste0("for u = ", span, " ", h$var[1L], " has ", what)
+  }, "")
+  warning(paste(say, collapse = "; "), ": its scores are not uniform there, and chi(u) and ",
+          "chibar(u) at those u describe the ties, not the tail; read them above those u",
+          call. = FALSE)
 }
 
 # The chi = 2 - theta that a bivariate fit implies (at its chosen, or

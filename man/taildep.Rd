@@ -41,7 +41,12 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
   \eqn{\bar C}{Cbar}. \eqn{\bar\chi(u)}{chibar(u)} is \code{NA} where no pair exceeds
   \eqn{u}{u} in both variables, and \eqn{\chi(u)}{chi(u)} where no observation exceeds
   \eqn{u}{u} (at or above the largest score, \eqn{C(u) = 1}{C(u) = 1} says nothing of
-  the tail). Estimates and intervals are kept within the bounds each
+  the tail). The formulas take \eqn{P(U \le u) = u}{P(U <= u) = u}; a value
+  shared by 5\% or more of a variable's observations (zero rainfall, a
+  detection limit) puts them all at one score, and where the level
+  \eqn{u}{u} falls among the places they take that fails: \code{taildep}
+  warns, naming those \eqn{u}{u} (90\% zeros of an independent variable give
+  \eqn{\chi(0.5)}{chi(0.5)} above 0.8). Estimates and intervals are kept within the bounds each
   coefficient has at \eqn{u}{u}: \eqn{2 - \log(2u - 1)/\log u \le \chi(u)
   \le 1}{2 - log(2u - 1)/log(u) <= chi(u) <= 1} (the Fréchet bounds of
   \eqn{C}{C}) and \eqn{-1 \le \bar\chi(u) \le 1}{-1 <= chibar(u) <= 1}. The

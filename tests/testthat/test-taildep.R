@@ -218,3 +218,26 @@ test_that("the eta test from a fit's candidate orderings reads the same top of T
                    list(ns$sorted_top(x, ns$eta_depth(k)), ns$sorted_top(y, n))))
     expect_identical(ns$eta_test(x, y, k, pre[[1]], pre[[2]])$eta, ref_eta(x, y, k))
 })
+
+test_that("taildep warns where a large tied group holds the levels u", {
+  set.seed(9)
+  n <- 2000
+  y <- 1 / rexp(n)
+  x90 <- c(rep(0, 1800), 1 / rexp(200))            # 90% zeros: places 1..1800, u below 0.9
+  x10 <- c(rep(0, 200), 1 / rexp(1800))            # 10% zeros: below every u >= 0.5
+  msg <- function(span, what) paste0("for u = ", span, " ", what, ": its scores are not uniform ",
+    "there, and chi(u) and chibar(u) at those u describe the ties, not the tail; read them above those u")
+  cases <- list(
+    list(quote(taildep(x90, y, u = c(0.5, 0.85, 0.9, 0.95))),
+         msg("0.5 to 0.85", "the first variable has 90% of its values tied at 0")),
+    list(quote(taildep(cbind(rain = x90, flow = y), u = 0.7)),
+         msg("0.7", "rain has 90% of its values tied at 0")),
+    list(quote(taildep(y, x10, u = c(0.5, 0.9))), NULL),
+    list(quote(taildep(y, rank(y) + rnorm(n), u = c(0.5, 0.9))), NULL))
+  for (cs in cases) {
+    if (is.null(cs[[2]])) expect_silent(eval(cs[[1]]))
+    else expect_warning(eval(cs[[1]]), cs[[2]], fixed = TRUE)
+  }
+  # The chi it warns of: independent, yet near 1 at u = 0.5.
+  expect_gt(suppressWarnings(taildep(x90, y, u = 0.5))$chi, 0.8)
+})
