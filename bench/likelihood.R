@@ -177,12 +177,19 @@ for (r in seq_len(nrow(prow))) {
   }, mc.cores = cores, mc.preschedule = FALSE)
   get <- function(f) t(vapply(res, `[[`, numeric(length(ks)), f))
   A <- get("a"); sd_k <- apply(A, 2, stats::sd)
+  # A fit whose a is held at an end of its range has no se there (NA):
+  # the means are over the fits with one, and their number is shown.
   show <- function(S) {
-    q <- colMeans(S) / sd_k; cv <- colMeans(abs(A - a) <= z975 * S)
-    sprintf("se/sd %.2f [%.2f-%.2f], coverage %.1f%% [%.1f-%.1f]", stats::median(q), min(q), max(q),
-            100 * mean(cv), 100 * min(cv), 100 * max(cv))
+    q <- colMeans(S, na.rm = TRUE) / sd_k
+    cv <- colMeans(abs(A - a) <= z975 * S, na.rm = TRUE)
+    miss <- colSums(is.na(S))
+    sprintf("se/sd %.2f [%.2f-%.2f], coverage %.1f%% [%.1f-%.1f]%s", stats::median(q), min(q), max(q),
+            100 * mean(cv), 100 * min(cv), 100 * max(cv),
+            if (any(miss > 0)) sprintf(" (no se in %d fits at an end of a's range, at k = %s)", sum(miss),
+                                   paste(ks[miss > 0], collapse = ", ")) else "")
   }
   rt <- get("se") / get("se_all")
+  rt <- rt[is.finite(rt)]
   cat(sprintf("%-5s a = %3.1f  path se: %s\n", prow$data[r], a, show(get("se"))))
   cat(sprintf("             sandwich at every k: %s\n", show(get("se_all"))))
   cat(sprintf("             path se / sandwich at every k: median %.3f, 5-95%% %.3f-%.3f, range %.3f-%.3f; a identical in %d, chosen k moved in %d of %d\n",
