@@ -402,18 +402,20 @@ projection_line <- function(x) {
 gamma_print_max <- 50L
 gamma_corner <- 10L
 
+print_gamma <- function(G, digits) {
+  d <- ncol(G)
+  if (d <= gamma_print_max) return(print(G, digits = digits))
+  c <- seq_len(gamma_corner)
+  print(G[c, c, drop = FALSE], digits = digits)
+  cat("... the first ", gamma_corner, " rows and columns of the ", d, " x ", d,
+      " Gamma; all in $Gamma\n", sep = "")
+}
+
 print.fithr <- function(x, digits = 4L, ...) {
   d <- ncol(x$data)
   cat("Huesler-Reiss model for ", d, " variables, pairwise moment estimate of the ",
       "variogram Gamma\nfrom ", x$n, " observations, k = ", x$k, "\n", sep = "")
-  if (d <= gamma_print_max) {
-    print(x$Gamma, digits = digits)
-  } else {
-    c <- seq_len(gamma_corner)
-    print(x$Gamma[c, c, drop = FALSE], digits = digits)
-    cat("... the first ", gamma_corner, " rows and columns of the ", d, " x ", d,
-        " Gamma; all in $Gamma\n", sep = "")
-  }
+  print_gamma(x$Gamma, digits)
   projection_line(x)
   pair_k_line(x)
   chosen_k_line(x)

@@ -762,7 +762,7 @@ print.likfit <- function(x, digits = 4L, ...) {
     "Brown-Resnick field, power variogram (|h|/range)^smooth," else "Huesler-Reiss model,"
   cat(what, " pairwise censored likelihood fit from ", x$n, " observations (", counted(nrow(x$pairs), "pair"),
       ", k = ", x$k, ")\n", sep = "")
-  if (inherits(x, "fithr")) print(x$Gamma, digits = digits) else print(coef(x), digits = digits)
+  if (inherits(x, "fithr")) print_gamma(x$Gamma, digits) else print(coef(x), digits = digits)
   cat("composite log-likelihood ", format(x$loglik, digits = 8L), "\n", sep = "")
   if (inherits(x, "fithr")) projection_line(x)
   # The pairs and k are the moment fit's: its lines on them hold here too.

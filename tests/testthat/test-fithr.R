@@ -230,4 +230,12 @@ test_that("print shows Gamma whole up to 50 variables and its corner beyond", {
     expect_identical(any(cut), d > 50, label = lab)
     if (d > 50) expect_match(out[cut], paste0("of the ", d, " x ", d, " Gamma"), label = lab)
   }
+  # The likelihood fit's print cuts it alike.
+  skip_in_reruns()
+  co <- cbind(seq_len(51) / 51, 0)
+  f <- suppressMessages(fithr(rhr(400, as.matrix(dist(co)) * 2), k = 40, method = "likelihood"))
+  out <- capture.output(print(f))
+  body <- capture.output(print(f$Gamma[1:10, 1:10], digits = 4L))
+  expect_identical(out[1L + seq_along(body)], body)
+  expect_identical(out[2L + length(body)], "... the first 10 rows and columns of the 51 x 51 Gamma; all in $Gamma")
 })
