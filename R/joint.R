@@ -470,6 +470,7 @@ pjoint.fithr_graph <- pjoint_field
 # both marginal probabilities stay within pmax (by default k/n, the tail
 # the fit rests on); towards its ends one level runs down to the body of
 # the data while the other tends to its own level of probability p.
+jrl_p_min <- 1e-12
 jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
                 level = 0.95, R = 200L, points = 101L, pmax = NULL, cl = NULL) {
   if (!inherits(fit, "fitsmith2")) stop_arg("`fit` must be a fit of fitsmith2()")
@@ -483,6 +484,13 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
     p <- period_prob(check_scalar(period, "period", 0, lo_open = TRUE), npy)
   }
   check_scalar(p, "p", 0, 1, lo_open = TRUE, rule = "a single probability in (0, 1)")
+  # A ray's p / (1 - l(w, 1 - w)) takes 1 - l from numbers near 1: below
+  # jrl_p_min the curve loses its digits near its ends, where 1 - l is
+  # about p / pmax (off by 1e-4 at p = 1e-14).
+  if (p < jrl_p_min)
+    stop_arg("the joint probability `p` (", format(p, digits = 3), ") must be at least ",
+             jrl_p_min, ", where the curve's points still hold it to about five digits; a return ",
+             "period that long is beyond any record")
   if (!is.null(margins)) {
     check_margins(margins)
     if (length(margins$margins) != 2L) stop_arg("`margins` must hold the pair's 2 margins")

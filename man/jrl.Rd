@@ -18,7 +18,9 @@ jrl(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.k = NULL,
 }
 \arguments{
   \item{fit}{a fit of \code{\link{fitsmith2}}.}
-  \item{p}{the joint exceedance probability per observation.}
+  \item{p}{the joint exceedance probability per observation, at least
+    \eqn{10^{-12}}{1e-12}: below it the curve's points near its ends, where
+    \eqn{1 - \ell}{1 - l} is a difference of numbers near 1, lose their digits.}
   \item{period}{instead, its return period in years (with \code{npy}):
     \eqn{p = 1/(period \cdot npy)}{p = 1/(period npy)}.}
   \item{margins}{a fit of \code{\link{fitmargins}} to the pair, in the

@@ -133,6 +133,8 @@ test_that("bad arguments give one clear error naming the argument", {
     list(quote(jrl(f, 0.01, period = 10)),
          "give exactly one of `p` (the joint probability per observation) and `period` (its return period in years, with `npy`)"),
     list(quote(jrl(f, 0.5)), "`p` (0.5) must be below pmax = 0.1, the largest marginal probability of the curve"),
+    list(quote(jrl(f, 1e-13)), paste("the joint probability `p` (1e-13) must be at least 1e-12, where the curve's",
+                                     "points still hold it to about five digits; a return period that long is beyond any record")),
     list(quote(simulate(f, nsim = 0)), "`nsim` must be a single whole number >= 1, not 0"),
     list(quote(simulate(f, margins = fitmargins(z[, 1]))),
          "`margins` must have one margin per variable of the fit (2), not 1"),

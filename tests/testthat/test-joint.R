@@ -367,6 +367,16 @@ test_that("R = 0 gives a pair's joint answer and curve without a bootstrap: NA i
   expect_error(pjoint(f, 0.01, R = 0, level = 2), "`level` must be a single number")
 })
 
+test_that("jrl's curve holds its p to five digits down to the smallest p it takes", {
+  set.seed(8)
+  f <- fitsmith2(rsmith2(2000, a = 1), k = 100)
+  j <- jrl(f, p = 1e-12, R = 0)
+  # pjoint's p1 + p2 - l(p1, p2) loses nothing at small p, where the ray's
+  # 1 - l(w, 1 - w) near the ends is a difference of numbers near 1.
+  got <- pjoint(f, p1 = j$curve$p1, p2 = j$curve$p2, R = 0)$model
+  expect_lt(max(abs(got / 1e-12 - 1)), 1e-5)
+})
+
 test_that("jrl's refusal of a p too large for the curve says how large p may be", {
   set.seed(36); z1 <- rsmith2(800, 1); set.seed(37); z2 <- rsmith2(800, 2.5)
   cases <- list(list(z = z1, pmax = NULL), list(z = z2, pmax = NULL), list(z = z1, pmax = 0.05))
