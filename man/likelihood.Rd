@@ -91,9 +91,11 @@
   \eqn{\Gamma_{ij}}{Gamma_ij}, before the projection.  \code{vcov} computes
   them on demand (a kept bootstrap, \code{boot}, is refused there: the
   sandwich is no covariance of replicates); \code{fitsmith2} stores them as
-  \code{se}, from 50 resamples.  With \eqn{k}{k} chosen these serve every third
-  \eqn{k}{k} of the path, its ends, the chosen \eqn{k}{k} and each
-  \eqn{k}{k} whose \eqn{a}{a} is at an end of its range (the se there is
+  \code{se}, from 50 resamples; where \eqn{a}{a} is held at an end of its
+  range (12 under independence, 0.001 under complete dependence) it has no
+  se (\code{NA}), as the moment fit has none at \eqn{a = \infty}{a = Inf}.
+  With \eqn{k}{k} chosen the resamples serve every third
+  \eqn{k}{k} of the path, its ends and the chosen \eqn{k}{k} (the se there is
   that of the fit at those \eqn{k}{k}, from the same draws); at the other
   \eqn{k}{k} the se is the inverse information's,
   \eqn{(-H)^{-1/2}}{(-H)^(-1/2)}, times the ratio of the sandwich's to it
