@@ -91,6 +91,7 @@ test_that("fithr(graph = ) goes through the pairwise step of fithr", {
 })
 
 test_that("a fit on a given tree holds no d x d matrix and forms Gamma and Theta when asked", {
+  skip_in_reruns()     # graph fits, in R alone
   set.seed(256)
   d <- 150L
   e <- cbind(vapply(2:d, function(v) sample.int(v - 1L, 1L), 1L), 2:d)
@@ -177,6 +178,7 @@ test_that("the learned tree recovers a random tree; inference on it", {
 })
 
 test_that("summary of a graph fit: the edges' bootstrap from the estimator fitted, with edgefreq", {
+  skip_in_reruns()     # bootstraps of graph fits
   set.seed(254)
   z <- rhr(1000, abs(outer(1:4, 1:4, "-")))
   fits <- list(moment = fithr(z, k = 60, graph = "tree"),
