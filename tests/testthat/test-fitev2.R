@@ -357,7 +357,6 @@ test_that("simulate of a pair keeps the caller's stream, draws n rows, in the da
 })
 
 test_that("print() says when fitev2 took k from fitsmith2's path, and only then", {
-  skip_in_reruns()     # paths (ev2choice's print below stays)
   set.seed(31); z <- rsmith2(600, 1)
   K <- fitsmith2(z)$k.chosen
   line <- paste0("k = ", K, " chosen by fitsmith2()'s estimated mean squared error on its path")

@@ -54,7 +54,6 @@ test_that("the bootstrap's size is R; B still works, with a warning", {
 })
 
 test_that("gof prints its data, k and R as given", {
-  skip_in_reruns()     # bootstraps
   set.seed(97)
   z <- rsmith2(500, 1)
   u <- z[, 1]; v <- z[, 2]
