@@ -27,17 +27,19 @@ if (!identical(Sys.getenv("COUNT"), "false")) suppressMessages(invisible({
 }))
 rows <- list()
 Timer <- R6::R6Class("Timer", inherit = testthat::Reporter, public = list(
-  file = NULL, t0 = 0, n0 = 0L, nb = 0L, skipped = FALSE,
+  file = NULL, t0 = 0, n0 = 0L, nb = 0L, skipped = FALSE, failed = 0L,
   start_file = function(name) self$file <- name,
   start_test = function(context, test) {
     self$t0 <- proc.time()[[3]]; self$n0 <- cnt$n; self$nb <- 0L; self$skipped <- FALSE
+    self$failed <- 0L
   },
   add_result = function(context, test, result) {
     self$nb <- self$nb + 1L
     if (inherits(result, "expectation_skip")) self$skipped <- TRUE
+    if (inherits(result, c("expectation_failure", "expectation_error"))) self$failed <- self$failed + 1L
   },
   end_test = function(context, test) rows[[length(rows) + 1L]] <<- data.frame(
-    file = self$file, test = test, nb = self$nb, skipped = self$skipped,
+    file = self$file, test = test, nb = self$nb, skipped = self$skipped, failed = self$failed,
     calls = cnt$n - self$n0, real = proc.time()[[3]] - self$t0)))
 files <- list.files("tests/testthat", "^test-.*[.]R$")
 queue <- Sys.getenv("QUEUE")
@@ -55,10 +57,10 @@ for (f in files) {
   if (!is.na(out)) saveRDS(all, out)
 }
 r <- all
-cat(sprintf("SUITE=%s: %d blocks (%d skipped), %d results, %.1f s\n", Sys.getenv("SUITE"),
-            nrow(r), sum(r$skipped), sum(r$nb), sum(r$real)))
+cat(sprintf("SUITE=%s: %d blocks (%d skipped), %d results (%d failed), %.1f s\n", Sys.getenv("SUITE"),
+            nrow(r), sum(r$skipped), sum(r$nb), sum(r$failed), sum(r$real)))
 a <- do.call(rbind, lapply(split(r, r$file), function(d) data.frame(
-  file = d$file[1], blocks = nrow(d), skipped = sum(d$skipped), results = sum(d$nb),
+  file = d$file[1], blocks = nrow(d), skipped = sum(d$skipped), results = sum(d$nb), failed = sum(d$failed),
   calls = sum(d$calls), s = round(sum(d$real), 2), wall = round(d$file_wall[1], 2))))
 print(a[order(-a$s), ], row.names = FALSE)
 top <- r[order(-r$real), ][seq_len(min(25L, nrow(r))), c("file", "calls", "real", "test")]
