@@ -28,10 +28,14 @@ hostile() {  # hostile NAME COMPILER FLAGS...
     missing "$cxx" "$name" "${cxx%++}"; return
   fi
   command -v objdump >/dev/null 2>&1 || { missing objdump "$name" binutils; return; }
+  # Its own copy of the package: the builds run side by side, and each
+  # compiles in its source folder.
   local lib="$work/lib-$name" mk="$work/Makevars-$name" log="$work/install-$name.log"
+  local pkg="$work/pkg-$name"
+  cp -r "$work/pkg" "$pkg"
   mkdir -p "$lib"
   makevars "$mk" "$cxx" "$@"
-  if ! R_MAKEVARS_USER="$mk" R CMD INSTALL --preclean --no-docs -l "$lib" "$work/pkg" >"$log" 2>&1; then
+  if ! R_MAKEVARS_USER="$mk" R CMD INSTALL --preclean --no-docs -l "$lib" "$pkg" >"$log" 2>&1; then
     bad "$name: install failed"; tail -20 "$log"; return
   fi
   # The flags must really have reached the compiler, or the run proves nothing.
@@ -44,17 +48,19 @@ hostile() {  # hostile NAME COMPILER FLAGS...
   nfma=$(objdump -d "$so" | grep -cE '\svfn?m(add|sub)[0-9]{3}[sp]d\s')
   if [ "$nfma" -eq 0 ]; then ok "$name: no fused multiply-add in merovane.so"
   else bad "$name: $nfma fused multiply-add instructions in merovane.so"; fi
-  (cd "$work/pkg" && SUITE="$name" R_LIBS="$lib" Rscript --vanilla -e "$suite") 2>&1 |
+  (cd "$pkg" && SUITE="$name" R_LIBS="$lib" Rscript --vanilla -e "$suite") 2>&1 |
     tail -40 | tee "$work/tests-$name.log"
   grep -qE '^\[ FAIL 0 \|' "$work/tests-$name.log" || failed=1
 }
 
 fastmath() {  # fastmath COMPILER: a -ffast-math build must stop, saying why
   local cxx=$1 mk="$work/Makevars-fast-$1" log="$work/install-fast-$1.log"
+  local lib="$work/lib-fast-$1" pkg="$work/pkg-fast-$1"
   command -v "$cxx" >/dev/null 2>&1 || { missing "$cxx" "-ffast-math with $cxx" "${cxx%++}"; return; }
-  mkdir -p "$work/lib-fast"
+  cp -r "$work/pkg" "$pkg"
+  mkdir -p "$lib"
   makevars "$mk" "$cxx" -O2 -ffast-math
-  if R_MAKEVARS_USER="$mk" R CMD INSTALL --preclean --no-docs -l "$work/lib-fast" "$work/pkg" >"$log" 2>&1; then
+  if R_MAKEVARS_USER="$mk" R CMD INSTALL --preclean --no-docs -l "$lib" "$pkg" >"$log" 2>&1; then
     bad "-ffast-math with $cxx: the build succeeded"
   elif grep -q "cannot be built with -ffast-math" "$log"; then
     ok "-ffast-math with $cxx: the build stops with the library's message"
@@ -63,11 +69,28 @@ fastmath() {  # fastmath COMPILER: a -ffast-math build must stop, saying why
   fi
 }
 
-hostile gcc g++ -O3 -march=native -ffp-contract=fast
-hostile clang clang++ -O3 -march=native
-hostile clang-fast clang++ -O3 -march=native -ffp-contract=fast
+# Each build and its rerun is one R process after a serial compile: run
+# one per core (at most 4), each into its own report, and print the
+# reports in this order once all have ended.
+slots=$(nproc 2>/dev/null || echo 1); [ "$slots" -gt 4 ] && slots=4
+reports=()
+background() {  # background CHECK ARGS...: the check's lines into a report
+  local out="$work/report-${#reports[@]}"
+  reports+=("$out")
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n; done
+  ( failed=0; "$@"; echo "$failed" > "$out.rc" ) > "$out" 2>&1 &
+}
+background hostile gcc g++ -O3 -march=native -ffp-contract=fast
+background hostile clang clang++ -O3 -march=native
+background hostile clang-fast clang++ -O3 -march=native -ffp-contract=fast
 # The pair-by-pair path that builds without SSE2 must give the same bits.
-hostile portable g++ -O2 -U__SSE2__
-fastmath g++
-fastmath clang++
+background hostile portable g++ -O2 -U__SSE2__
+background fastmath g++
+background fastmath clang++
+wait
+# A report without its status line is a check that did not end: a failure.
+for out in "${reports[@]}"; do
+  cat "$out"
+  [ "$(cat "$out.rc" 2>/dev/null)" = 0 ] || { [ -f "$out.rc" ] || echo "check FAILED: a check stopped early"; failed=1; }
+done
 exit $failed

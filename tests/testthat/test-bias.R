@@ -1,6 +1,7 @@
 # The bias-corrected empirical integral and fitsmith2(bias = ).
 
 test_that("the correction removes an exactly known second-order term", {
+  skip_in_reruns()     # the weights' algebra, in R alone
   ns <- asNamespace("merovane")
   # Paths with no noise, S(k) = M(a) + beta (k/n)^tau: both corrections
   # must give M(a) at every k, whatever the window.  The max-stable rows
@@ -38,6 +39,7 @@ test_that("the correction removes an exactly known second-order term", {
 })
 
 test_that("the variance counts the correction: a step-by-step reference", {
+  skip_in_reruns()     # 8 fits and their GLS written out
   ns <- asNamespace("merovane")
   set.seed(3)
   z <- rsmith2(3000, 1)
@@ -82,6 +84,7 @@ test_that("the variance counts the correction: a step-by-step reference", {
 })
 
 test_that("with rho estimated, the variance counts tau_hat's by the delta method", {
+  skip_in_reruns()     # a gradient by profiles of tau at each step
   ns <- asNamespace("merovane")
   # Reference: the gradient of the whole estimator in the path, by central
   # differences of bias_path (which profiles tau again at each step), and
@@ -186,6 +189,7 @@ field_case <- function(seed, n = 800L) {
 }
 
 test_that("each pair's corrected integral is the bivariate one, and the field is fitted to them", {
+  skip_in_reruns()     # field fits and their pairs' refits
   ns <- asNamespace("merovane")
   fc <- field_case(31)
   z <- fc$z; co <- fc$co; n <- nrow(z); k <- 40L
@@ -248,6 +252,7 @@ test_that("each pair's corrected integral is the bivariate one, and the field is
 })
 
 test_that("the default fits are unchanged, and a chosen k is the plain path's", {
+  skip_in_reruns()     # field fits and a path, in R alone
   fc <- field_case(32)
   z <- fc$z; co <- fc$co
   nocall <- function(f) { f$call <- NULL; f }
@@ -339,13 +344,20 @@ path_quad <- function(h, grid) {
   v
 }
 
-test_that("a corrected one-parameter fit solves M at fitsmith2's corrected integral", {
+# The corrected one-parameter fits of a logistic sample, each case (model,
+# type, rho) against fitsmith2's corrected integral at the same k.  The
+# reruns keep one case, the Smith family corrected with rho given, the
+# library's way in for fitev2(bias = ); the other cases refit the same
+# paths and are left to the default run.
+corrected_cases <- expand.grid(model = c("log", "neglog", "extt", "smith"),
+                               type = c("corrected", "aggregated"), rho = c(-0.5, NA),
+                               stringsAsFactors = FALSE)
+rerun_case <- with(corrected_cases, model == "smith" & type == "corrected" & rho %in% -0.5)
+expect_corrected_fits <- function(cases) {
   ns <- asNamespace("merovane")
   set.seed(21)
   z <- rev2(3000, "log", 0.6)
   k <- 150L
-  cases <- expand.grid(model = c("log", "neglog", "extt", "smith"), type = c("corrected", "aggregated"),
-                       rho = c(-0.5, NA), stringsAsFactors = FALSE)
   plain <- lapply(stats::setNames(nm = unique(cases$model)), function(m) fitev2(z, k = k, model = m))
   sm <- list()
   for (i in seq_len(nrow(cases))) {
@@ -376,6 +388,15 @@ test_that("a corrected one-parameter fit solves M at fitsmith2's corrected integ
                    tolerance = 1e-10, label = lab)
     }
   }
+}
+
+test_that("a corrected one-parameter fit solves M at fitsmith2's corrected integral", {
+  expect_corrected_fits(corrected_cases[rerun_case, ])
+})
+
+test_that("every family's corrected fit solves M at fitsmith2's corrected integral, both types and rho", {
+  skip_in_reruns()
+  expect_corrected_fits(corrected_cases[!rerun_case, ])
 })
 
 test_that("the asymmetric logistic corrects each rectangle with the square's weights", {
@@ -495,6 +516,7 @@ hr_case <- function(seed, n = 800L) {
 }
 
 test_that("each pairwise Gamma of a corrected fithr is the square of its pair's corrected a", {
+  skip_in_reruns()     # fithr and its pairs' refits
   ns <- asNamespace("merovane")
   z <- hr_case(42); k <- 40L
   plain <- fithr(z, k = k)
@@ -578,6 +600,7 @@ test_that("every bootstrap replicate of a corrected fithr is corrected", {
 })
 
 test_that("rho.se = \"estimated\": the estimate at the given rho, the variance of the fit with rho profiled", {
+  skip_in_reruns()     # a gradient by profiles of tau
   ns <- asNamespace("merovane")
   # Reference, step by step: the aggregated integral at k with tau
   # profiled on the whole path, E(S) = h(tau_hat(S))' S; its gradient in S
@@ -668,6 +691,7 @@ with_gaps <- function(z, seed, frac = 0.2) {
 }
 
 test_that("with gaps each pair is corrected on its joint rows as fitsmith2 corrects it", {
+  skip_in_reruns()     # 6 field fits and 36 pair refits
   ns <- asNamespace("merovane")
   fc <- field_case(35)
   zb <- with_gaps(fc$z, 1); co <- fc$co
@@ -748,6 +772,7 @@ test_that("with gaps, pairs too short for a path leave the field fit with a mess
 })
 
 test_that("with gaps a bootstrap replicate is the corrected refit of its resampled rows", {
+  skip_in_reruns()     # 4 bootstraps and their refits
   fc <- field_case(37, n = 600L)
   co <- fc$co; k <- 30L
   zb <- with_gaps(fc$z, 4)

@@ -171,6 +171,7 @@ test_that("the path is the same serial, on two cores and on a two-worker cluster
 })
 
 test_that("the path's pointwise intervals of non-negative parameters are cut at 0", {
+  skip_in_reruns()     # field paths, in R alone
   set.seed(5)
   G <- matrix(c(0, 1, 2, 1, 0, 1.5, 2, 1.5, 0), 3)
   x <- rhr(400, G)
@@ -204,6 +205,7 @@ test_that("the path's pointwise intervals of non-negative parameters are cut at 
 })
 
 test_that("the path's pointwise intervals of the smoothness are cut at 2, the others' upper ends not", {
+  skip_in_reruns()     # field paths, in R alone
   co <- as.matrix(expand.grid(1:2, 1:2))
   set.seed(1)
   f <- suppressWarnings(fitbr(rbr(400, co, range = 2, smooth = 1.8), co))
@@ -224,6 +226,7 @@ test_that("the path's pointwise intervals of the smoothness are cut at 2, the ot
 })
 
 test_that("a path on one pair of sites: its se is the pair's jackknife over groups of rows", {
+  skip_in_reruns()     # a path, its jackknife and quadratures
   # One pair, smooth fixed at 1: range solves M(range) = lhat's integral,
   # M the double integral of the Smith model's l with a^2 = 2 dist / range,
   # so se(range) = sd_jack(e) / |M'(range)|, e the pair's integral with

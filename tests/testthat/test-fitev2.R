@@ -29,6 +29,7 @@ test_that("fitev2 solves the moment equations of each family", {
 })
 
 test_that("the extremal-t's moment fit holds at larger nu, against a quadrature of its own", {
+  skip_in_reruns()     # quadratures of the model
   # From nu of about 7 up, M(rho) is 1 to the last bit near rho = -1.
   set.seed(12)
   z <- rev2(3000, "log", 0.5)
@@ -152,6 +153,7 @@ test_that("print shows the model-free theta and warns when the model's lies outs
 })
 
 test_that("simulate draws from the fitted family", {
+  skip_in_reruns()     # simulations
   set.seed(18)
   f <- fitev2(rev2(1000, "extt", 0.5), k = 50, model = "extt")
   s <- simulate(f, nsim = 2, seed = 1)
@@ -216,6 +218,7 @@ test_that("the censored likelihood's terms match closed forms", {
 })
 
 test_that("the likelihood estimate is the maximum of the censored likelihood", {
+  skip_in_reruns()     # likelihood maximisation
   set.seed(20)
   z <- rev2(3000, "smith", 1.2)
   f <- fitev2(z, k = 150, model = "smith", method = "likelihood")
@@ -385,6 +388,7 @@ test_that("print() of ev2choice says when k was taken from fitsmith2's path, and
 })
 
 test_that("fitev2 and ev2choice without k pass on the eta test's warning only, not the warnings of the Smith path they take k from", {
+  skip_in_reruns()     # paths and the eta test
   set.seed(33); zi <- cbind(rnorm(1500), rnorm(1500))        # independent: a = Inf at small k
   set.seed(34); zd <- rsmith2(1500, 1)
   warns <- function(e) {

@@ -118,6 +118,7 @@ test_that("the positive semi-definite part keeps the names whichever side it is 
 })
 
 test_that("the embedding adds coordinates until it is the minimiser", {
+  skip_in_reruns()     # the projection's optimisation, in R alone
   ns <- asNamespace("merovane")
   # Squared distances of 64 points in R^3 with two entries corrupted (one
   # times 6, one divided by 6).  Classical scaling keeps 3 coordinates,

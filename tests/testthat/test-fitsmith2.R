@@ -1,6 +1,7 @@
 # The model integral and the moment estimator of the Smith model.
 
 test_that("the model integral through I3smith2 is the 2-D integral of ellsmith2", {
+  skip_in_reruns()     # quadratures, in R alone
   ns <- asNamespace("merovane")
   # Reference: nested quadrature of l over the unit square.
   int2 <- function(a) {
@@ -282,6 +283,7 @@ test_that("the max-stable bias of the empirical integral and its path", {
 })
 
 test_that("k is chosen at the minimum of the plug-in mean squared error", {
+  skip_in_reruns()     # the choice of k, in R alone
   ns <- asNamespace("merovane")
   # Exact paths: a max-stable path at a0, path_ref(a0, k/n), plus a trend
   # b max(k/n - x0, 0), with se = sigma(a0)/sqrt(k).  The fit recovers a0,

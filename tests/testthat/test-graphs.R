@@ -91,6 +91,7 @@ test_that("fithr(graph = ) goes through the pairwise step of fithr", {
 })
 
 test_that("a fit on a given tree holds no d x d matrix and forms Gamma and Theta when asked", {
+  skip_in_reruns()     # graph fits, in R alone
   set.seed(256)
   d <- 150L
   e <- cbind(vapply(2:d, function(v) sample.int(v - 1L, 1L), 1L), 2:d)
@@ -177,6 +178,7 @@ test_that("the learned tree recovers a random tree; inference on it", {
 })
 
 test_that("summary of a graph fit: the edges' bootstrap from the estimator fitted, with edgefreq", {
+  skip_in_reruns()     # bootstraps of graph fits
   set.seed(254)
   z <- rhr(1000, abs(outer(1:4, 1:4, "-")))
   fits <- list(moment = fithr(z, k = 60, graph = "tree"),
@@ -193,10 +195,17 @@ test_that("summary of a graph fit: the edges' bootstrap from the estimator fitte
     expect_equal(s$table$lower, unname(apply(t, 2L, quantile, 0.025)), tolerance = 1e-12, info = m)
     expect_output(print(s), "graph held fixed")
   }
-  # The learned tree's edges: how often the same samples learn them again.
-  set.seed(3); s <- summary(fits$moment, R = 50)
-  set.seed(3); expect_equal(s$table$edgefreq, unname(edgefreq(fits$moment, R = 50)))
   expect_null(summary(fits$likelihood, R = 20)$table$edgefreq)
+})
+
+test_that("summary of a learned tree's fit gives edgefreq: how often the same samples learn its edges again", {
+  # Apart from the block above, so that the reruns keep edgefreq's way
+  # into the library.
+  set.seed(254)
+  z <- rhr(1000, abs(outer(1:4, 1:4, "-")))
+  f <- fithr(z, k = 60, graph = "tree")
+  set.seed(3); s <- summary(f, R = 50)
+  set.seed(3); expect_equal(s$table$edgefreq, unname(edgefreq(f, R = 50)))
 })
 
 test_that("the print of a graph fit names the estimator whose Gamma it shows", {

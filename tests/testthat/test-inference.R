@@ -165,6 +165,7 @@ test_that("small-R bootstrap intervals of the fields: one warning naming the R t
 })
 
 test_that("a field fit's summary gives its replicates' sd and quantiles, and says so", {
+  skip_in_reruns()     # a bootstrap of a field fit
   set.seed(97)
   co <- as.matrix(expand.grid(1:2, 1:2))
   f <- fitsmith(rsmith(300, co, diag(2)), co, k = 30)

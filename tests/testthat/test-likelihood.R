@@ -224,6 +224,7 @@ test_that("with smooth fixed vcov() has coef()'s rows under both methods, smooth
 })
 
 test_that("fithr by likelihood maximises each pair's likelihood and keeps graph", {
+  skip_in_reruns()     # likelihood maximisation, in R alone
   set.seed(405)
   G <- abs(outer(1:5, 1:5, "-"))                  # a Huesler-Reiss chain: a tree
   z <- rhr(2000, G)
@@ -250,6 +251,7 @@ test_that("fithr by likelihood maximises each pair's likelihood and keeps graph"
 })
 
 test_that("confint and summary of a likelihood field fit: the normal interval by default (percentile for fithr), the likelihood resampled, a kept bootstrap reused", {
+  skip_in_reruns()     # bootstraps of likelihood fits, in R alone
   # boot.ci's normal interval, 2 est - mean(t) -/+ z sd(t), written out from
   # the replicates the interval keeps.
   norm_ci <- function(est, t) {

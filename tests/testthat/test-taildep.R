@@ -72,6 +72,7 @@ test_that("the eta test reads the top min(2 n^(2/3), n/5) of T, at least 10", {
 })
 
 test_that("fitsmith2 warns once when the eta test rejects, and keeps the verdict", {
+  skip_in_reruns()     # the eta test on n = 10^4, both methods
   ns <- asNamespace("merovane")
   eta_warnings <- function(expr) {
     msg <- character(0)
@@ -182,6 +183,7 @@ test_that("taildep counts the pairs below and above u as from the whole mid-rank
 })
 
 test_that("the eta test from a fit's candidate orderings reads the same top of T", {
+  skip_in_reruns()     # the eta test, in R alone
   # Reference: mid-ranks of the whole sample by rank(), T for every pair.
   # n = 70000 ranks candidate sets above a threshold.  Depth 3000 for k =
   # 1000 gives sets below n/16 (placed among each other by findInterval),
