@@ -252,8 +252,7 @@ boot_rows_once <- function(fit, k, margins, rows = sample.int(fit$n, fit$n, repl
   xb <- fit$data[rows, , drop = FALSE]
   flat <- max(xb[, 1L]) == min(xb[, 1L]) || max(xb[, 2L]) == min(xb[, 2L])
   a <- if (flat) NA_real_
-       else if (inherits(fit, "likfit2")) lik2_rows(seq_len(fit$n), list(data = xb, n = fit$n,
-             ties.method = fit$ties.method, a = fit$a[fit$k == k]), k)
+       else if (inherits(fit, "likfit2")) lik2_replicate(rows, lik2_at(fit, k))
        else smith2_solve(stdf(xb[, 1L], xb[, 2L], k = k, ties.method = fit$ties.method),
                          exact = FALSE)
   g <- lapply(1:2, function(j) refit_margin(margins$margins[[j]], xb[, j], margins$u[j]))

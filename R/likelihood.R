@@ -852,17 +852,21 @@ confint.likfit2 <- function(object, parm = c("a", "theta"), level = 0.95, R = 20
 # resample's empirical joint probabilities beside it; R rows.
 lik2_boot <- function(fit, R, k, cl = NULL, p1 = NULL, p2 = NULL, depth = k) {
   n <- fit$n
-  obj <- list(data = fit$data, n = n, ties.method = fit$ties.method, a = fit$a[fit$k == k])
-  reps <- refit_draws(R, function() sample.int(n, n, replace = TRUE), cl, object = obj, k = k,
+  reps <- refit_draws(R, function() sample.int(n, n, replace = TRUE), cl, object = lik2_at(fit, k),
                       p1 = p1, p2 = p2, depth = depth, refit = lik2_rows)
   matrix(reps, nrow = R, byrow = TRUE)
 }
-lik2_rows <- function(i, object, k, p1 = NULL, p2 = NULL, depth = k) {
-  d <- object$data[i, , drop = FALSE]
-  f <- list(data = d, n = object$n, k = k, a = object$a, ties.method = object$ties.method)
-  a <- lik_smith2(f, se = FALSE)$a
+lik2_rows <- function(i, object, p1 = NULL, p2 = NULL, depth = object$k) {
+  a <- lik2_replicate(i, object)
   if (is.null(p1)) a
-  else c(a, ev2_joint_empirical(d[, 1L], d[, 2L], depth, object$ties.method, p1, p2))
+  else c(a, ev2_joint_empirical(object$data[i, 1L], object$data[i, 2L], depth,
+                                object$ties.method, p1, p2))
+}
+
+# What lik2_replicate() needs of a fit to refit it at the one k: the data
+# (all that travels to a worker), and a at k as the start.
+lik2_at <- function(fit, k) {
+  list(data = fit$data, n = fit$n, ties.method = fit$ties.method, k = k, a = fit$a[fit$k == k])
 }
 
 # The likelihood estimate at every k of the fit on the rows i.

@@ -201,13 +201,13 @@ field_stability <- function(x, parm = NULL, ...) {
   for (q in parm) {
     est <- p$estimate[, q]
     at <- if (lik && q %in% names(coef(x))) coef(x)[[q]]
+    on <- seq_len(3L + !is.null(at))
     leg <- list(legend = c(if (lik) "moment path" else "estimate",
                            sprintf("%g%% pointwise interval", 100 * p$level),
                            sprintf("k = %d, chosen", x$k.chosen),
-                           if (!is.null(at)) "likelihood estimate at that k"),
-                col = c("black", "blue", "red", "darkgreen")[seq_len(3L + !is.null(at))],
-                pch = c(20, NA, 1, 17)[seq_len(3L + !is.null(at))],
-                lty = c(1, 2, NA, NA)[seq_len(3L + !is.null(at))])
+                           "likelihood estimate at that k")[on],
+                col = c("black", "blue", "red", "darkgreen")[on], pch = c(20, NA, 1, 17)[on],
+                lty = c(1, 2, NA, NA)[on])
     yl <- range(c(est, p$lower[, q], p$upper[, q], at), finite = TRUE)
     if (!all(is.finite(yl))) yl <- c(0, 1)
     if (diff(yl) == 0) yl <- yl + c(-0.5, 0.5) * max(abs(yl[1L]), 0.1)

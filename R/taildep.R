@@ -135,8 +135,8 @@ warn_tied_levels <- function(vs, names, u) {
   hit <- lapply(seq_along(vs), function(s) {
     v <- vs[[s]]; n <- length(v)
     sub <- v[seq.int(1L, n, by = max(1L, n %/% 16384L))]
-    f <- table(sub)
-    cand <- as.numeric(names(f)[f >= 0.6 * tied_share * length(sub)])
+    f <- rle(sort(sub, method = "radix"))                 # the doubles themselves, not their print
+    cand <- f$values[f$lengths >= 0.6 * tied_share * length(sub)]
     out <- NULL
     for (c0 in cand) {
       g <- sum(v == c0)
