@@ -24,8 +24,13 @@
 # (random tie-breaking averaged) by the mean of the tied ranks.
 lik_ties <- function(ties) if (ties == "expected") "average" else ties
 
+# Unit Frechet scores -1/log(r/(n + 1)) of the ranks r; mid-ranks by a
+# radix ordering, the same numbers as rank()'s.
 frechet_ranks <- function(v, ties) {
-  -1 / log(rank(v, ties.method = lik_ties(ties)) / (length(v) + 1))
+  tm <- lik_ties(ties)
+  r <- if (tm == "average" && !anyNA(v)) c(rank_top(v, length(v), "average"))
+       else rank(v, ties.method = tm)
+  -1 / log(r / (length(v) + 1))
 }
 
 # The tail of each pair: its rows where either margin exceeds u (values
@@ -223,8 +228,8 @@ sub_tails <- function(st, keep) {
 
 # Sums of v over consecutive blocks ending at `end`.
 block_sum <- function(v, end) {
-  cs <- c(0, cumsum(v))
-  diff(c(0, cs[end + 1L]))
+  ce <- c(0, cumsum(v))[end + 1L]
+  ce - c(0, ce[-length(ce)])
 }
 
 # The derivatives of the composite log-likelihood in each pair's a, at
@@ -661,42 +666,106 @@ path_ratio <- function(x, at, r) {
 }
 
 # The scores at a, for each k of ks, of R resamples of the pair's rows
-# (averaged ties), all at once: a k x R matrix.  The resamples are the
-# counts of R x n draws (the same draws as R resamples one after another);
-# each resample's ranks come from one cumulative sum over the rows sorted
-# once (resample_plan), and its tails at every k are stacked as pairs
-# (resample b, k), each a first stretch of the resample's rows sorted by
-# their larger value (as in nested_tails).
+# (averaged ties), all at once: a k x R matrix.  Each resample's ranks
+# come from one cumulative sum over the rows sorted once (resample_plan),
+# and its tails at every k are stacked as pairs (resample b, k), each a
+# first stretch of the resample's rows sorted by their larger value (as
+# in nested_tails).
+#
+# Only the rows near the top of a column can exceed in a resample: a row
+# with at least max(ks) draws above it has rank at most n - max(ks).  So
+# each column is ranked within a window of its top ranks (whole groups of
+# ties) that holds that many draws in every resample, else within all
+# rows, and the draws are counted only on the windows' rows (top_draws).
 resampled_grads_pair <- function(data, ks, a, R) {
+  pl <- resample_plan(data)
+  n <- nrow(data)
+  dp <- depth_order(pl)
+  L <- lik_window(max(ks))
+  W <- top_draws(sum(dp$depth <= L), n, R)
+  S <- dp$row[seq_len(nrow(W))]
+  at_S <- integer(n); at_S[S] <- seq_along(S)
+  p0 <- vapply(pl, window_start, integer(1L), L = L)
+  short <- vapply(seq_along(pl), function(s) p0[s] > 1L &&
+    any(colSums(W[at_S[pl[[s]]$o[p0[s]:n]], , drop = FALSE]) < max(ks)), logical(1L))
+  if (any(short)) {
+    W <- top_draws(n, n, R); S <- dp$row
+    p0[short] <- 1L
+  }
   # Blocks of resamples of about 2^16 tail rows (1.5 sum(ks) a resample)
   # bound the memory, and keep the vectors near the cache.
   per <- max(1L, as.integer(2^16 %/% (1.5 * sum(ks))))
-  pl <- resample_plan(data)
   do.call(cbind, lapply(split(seq_len(R), (seq_len(R) - 1L) %/% per), function(bl)
-    resampled_grads_block(data, pl, ks, a, length(bl))))
+    counted_grads(pl, W[, bl, drop = FALSE], S, p0, ks, a)))
 }
 
-resampled_grads_block <- function(data, plan, ks, a, R) {
-  n <- nrow(data)
-  W <- matrix(tabulate(sample.int(n, n * R, replace = TRUE) +
-                         rep.int(seq.int(0L, by = n, length.out = R), rep.int(n, R)), n * R), n)
-  # Only the rows near the top of a column can exceed in a resample: a row
-  # with at least max(ks) draws above it has rank at most n - max(ks).  So
-  # each column is ranked within a window of its top ranks (whole groups
-  # of ties) holding that many draws in every resample, else within all.
-  win <- lapply(plan, function(pl) {
-    p0 <- max(1L, n - lik_window(max(ks)) + 1L)
-    g0 <- pl$gid[p0]
-    p0 <- if (g0 == 1L) 1L else pl$end[g0 - 1L] + 1L
-    if (p0 > 1L && any(colSums(W[pl$o[p0:n], , drop = FALSE]) < max(ks))) p0 <- 1L
-    p0
-  })
-  cand <- sort(unique(unlist(Map(function(pl, p0) pl$o[p0:n], plan, win))))
+# The first position of a column's window of its top L ranks, moved down
+# to the start of the group of ties it cuts.
+window_start <- function(pl, L) {
+  n <- length(pl$o)
+  p0 <- max(1L, n - L + 1L)
+  g0 <- pl$gid[p0]
+  if (g0 == 1L) 1L else pl$end[g0 - 1L] + 1L
+}
+
+# The rows by depth, the smaller over the columns of n + 1 minus the last
+# position of the row's group of ties (1 for the largest value): a row is
+# in a column's window of its top L ranks (window_start) if its depth
+# there is at most L, and in some window if its depth is.
+depth_order <- function(plan) {
+  n <- length(plan[[1L]]$o)
+  depth <- rep.int(n, n)
+  for (pl in plan) {
+    d <- integer(n)
+    d[pl$o] <- n + 1L - pl$end[pl$gid]
+    depth <- pmin(depth, d)
+  }
+  o <- order(depth, method = "radix")
+  list(row = o, depth = depth[o])
+}
+
+# The counts of R resamples of n draws on the first places (in the order
+# of depth_order), at least m of the n: a matrix with a row per place and
+# a column per resample.  The places are taken in blocks of top_block; of
+# the draws not yet placed, Binomial(left, |block| / places left) fall in
+# the next block, uniformly there, which is the multinomial.  Block by
+# block, so the counts on the first blocks are the same for any larger m:
+# a fit at fewer or smaller k has the draws of one at more.
+top_draws <- function(m, n, R) {
+  nb <- ceiling(m / top_block)
+  W <- matrix(0L, min(n, nb * top_block), R)
+  left <- rep.int(n, R)
+  for (j in seq_len(nb)) {
+    lo <- (j - 1L) * top_block
+    size <- min(top_block, n - lo)
+    N <- if (lo + size == n) left else stats::rbinom(R, left, size / (n - lo))
+    W[lo + seq_len(size), ] <- counts_on(size, N)
+    left <- left - N
+  }
+  W
+}
+# Large enough that a block's two calls cost less than its draws, small
+# enough that few places beyond m are counted.
+top_block <- 64L
+
+# The counts of N[b] draws, uniform on m places, for each resample b.
+counts_on <- function(m, N) {
+  R <- length(N)
+  matrix(tabulate(sample.int(m, sum(N), replace = TRUE) +
+                    rep.int(seq.int(0L, by = m, length.out = R), N), m * R), m)
+}
+
+# The scores of the resamples whose counts on the rows S are W, column s
+# ranked from position p0[s] of its sorted rows (all of them at 1).
+counted_grads <- function(plan, W, S, p0, ks, a) {
+  n <- length(plan[[1L]]$o); R <- ncol(W)
+  at_S <- integer(n); at_S[S] <- seq_along(S)
+  cand <- sort(unique(unlist(Map(function(pl, p) pl$o[p:n], plan, p0))))
   at_cand <- integer(n); at_cand[cand] <- seq_along(cand)
   C <- length(cand)
   fr <- Map(function(pl, p0) {
     ps <- p0:n
-    Ww <- W[pl$o[ps], , drop = FALSE]
+    Ww <- W[at_S[pl$o[ps]], , drop = FALSE]
     D <- colSums(Ww); L <- length(ps)
     cs <- matrix(cumsum(as.vector(Ww)), L) - rep(c(0, cumsum(D))[seq_len(R)], each = L)
     g0 <- pl$gid[p0]
@@ -706,8 +775,8 @@ resampled_grads_block <- function(data, plan, ks, a, R) {
     out <- matrix(0, C, R)
     out[at_cand[pl$o[ps]], ] <- -1 / log(rk[pl$gid[ps] - g0 + 1L, ] / (n + 1))
     out
-  }, plan, win)
-  W <- W[cand, , drop = FALSE]
+  }, plan, p0)
+  W <- W[at_S[cand], , drop = FALSE]
   u <- -1 / log(1 - ks / n)
   mx <- pmax(fr[[1L]], fr[[2L]])
   # Each drawn row once, weighted by its number of draws.

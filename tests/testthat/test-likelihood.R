@@ -159,16 +159,46 @@ test_that("a resample's tails from the counts of draws are those of the drawn ro
   expect_equal(nest$below, own$below)
   expect_equal(merovane:::pair_loglik(nest, a, hess = TRUE), merovane:::pair_loglik(own, a, hess = TRUE),
                tolerance = 1e-12)
-  # fitsmith2's resampled scores, all resamples at once, are those of the
-  # same draws one resample after another, each ranked afresh.
+  # fitsmith2's resampled scores, all resamples at once from their counts
+  # of draws, are those of the same draws one resample after another, each
+  # ranked afresh; counted on the top windows' rows only, they are those
+  # of the counts completed off the windows.
   set.seed(407)
-  got <- merovane:::resampled_grads_pair(z[, 1:2], ks, a, 4L)
-  set.seed(407)
-  ref <- vapply(1:4, function(b) {
-    d <- z[sample.int(1500, 1500, replace = TRUE), 1:2]
+  draws <- replicate(4, sample.int(1500, 1500, replace = TRUE))
+  pl <- merovane:::resample_plan(z[, 1:2])
+  W <- apply(draws, 2, tabulate, 1500)
+  got <- merovane:::counted_grads(pl, W, 1:1500, c(1L, 1L), ks, a)
+  ref <- apply(draws, 2, function(draw) {
+    d <- z[draw, 1:2]
     x <- merovane:::frechet_ranks(d[, 1], "expected"); y <- merovane:::frechet_ranks(d[, 2], "expected")
     merovane:::pair_loglik(merovane:::nested_tails(x, y, 1500L, ks), a)$grad
-  }, numeric(3))
+  })
+  expect_equal(got, ref, tolerance = 1e-10)
+  L <- merovane:::lik_window(max(ks))
+  p0 <- vapply(pl, merovane:::window_start, 1L, L = L)
+  dp <- merovane:::depth_order(pl)
+  S <- dp$row[dp$depth <= L]
+  expect_setequal(S, c(pl[[1]]$o[p0[1]:1500], pl[[2]]$o[p0[2]:1500]))
+  expect_lt(length(S), 750)
+  # The counts on the first places are those of the counts on all of them.
+  set.seed(408); WS <- merovane:::top_draws(length(S), 1500L, 4L)
+  set.seed(408); full <- merovane:::top_draws(1500L, 1500L, 4L)
+  expect_gte(nrow(WS), length(S))
+  expect_identical(colSums(full), rep(1500, 4))
+  expect_identical(full[seq_len(nrow(WS)), ], WS)
+  expect_equal(merovane:::counted_grads(pl, WS, dp$row[seq_len(nrow(WS))], p0, ks, a),
+               merovane:::counted_grads(pl, full, dp$row, c(1L, 1L), ks, a), tolerance = 1e-12)
+  # The counts are multinomial, n draws uniform on n places, across the
+  # blocks of places too: on 200 places (blocks of 64, 64, 64, 8) each
+  # place's count has mean 1, a block's is Binomial(200, 64/200) (mean 64,
+  # variance 43.52) and two blocks' covariance is -200 (64/200)^2 =
+  # -20.48 (within about 4 sds of 5000 resamples).
+  set.seed(409); C <- merovane:::top_draws(200L, 200L, 5000L)
+  expect_lt(max(abs(rowMeans(C) - 1)), 5 * sqrt(0.995 / 5000))
+  B <- rbind(colSums(C[1:64, ]), colSums(C[65:128, ]), colSums(C[129:192, ]))
+  expect_lt(max(abs(rowMeans(B) - 64)), 0.4)
+  expect_lt(max(abs(apply(B, 1, var) - 43.52)), 5)
+  expect_lt(max(abs(c(cov(B[1, ], B[2, ]), cov(B[2, ], B[3, ])) + 20.48)), 3)
   expect_equal(got, ref, tolerance = 1e-10)
 })
 
