@@ -725,20 +725,24 @@ ev2par <- function(model, dep, param, theta, chi, rho, asy, nu = 4) {
   if (length(out_of))
     stop_arg("`", what, "` must lie in [", format(rng[1L]), ", ", format(rng[2L]), "]; found ",
              format(v[out_of[1L]]))
-  th_to_p <- function(th) vapply(th, function(t) {
-    if (is.na(t)) return(NA_real_)
-    if (t < 1 || t > 2) stop_arg("`theta` must lie in [1, 2]; found ", format(t))
-    switch(model, log = log2(t), neglog = if (t >= 2) 0 else if (t <= 1) Inf else -1 / log2(2 - t),
-           extt = { q <- stats::qt(t / 2, nu + 1)^2 / (nu + 1); (1 - q) / (1 + q) })
+  # The parameter from chi = 2 - theta (exact for theta in [1, 2]): the
+  # negative logistic's and the extremal-t's chi, 2^(-1/dep) and
+  # 2 T(-sqrt((nu + 1)(1 - rho)/(1 + rho))), are inverted in the upper
+  # tail, which keeps a chi below 1e-16 that 2 - chi would round away.
+  chi_to_p <- function(ch) vapply(ch, function(c) {
+    if (is.na(c)) return(NA_real_)
+    switch(model, log = log2(2 - c), neglog = if (c <= 0) 0 else if (c >= 1) Inf else -1 / log2(c),
+           extt = { q <- stats::qt(c / 2, nu + 1)^2 / (nu + 1); 2 / (1 + q) - 1 })
   }, 0)
   p <- switch(what, dep = v, rho = v, param = if (model == "log") 1 / v else v,
-              theta = th_to_p(v), chi = th_to_p(2 - v))
+              theta = chi_to_p(2 - v), chi = chi_to_p(v))
   th <- vapply(p, function(pi) if (is.na(pi)) NA_real_ else fam$theta(pi), 0)
   out <- switch(model, log = data.frame(dep = p, param = 1 / p),
                 neglog = data.frame(dep = p, param = p),
                 extt = data.frame(rho = p, nu = nu))
   out$theta <- th
-  out$chi <- 2 - th
+  out$chi <- switch(model, log = 2 - th, neglog = 2^(-1 / p),
+                    extt = 2 * stats::pt(-sqrt((nu + 1) * (1 - p) / (1 + p)), nu + 1))
   out
 }
 

@@ -67,8 +67,17 @@ score_levels <- function(v, j) {
 }
 
 # chi(u) at most 1 (C(u) <= u) and at least 2 - log(2u - 1)/log(u)
-# (C(u) >= 2u - 1, Frechet); chibar(u) in [-1, 1].
+# (C(u) >= 2u - 1, Frechet).
 chi_bounds <- function(u) cbind(ifelse(u > 0.5, 2 - log(pmax(2 * u - 1, 0)) / log(u), -Inf), 1)
+# chibar(u) at most 1 (Cbar(u) <= 1 - u) and at least
+# 2 log(1 - u)/log(1 - 2u) - 1 below u = 1/2 (Cbar(u) >= 1 - 2u, Frechet),
+# -1 from 1/2 on, where Cbar(u) may be 0.
+chibar_bounds <- function(u) {
+  lo <- rep(-1, length(u))
+  b <- u < 0.5
+  lo[b] <- pmax(2 * log1p(-u[b]) / log1p(-2 * u[b]) - 1, -1)
+  cbind(lo, 1)
+}
 
 # With C(u) = P(U <= u, V <= u) and Cbar(u) = P(U > u, V > u),
 #   chi(u) = 2 - log C(u) / log u,   chibar(u) = 2 log(1 - u) / log Cbar(u) - 1.
@@ -113,13 +122,14 @@ taildep <- function(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm =
   # chibar is undefined where no pair exceeds u in both variables.
   chi[none] <- NA_real_; sd_chi[none] <- NA_real_
   chibar[Cb == 0] <- NA_real_; sd_chibar[Cb == 0] <- NA_real_
-  b <- chi_bounds(u)
+  b <- chi_bounds(u); bb <- chibar_bounds(u)
   cut <- function(v, lo, hi) pmin(pmax(v, lo), hi)
   out <- data.frame(u = u, chi = cut(chi, b[, 1], b[, 2]),
                     chi.lower = cut(chi - z * sd_chi, b[, 1], b[, 2]),
                     chi.upper = cut(chi + z * sd_chi, b[, 1], b[, 2]),
-                    chibar = cut(chibar, -1, 1), chibar.lower = cut(chibar - z * sd_chibar, -1, 1),
-                    chibar.upper = cut(chibar + z * sd_chibar, -1, 1), joint = round(Cb * n))
+                    chibar = cut(chibar, bb[, 1], bb[, 2]),
+                    chibar.lower = cut(chibar - z * sd_chibar, bb[, 1], bb[, 2]),
+                    chibar.upper = cut(chibar + z * sd_chibar, bb[, 1], bb[, 2]), joint = round(Cb * n))
   structure(out, level = level, n = n, class = c("taildep", "data.frame"))
 }
 

@@ -40,9 +40,10 @@ rev2(n, model = "log", par, nu = 4)
     data frame as \code{x} with \code{y} missing.}
   \item{k}{the number of upper order statistics, one whole number; by
     default the \eqn{k}{k} that \code{\link{fitsmith2}} chooses.}
-  \item{model}{the family, in the names of evd's \code{fbvevd}:
-    \code{"log"}, \code{"neglog"}, \code{"extt"}, \code{"alog"} or
-    \code{"smith"} (evd's \code{"hr"}).}
+  \item{model}{the family: \code{"log"}, \code{"neglog"} and
+    \code{"alog"} as evd's \code{fbvevd} names them, \code{"smith"} (evd's
+    \code{"hr"}) or \code{"extt"}, the extremal-t (copula's
+    \code{tevCopula}; evd has no extremal-t).}
   \item{nu}{the degrees of freedom of the extremal-t, held fixed; \code{NULL}
     estimates it with \eqn{\rho}{rho} (in [0.5, 50]), a two-parameter fit.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}

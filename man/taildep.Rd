@@ -49,7 +49,9 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
   \eqn{\chi(0.5)}{chi(0.5)} above 0.8). Estimates and intervals are kept within the bounds each
   coefficient has at \eqn{u}{u}: \eqn{2 - \log(2u - 1)/\log u \le \chi(u)
   \le 1}{2 - log(2u - 1)/log(u) <= chi(u) <= 1} (the Fréchet bounds of
-  \eqn{C}{C}) and \eqn{-1 \le \bar\chi(u) \le 1}{-1 <= chibar(u) <= 1}. The
+  \eqn{C}{C}) and \eqn{2\log(1 - u)/\log(1 - 2u) - 1 \le \bar\chi(u) \le 1}{2 log(1 - u)/log(1 - 2u) - 1 <= chibar(u) <= 1}
+  (from \eqn{\max(0, 1 - 2u) \le \bar C(u) \le 1 - u}{max(0, 1 - 2u) <= Cbar(u) <= 1 - u};
+  the lower bound is \eqn{-1}{-1} from \eqn{u = 1/2}{u = 1/2} on). The
   plot leaves a panel empty, and says why, where every value is
   \code{NA}. No ranks of the sample are formed: the value at which each variable's
   mid-rank score passes each \eqn{u}{u} comes from a radix ordering of its

@@ -180,6 +180,31 @@ test_that("ev2par converts between the peers' conventions", {
   for (c in cases) expect_equal(unlist(c[[1]]), c[[2]], tolerance = 1e-12, info = c[[3]])
 })
 
+test_that("ev2par inverts chi in the upper tail, to the independence end", {
+  # With nu = 1 the extremal-t's chi is 2 T_2(-x), x^2 = 2 (1 - rho)/(1 + rho),
+  # and T_2(-x) = 1/(sqrt(2 + x^2) (sqrt(2 + x^2) + x)) gives
+  # chi = (1 + rho)/(2 + sqrt(2 (1 - rho))), whose inverse is
+  # 1 + rho = 4 chi - 2 chi^2.
+  chi <- c(0, 1e-6, 0.01, 0.3, 0.9, 1)
+  for (e in list(ev2par("extt", chi = chi, nu = 1), ev2par("extt", theta = 2 - chi, nu = 1))) {
+    expect_equal(e$rho + 1, 4 * chi - 2 * chi^2, tolerance = 1e-9)
+    expect_equal(e$chi, chi, tolerance = 1e-9)
+    expect_equal(e$theta, 2 - chi, tolerance = 1e-12)
+  }
+  # The negative logistic's chi = 2^(-1/dep): chi = 2^-m gives dep = 1/m.
+  m <- c(2, 50, 100, 1000)
+  e <- ev2par("neglog", chi = 2^-m)
+  expect_equal(e$dep, 1 / m, tolerance = 1e-14)
+  expect_equal(e$chi, 2^-m, tolerance = 1e-12)
+  # nu = 4: a chi far below 1e-16 comes back from its rho (to the
+  # precision of 1 + rho, 3e-8 and 3e-10 here).
+  for (ch in c(1e-20, 1e-25)) {
+    e <- ev2par("extt", chi = ch, nu = 4)
+    expect_gt(e$rho, -1)
+    expect_equal(ev2par("extt", rho = e$rho, nu = 4)$chi, ch, tolerance = 1e-5)
+  }
+})
+
 test_that("the censored likelihood's terms match closed forms", {
   set.seed(19)
   z <- rev2(1500, "log", 0.6)

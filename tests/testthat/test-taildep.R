@@ -243,3 +243,28 @@ test_that("taildep warns where a large tied group holds the levels u", {
   # The chi it warns of: independent, yet near 1 at u = 0.5.
   expect_gt(suppressWarnings(taildep(x90, y, u = 0.5))$chi, 0.8)
 })
+
+test_that("taildep keeps chibar and its interval above the Frechet bound below u = 1/2", {
+  # Cbar(u) = P(U > u, V > u) >= 1 - 2u, so chibar(u) >= 2 log(1 - u)/log(1 - 2u) - 1
+  # for u < 1/2; the delta-method ends are cut there, as chi's are at its bound.
+  set.seed(21)
+  n <- 200
+  cases <- list(independent = cbind(rnorm(n), rnorm(n)),
+                counter = cbind(1:n, n:1 + 0.5),
+                gaussian = { z <- rnorm(n); cbind(z, -0.5 * z + rnorm(n)) })
+  u <- c(0.05, 0.1, 0.2, 0.3, 0.4, 0.45, 0.5, 0.7)
+  q <- qnorm(0.975)
+  for (nm in names(cases)) {
+    x <- cases[[nm]]
+    s1 <- rank(x[, 1]) / (n + 1); s2 <- rank(x[, 2]) / (n + 1)
+    Cb <- vapply(u, function(v) mean(s1 > v & s2 > v), 0)
+    est <- ifelse(Cb > 0, 2 * log(1 - u) / log(Cb) - 1, NA)   # undefined with no joint pair
+    sd <- abs(2 * log(1 - u) / (Cb * log(Cb)^2)) * sqrt(Cb * (1 - Cb) / n)
+    lo <- ifelse(u < 0.5, 2 * log(1 - u) / log(abs(1 - 2 * u)) - 1, -1)
+    cut <- function(v) pmin(pmax(v, lo), 1)
+    td <- taildep(x[, 1], x[, 2], u = u)
+    expect_equal(td$chibar, cut(est), tolerance = 1e-12, label = nm)
+    expect_equal(td$chibar.lower, cut(est - q * sd), tolerance = 1e-12, label = nm)
+    expect_equal(td$chibar.upper, cut(est + q * sd), tolerance = 1e-12, label = nm)
+  }
+})
