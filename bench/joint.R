@@ -98,21 +98,7 @@ cat("  z: (pjoint - Monte Carlo) / Monte Carlo sd; the tail approximation differ
 
 if (3 %in% secs) {
 cat(sprintf("\n3. Both above their 20-year levels (npy = 10, n = 2000), %d data sets, 95%% intervals\n", R))
-n <- 2000L; npy <- 10; period <- 20
-p <- 1 / (period * npy)
-rho <- 0.5
-tcor <- matrix(c(1, rho, rho, 1), 2)
-smith <- function(q1, q2) list(
-  r = function() { z <- rsmith2(n, 1); cbind(q1(exp(-1 / z[, 1])), q2(exp(-1 / z[, 2]))) },
-  x = c(q1(1 - p), q2(1 - p)),
-  truth = 2 * p - 1 + exp(-ellsmith2(-log1p(-p), -log1p(-p), 1)))
-cases <- list(
-  "Smith a = 1, normal margins" = smith(qnorm, qnorm),
-  "Smith a = 1, t3 margins" = smith(function(u) qt(u, 3), function(u) qt(u, 3)),
-  "t4, rho = 0.5" = list(
-    r = function() mvtnorm::rmvt(n, sigma = tcor, df = 4),
-    x = rep(qt(1 - p, 4), 2),
-    truth = mvtnorm::pmvt(lower = rep(qt(1 - p, 4), 2), upper = c(Inf, Inf), df = 4, corr = tcor)[1]))
+source(file.path("bench", "joint-designs.R"))        # n, npy, period, p, tcor, cases
 cat(sprintf("  %-28s %10s | %9s %9s %8s | %9s %8s | %9s %9s | %8s\n", "design", "truth", "bias", "RMSE",
             "cover", "p-scale", "cover", "fbvpot b", "fbvpot R", "jrl cov"))
 for (nm in names(cases)) {
