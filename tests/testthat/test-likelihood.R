@@ -580,3 +580,38 @@ test_that("the stability panel of a likelihood field fit marks its estimate at t
   grDevices::dev.off()
   expect_true(usr[3] <= f$Sigma[1, 1] && f$Sigma[1, 1] <= usr[4])
 })
+
+test_that("vcov() of a likelihood fit scores its resamples on a cluster: the serial sandwich", {
+  skip_in_reruns()
+  co <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
+  set.seed(1)
+  z <- rsmith(300, co, diag(2))
+  fits <- list(fitsmith = fitsmith(z, co, k = 40, method = "likelihood"),
+               fitbr = fitbr(z, co, k = 40, smooth = 1, method = "likelihood"),
+               fithr = suppressMessages(fithr(z, k = 40, method = "likelihood")),
+               tree = suppressMessages(fithr(z, k = 40, graph = "tree", method = "likelihood")))
+  cl <- worker_cluster()
+  on.exit(parallel::stopCluster(cl))
+  # Count the resamples scored in this session.
+  ns <- asNamespace("merovane")
+  scored <- 0L
+  suppressMessages(trace("resample_tails", where = ns, print = FALSE, tracer = bquote(
+    assign("scored", get("scored", .(environment())) + 1L, .(environment())))))
+  on.exit(suppressMessages(untrace("resample_tails", where = ns)), add = TRUE)
+  for (nm in names(fits)) {
+    f <- fits[[nm]]
+    scored <- 0L
+    set.seed(2); v <- vcov(f, R = 12)
+    expect_identical(scored, 12L, info = nm)
+    scored <- 0L
+    set.seed(2); w <- vcov(f, R = 12, cl = cl)
+    expect_identical(scored, 0L, info = nm)
+    expect_identical(w, v, info = nm)
+    # The stream after it is the serial one too.
+    expect_identical(runif(1), {set.seed(2); vcov(f, R = 12); runif(1)}, info = nm)
+  }
+  # The Wald interval's se comes from the same sandwich.
+  set.seed(3); a <- confint(fits$fitsmith, type = "wald", R = 12)
+  set.seed(3); expect_identical(confint(fits$fitsmith, type = "wald", R = 12, cl = cl), a)
+  expect_error(vcov(fits$fitbr, R = 12, cl = "a"), "`cl` must be a cluster")
+})
