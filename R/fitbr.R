@@ -85,8 +85,9 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
     sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
                        br_path_fit(sp, smooth), cap = c(Inf, 2))
+    # An ignored rho was warned of above: the refit at the chosen k is quiet.
     fit <- fitbr(data, coord, path$k.chosen, pairs, maxdist, smooth, ties.method, cores, cl,
-                 bias = bias, rho = rho)
+                 bias = bias, rho = if (bias == "none") rho_default else rho)
     return(with_path(fit, path, match.call()))
   }
   fd <- field_data(data, coord, k, ties.method, cores, cl)

@@ -66,7 +66,9 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
     term first (moment method only): see Bias correction in Details.}
   \item{rho}{the second-order index \eqn{\rho}{rho} of the correction, a
     number in \eqn{[-2, -0.2]}{[-2, -0.2]}: \eqn{-1}{-1} (the default) is that of every
-    max-stable pair; \code{NA} estimates it from the path.}
+    max-stable pair; \code{NA} estimates it from the path.  With
+    \code{bias = "none"} it has no role, and a number other than
+    \eqn{-1}{-1} is warned of as ignored.}
   \item{object}{a fit, of class \code{"fitsmith2"}.}
   \item{digits}{significant digits to print.}
   \item{parm}{which parameters: \code{"a"}, \code{"theta"} or both.}
