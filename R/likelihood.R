@@ -453,8 +453,9 @@ lik_refit <- function(fit, call) {
                           if (is.null(out$projection)) "weighted" else out$projection))
   if (isTRUE(out$boundary)) {
     if (inherits(out, "fitbr"))
-      boundary_warning(br_boundary(out$lik$par, out$pairs$dist, out$smooth.fixed), "(range, smooth)")
-    else boundary_warning("a between 1e-3 and 1e3 at the pairs' distances", "Sigma")
+      boundary_warning(br_boundary(out$lik$par, out$pairs$dist, out$smooth.fixed),
+                       br_verdict(out$lik$par, out$pairs$dist, out$smooth.fixed))
+    else boundary_warning("a between 1e-3 and 1e3 at the pairs' distances", not_identified("Sigma"))
   }
   out$call <- call
   out

@@ -304,7 +304,8 @@ tail_fraction_max <- 0.5
 
 # Warnings that name why an estimate carries little information.
 diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
-                         region = "a between 1e-3 and 1e3 at the pairs' distances") {
+                         region = "a between 1e-3 and 1e3 at the pairs' distances",
+                         verdict = not_identified(what)) {
   if (k < k_min)
     warning("k = ", k, " is too small: each pair's integral rests on fewer than ", k_min,
             " extremes per site, and the estimate is mostly noise", call. = FALSE)
@@ -323,13 +324,13 @@ diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
     warning("nearly every pair looks independent at k = ", k, ": only ", sum(informative),
             " of ", length(informative), " pairs lie clearly below the integral 1 of ",
             "independence, so the data say little about ", what, " beyond a bound", call. = FALSE)
-  if (boundary) boundary_warning(region, what)
+  if (boundary) boundary_warning(region, verdict)
 }
 
 boundary_warning_start <- "the estimate sits on the boundary of the parameter region ("
-boundary_warning <- function(region, what) {
-  warning(boundary_warning_start, region, "): ", what, " is not identified by these data",
-          call. = FALSE)
+not_identified <- function(what) paste(what, "is not identified by these data")
+boundary_warning <- function(region, verdict) {
+  warning(boundary_warning_start, region, "): ", verdict, call. = FALSE)
 }
 
 # The line of a print that says how each pair's k was set.

@@ -407,8 +407,10 @@ test_that("a likelihood field fit warns that it sits on the boundary when its ow
   }
   at2 <- function(f) abs(coef(f)[["smooth"]] - 2) < 1e-6 * 1.98
   end2 <- paste0("the estimate sits on the boundary of the parameter region (smooth = 2, the upper ",
-                 "end of its range 0.02..2: the Smith field's variogram): (range, smooth) is not ",
-                 "identified by these data")
+                 "end of its range 0.02..2: the Smith field's variogram): the closest power variogram ",
+                 "is the isotropic Smith field's, Sigma = (range^2/2) I, in which range is identified, ",
+                 "as in a fit with smooth = 2; smooth is held at its bound, where its bootstrap ",
+                 "replicates pile up; fitsmith() fits a full Sigma")
   # Seed 3: the moment start inside, the likelihood at smooth = 2; seed 5
   # the other way round.
   for (cs in list(list(seed = 3, lik = TRUE), list(seed = 5, lik = FALSE))) {
