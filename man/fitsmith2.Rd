@@ -70,7 +70,9 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
     \code{bias = "none"} it has no role, and a number other than
     \eqn{-1}{-1} is warned of as ignored.}
   \item{object}{a fit, of class \code{"fitsmith2"}.}
-  \item{digits}{significant digits to print.}
+  \item{digits}{significant digits to print.  \code{print} shows a row
+    per given \eqn{k}{k}, up to 20; of a longer grid the first 10 and a
+    count of the rest, which \code{as.data.frame} and \code{summary} hold.}
   \item{parm}{which parameters: \code{"a"}, \code{"theta"} or both.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates; in \code{summary},

@@ -404,3 +404,33 @@ test_that("a path whose top reaches a tied group at the minimum ranks as stdf do
     expect_equal(g$a, f$a, tolerance = 1e-14, label = lab)
   }
 })
+
+test_that("print of a fit on a long grid of k shows its first rows and counts the rest", {
+  set.seed(71)
+  z <- rsmith2(1500, 1)
+  # The rows print() shows: the lines under the table's header, up to the se line.
+  shown <- function(f) {
+    out <- capture.output(print(f))
+    at <- grep("^ *k +a +se ", out)
+    end <- grep("^se (asymptotic|sandwich)", out)
+    out[(at + 1L):(end - 1L)]
+  }
+  for (K in c(20L, 21L, 200L)) {
+    ks <- seq(20L, by = 2L, length.out = K)
+    f <- fitsmith2(z, k = ks)
+    rows <- shown(f)
+    if (K <= 20L) {
+      expect_identical(as.integer(sub("^ *([0-9]+) .*", "\\1", rows)), ks, info = K)
+    } else {
+      expect_identical(rows[11L], paste0("... and ", K - 10L, " more k; as.data.frame() for all"),
+                       info = K)
+      expect_identical(as.integer(sub("^ *([0-9]+) .*", "\\1", rows[1:10])), ks[1:10], info = K)
+      expect_length(rows, 11L)
+    }
+    # The table itself keeps every k.
+    expect_identical(as.data.frame(f)$k, ks, info = K)
+  }
+  # The likelihood fit's print too.
+  f <- fitsmith2(z, k = seq(20L, 250L, by = 10L), method = "likelihood")
+  expect_identical(tail(shown(f), 1L), "... and 14 more k; as.data.frame() for all")
+})
