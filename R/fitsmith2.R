@@ -44,6 +44,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
     warning("k = ", paste(ks[ks > n / 2], collapse = ", "), " exceeds n/2 = ", n / 2,
             ": the empirical tail function then describes the body of the sample, ",
             "not its tail", call. = FALSE)
+  small_k_warning(ks)
   # One candidate set and ordering of each variable serves the integral,
   # the ties in the tail and the eta test; the first two read it cut down
   # to the top max(k) + 1.

@@ -306,9 +306,7 @@ tail_fraction_max <- 0.5
 diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
                          region = "a between 1e-3 and 1e3 at the pairs' distances",
                          verdict = not_identified(what)) {
-  if (k < k_min)
-    warning("k = ", k, " is too small: each pair's integral rests on fewer than ", k_min,
-            " extremes per site, and the estimate is mostly noise", call. = FALSE)
+  small_k_warning(k)
   if (k > tail_fraction_max * n)
     warning("k = ", k, " exceeds n/2 = ", n / 2, ": the tail holds most of the sample, ",
             "and lhat no longer estimates the tail dependence", call. = FALSE)
@@ -325,6 +323,16 @@ diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
             " of ", length(informative), " pairs lie clearly below the integral 1 of ",
             "independence, so the data say little about ", what, " beyond a bound", call. = FALSE)
   if (boundary) boundary_warning(region, verdict)
+}
+
+# The fits of a pair and of a field alike: below k_min extremes the
+# integral is mostly noise.
+small_k_warning <- function(k) {
+  small <- k[k < k_min]
+  if (length(small))
+    warning("k = ", paste(small, collapse = ", "), if (length(small) > 1L) " are" else " is",
+            " too small: each pair's integral rests on fewer than ", k_min,
+            " extremes per site, and the estimate is mostly noise", call. = FALSE)
 }
 
 boundary_warning_start <- "the estimate sits on the boundary of the parameter region ("

@@ -41,7 +41,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
     \code{x} is a fit.}
   \item{k}{one or more whole numbers in \eqn{1, \dots, n}{1, ..., n}; one estimate is
     made for each (sorted, repeats dropped). If missing, \eqn{k}{k} is chosen:
-    see Details.}
+    see Details.  A \eqn{k}{k} below 10 is warned of, as in the field fits.}
   \item{u}{the threshold as a probability instead of \code{k}: \eqn{k = n -
     \lfloor n u\rfloor}{k = n - floor(n u)}, the pairs above the \code{u}
     quantile of each variable, as in \code{\link{fitmargins}}.}
