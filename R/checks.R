@@ -557,8 +557,16 @@ check_bias <- function(bias, rho, method) {
   if (bias != "none" && identical(method, "likelihood"))
     stop_arg("`bias` = \"", bias, "\" corrects the moment estimator; the likelihood ",
              "method has no correction: use bias = \"none\"")
+  # Without a correction rho has no role.  A number other than the default
+  # is one the caller chose, lost unseen; NA (estimate it) names none.
+  if (bias == "none" && !est && rho != rho_default)
+    warning("`rho` = ", format(rho), " is ignored: it is the second-order index of a bias ",
+            "correction, and bias = \"none\" makes none; give bias = \"corrected\" or ",
+            "\"aggregated\" to use it", call. = FALSE)
   bias
 }
+# The default rho of the fits: that of every max-stable pair.
+rho_default <- -1
 
 # The standard error of a corrected fit: at the given rho, or that of the
 # fit with rho estimated (which only a correction with rho given can take).

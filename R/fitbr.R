@@ -34,15 +34,31 @@ br_bounds <- function(dist, fixed) {
 
 # The ends of br_bounds that an estimate sits at, in words, for the
 # boundary warning: the region is that of range and smooth, not of a.
-br_boundary <- function(par, dist, fixed) {
+br_ends <- function(par, dist, fixed) {
   b <- br_bounds(dist, fixed)
   w <- b$upper - b$lower
   lo <- par - b$lower < 1e-6 * w; hi <- b$upper - par < 1e-6 * w
-  ends <- c(if (lo[1L]) "range at 1/1000 of the shortest distance",
-            if (hi[1L]) "range at 1000 times the longest distance",
-            if (!fixed && lo[2L]) "smooth = 0.02, the lower end of its range 0.02..2",
-            if (!fixed && hi[2L]) "smooth = 2, the upper end of its range 0.02..2: the Smith field's variogram")
+  c(range_lo = lo[1L], range_hi = hi[1L], smooth_lo = !fixed && lo[2L], smooth_hi = !fixed && hi[2L])
+}
+br_boundary <- function(par, dist, fixed) {
+  e <- br_ends(par, dist, fixed)
+  ends <- c(if (e[["range_lo"]]) "range at 1/1000 of the shortest distance",
+            if (e[["range_hi"]]) "range at 1000 times the longest distance",
+            if (e[["smooth_lo"]]) "smooth = 0.02, the lower end of its range 0.02..2",
+            if (e[["smooth_hi"]]) "smooth = 2, the upper end of its range 0.02..2: the Smith field's variogram")
   paste(ends, collapse = "; ")
+}
+# What the end says.  At smooth = 2 alone the variogram is h'h / range^2,
+# the isotropic Smith field with Sigma = (range^2 / 2) I, in which range
+# is identified; only smooth, held at its bound, is not estimated inside
+# its range.  At an end of range, or at smooth -> 0 (a variogram constant
+# in h), range and smooth are not told apart.
+br_verdict <- function(par, dist, fixed) {
+  e <- br_ends(par, dist, fixed)
+  if (!e[["smooth_hi"]] || any(e[c("range_lo", "range_hi")])) return(not_identified("(range, smooth)"))
+  paste0("the closest power variogram is the isotropic Smith field's, Sigma = (range^2/2) I, ",
+         "in which range is identified, as in a fit with smooth = 2; smooth is held at its ",
+         "bound, where its bootstrap replicates pile up; fitsmith() fits a full Sigma")
 }
 
 br_a <- function(par, dist, smooth) {
@@ -85,8 +101,9 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
     sp <- site_pairs(pairs, fd$coord, maxdist, identify_sigma = FALSE)
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
                        br_path_fit(sp, smooth), cap = c(Inf, 2))
+    # An ignored rho was warned of above: the refit at the chosen k is quiet.
     fit <- fitbr(data, coord, path$k.chosen, pairs, maxdist, smooth, ties.method, cores, cl,
-                 bias = bias, rho = rho)
+                 bias = bias, rho = if (bias == "none") rho_default else rho)
     return(with_path(fit, path, match.call()))
   }
   fd <- field_data(data, coord, k, ties.method, cores, cl)
@@ -116,7 +133,8 @@ fitbr <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf, smooth = N
   model <- smith2_integral(a)
   informative <- informative_pairs(pw$emp, pw$k, pw$nobs)
   diagnose_fit(k, fd$n, pw$k, pw$nobs, informative, f$boundary, "(range, smooth)",
-               br_boundary(f$par, sp$dist, !is.null(smooth)))
+               br_boundary(f$par, sp$dist, !is.null(smooth)),
+               br_verdict(f$par, sp$dist, !is.null(smooth)))
   est <- c(range = exp(f$par[1L]), smooth = if (is.null(smooth)) f$par[2L] else smooth)
   tab <- data.frame(i = sp$i, j = sp$j, dist = sp$dist, nobs = pw$nobs, k = pw$k, a = a,
                     empirical = pw$emp, model = model, residual = pw$emp - model,

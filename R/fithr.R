@@ -319,8 +319,9 @@ fithr <- function(data, k = NULL, ties.method = "expected", cores = 1L, cl = NUL
     sp <- all_pairs(ncol(fd$data))
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
                        hr_path_fit(sp, ncol(fd$data), projection), se_of = function(f, pw) f$se)
+    # An ignored rho was warned of above: the refit at the chosen k is quiet.
     fit <- fithr(data, path$k.chosen, ties.method, cores, cl, projection, graph = graph,
-                 bias = bias, rho = rho)
+                 bias = bias, rho = if (bias == "none") rho_default else rho)
     return(with_path(fit, path, match.call()))
   }
   fd <- field_data(data, NULL, k, ties.method, cores, cl)

@@ -121,8 +121,9 @@ fitsmith <- function(data, coord, k = NULL, pairs = NULL, maxdist = Inf,
     sp <- site_pairs(pairs, fd$coord, maxdist)
     path <- field_path(fd$data, sp, field_k_grid(fd$n), fd$ties, fd$cores, cl,
                        smith_path_fit(sp), bound = c(0, -Inf, 0))
+    # An ignored rho was warned of above: the refit at the chosen k is quiet.
     fit <- fitsmith(data, coord, path$k.chosen, pairs, maxdist, ties.method, cores, cl,
-                    bias = bias, rho = rho)
+                    bias = bias, rho = if (bias == "none") rho_default else rho)
     return(with_path(fit, path, match.call()))
   }
   fd <- field_data(data, coord, k, ties.method, cores, cl)

@@ -44,6 +44,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
     warning("k = ", paste(ks[ks > n / 2], collapse = ", "), " exceeds n/2 = ", n / 2,
             ": the empirical tail function then describes the body of the sample, ",
             "not its tail", call. = FALSE)
+  small_k_warning(ks)
   # One candidate set and ordering of each variable serves the integral,
   # the ties in the tail and the eta test; the first two read it cut down
   # to the top max(k) + 1.
@@ -244,6 +245,16 @@ estimate_table <- function(object, level = 0.95) {
   tab
 }
 
+# A table of at most print_rows_max rows in full; a longer one (a given
+# grid of k) by its first print_rows_head rows and a count of the rest.
+print_rows_max <- 20L
+print_rows_head <- 10L
+print_rows <- function(tab, digits, what) {
+  if (nrow(tab) <= print_rows_max) return(print(tab, digits = digits, row.names = FALSE))
+  print(tab[seq_len(print_rows_head), , drop = FALSE], digits = digits, row.names = FALSE)
+  cat("... and ", nrow(tab) - print_rows_head, " more ", what, "; as.data.frame() for all\n", sep = "")
+}
+
 print_call <- function(call) cat("Call: ", paste(deparse(call), collapse = "\n"), "\n", sep = "")
 
 print.fitsmith2 <- function(x, digits = 4L, ...) {
@@ -255,7 +266,7 @@ print.fitsmith2 <- function(x, digits = 4L, ...) {
         paste0("k chosen by estimated mean squared error among ", length(x$k), " on a path\n"),
       sep = "")
   tab <- estimate_table(x)
-  print(tab, digits = digits, row.names = FALSE)
+  print_rows(tab, digits, "k")
   cat("se ", if (lik) "sandwich" else "asymptotic", ", interval Wald (a +- 1.96 se, cut at 0)",
       if (length(x$k) > 1L) "; the path: summary()", "\n", sep = "")
   if (!is.null(x$bias)) cat(bias_line(x))

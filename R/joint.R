@@ -506,7 +506,6 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
   points <- as.integer(check_scalar(points, "points", 3, 1e5, whole = TRUE))
   R <- check_boot_none(level, R)
   check_cluster(cl)
-  joint_warnings(numeric(0), cap, fit$eta)
   ray <- function(s, a) {                 # s = logit w
     w <- stats::plogis(s)
     r <- p / (1 - ellsmith2(w, 1 - w, a))
@@ -518,6 +517,8 @@ jrl <- function(fit, p = NULL, period = NULL, margins = NULL, npy = NULL, which.
              format(cap, digits = 3), ": on the diagonal p1 = p2 = p / (2 - theta) = ",
              format(ray(0, a)[1L, 1L], digits = 3), "; give p below pmax (2 - theta) = ",
              format(cap * p / ray(0, a)[1L, 1L], digits = 3), ", or a larger `pmax`")
+  # Every argument is checked: only now the verdict on the fit.
+  joint_warnings(numeric(0), cap, fit$eta)
   # The ends: where p2 (s < 0) and p1 (s > 0) reach the cap.
   end <- function(j, lo, hi) stats::uniroot(function(s) log(ray(s, a)[, j] / cap), c(lo, hi),
                                             tol = 1e-10)$root

@@ -236,19 +236,24 @@ block_sum <- function(v, end) {
 # a, on R resamples of the rows (ranked afresh): an R x P matrix whose
 # covariance is K in the pairs' a.  A resample that leaves a pair with at
 # most k joint rows is dropped.
-resampled_grads <- function(data, i, j, k, ties, a, R) {
+# With a cluster the draws are made here and the workers score them
+# (refit_draws): the serial result.
+resampled_grads <- function(data, i, j, k, ties, a, R, cl = NULL) {
   n <- nrow(data)
   plan <- if (!anyNA(data) && lik_ties(ties) == "average") resample_plan(data)
-  g <- t(vapply(seq_len(R), function(b) {
-    draw <- sample.int(n, n, replace = TRUE)
-    # Drawn rows repeat, so the sites are not plain: each pair from its ranks.
-    st <- if (is.null(plan)) stack_tails(pair_tails(data[draw, , drop = FALSE], i, j, k, ties))
-          else resample_tails(plan, tabulate(draw, n), i, j, k)
-    if (anyNA(st$below)) return(rep(NA_real_, length(a)))
-    pair_loglik(st, a, value = FALSE)$grad
-  }, numeric(length(a))))
-  if (length(a) == 1L) g <- t(g)
+  g <- refit_draws(R, function() sample.int(n, n, replace = TRUE), cl, data = data, plan = plan,
+                   i = i, j = j, k = k, ties = ties, a = a, refit = resampled_grad)
+  g <- matrix(g, nrow = R, byrow = TRUE)
   g[stats::complete.cases(g), , drop = FALSE]
+}
+# The scores of one resample, draw its rows; NA where a pair has no tail.
+resampled_grad <- function(draw, data, plan, i, j, k, ties, a) {
+  n <- nrow(data)
+  # Drawn rows repeat, so the sites are not plain: each pair from its ranks.
+  st <- if (is.null(plan)) stack_tails(pair_tails(data[draw, , drop = FALSE], i, j, k, ties))
+        else resample_tails(plan, tabulate(draw, n), i, j, k)
+  if (anyNA(st$below)) return(rep(NA_real_, length(a)))
+  pair_loglik(st, a, value = FALSE)$grad
 }
 
 # A resample of complete records without copying them: w counts the draws
@@ -448,8 +453,9 @@ lik_refit <- function(fit, call) {
                           if (is.null(out$projection)) "weighted" else out$projection))
   if (isTRUE(out$boundary)) {
     if (inherits(out, "fitbr"))
-      boundary_warning(br_boundary(out$lik$par, out$pairs$dist, out$smooth.fixed), "(range, smooth)")
-    else boundary_warning("a between 1e-3 and 1e3 at the pairs' distances", "Sigma")
+      boundary_warning(br_boundary(out$lik$par, out$pairs$dist, out$smooth.fixed),
+                       br_verdict(out$lik$par, out$pairs$dist, out$smooth.fixed))
+    else boundary_warning("a between 1e-3 and 1e3 at the pairs' distances", not_identified("Sigma"))
   }
   out$call <- call
   out
@@ -561,11 +567,11 @@ hr_curvature <- function(st, a) pair_loglik(st, a, hess = TRUE)$hess
 # The sandwich covariance of a likelihood field fit from R resamples:
 # theta's H^-1 K H^-1 mapped by the Jacobian D to the reported
 # parameters; for fithr each pair's a on its own, mapped to Gamma_ij = a^2.
-lik_vcov <- function(fit, R) {
+lik_vcov <- function(fit, R, cl = NULL) {
   L <- fit$lik
   i <- if (is.null(L$i)) fit$pairs$i else L$i
   j <- if (is.null(L$j)) fit$pairs$j else L$j
-  g <- resampled_grads(fit$data, i, j, fit$k, fit$ties.method, L$a, R)
+  g <- resampled_grads(fit$data, i, j, fit$k, fit$ties.method, L$a, R, cl)
   V <- if (is.null(L$J_of)) {
     D <- 2 * L$a / hr_curvature(lik_tails(fit$data, i, j, fit$k, fit$ties.method), L$a)
     D * t(D * stats::cov(g))
@@ -804,11 +810,13 @@ lik_window <- function(k) as.integer(ceiling(k + 8 * sqrt(k) + 20))
 
 # Methods of the likelihood fits: the sandwich covariance, and bootstrap
 # intervals of the likelihood estimate itself.
-vcov.likfit <- function(object, R = 200L, ...) {
+vcov.likfit <- function(object, R = 200L, cl = NULL, ...) {
   refuse_boot(...names(), paste0("vcov() of a likelihood fit: it is the sandwich, from `R` ",
                                  "resamples of the scores; the covariance of kept replicates ",
                                  "is cov(attr(boot, \"replicates\"))"))
-  V <- lik_vcov(object, check_boot(0.95, R))
+  R <- check_boot(0.95, R)
+  check_cluster(cl)
+  V <- lik_vcov(object, R, cl)
   # A smoothness held fixed has variance 0: the matrix has coef()'s
   # rows and columns, as the moment fit's bootstrap gives it.
   if (isTRUE(object$smooth.fixed)) {
@@ -867,7 +875,7 @@ confint.likfit <- function(object, parm = NULL, level = 0.95, R = 200L,
   if (type == "wald") {
     # estimate +- z se, the se from the sandwich of R resampled scores.
     if (!is.null(boot)) stop_arg("`boot` holds bootstrap replicates, which a Wald interval does not use")
-    se <- sqrt(diag(vcov(object, R = check_boot(level, R))))[parm]
+    se <- sqrt(diag(vcov(object, R = check_boot(level, R), cl = cl)))[parm]
     z <- stats::qnorm((1 + level) / 2)
     ci <- cbind(est[parm] - z * se, est[parm] + z * se)
     dimnames(ci) <- list(parm, ci_names(level))

@@ -304,10 +304,9 @@ tail_fraction_max <- 0.5
 
 # Warnings that name why an estimate carries little information.
 diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
-                         region = "a between 1e-3 and 1e3 at the pairs' distances") {
-  if (k < k_min)
-    warning("k = ", k, " is too small: each pair's integral rests on fewer than ", k_min,
-            " extremes per site, and the estimate is mostly noise", call. = FALSE)
+                         region = "a between 1e-3 and 1e3 at the pairs' distances",
+                         verdict = not_identified(what)) {
+  small_k_warning(k)
   if (k > tail_fraction_max * n)
     warning("k = ", k, " exceeds n/2 = ", n / 2, ": the tail holds most of the sample, ",
             "and lhat no longer estimates the tail dependence", call. = FALSE)
@@ -323,13 +322,23 @@ diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
     warning("nearly every pair looks independent at k = ", k, ": only ", sum(informative),
             " of ", length(informative), " pairs lie clearly below the integral 1 of ",
             "independence, so the data say little about ", what, " beyond a bound", call. = FALSE)
-  if (boundary) boundary_warning(region, what)
+  if (boundary) boundary_warning(region, verdict)
+}
+
+# The fits of a pair and of a field alike: below k_min extremes the
+# integral is mostly noise.
+small_k_warning <- function(k) {
+  small <- k[k < k_min]
+  if (length(small))
+    warning("k = ", paste(small, collapse = ", "), if (length(small) > 1L) " are" else " is",
+            " too small: each pair's integral rests on fewer than ", k_min,
+            " extremes per site, and the estimate is mostly noise", call. = FALSE)
 }
 
 boundary_warning_start <- "the estimate sits on the boundary of the parameter region ("
-boundary_warning <- function(region, what) {
-  warning(boundary_warning_start, region, "): ", what, " is not identified by these data",
-          call. = FALSE)
+not_identified <- function(what) paste(what, "is not identified by these data")
+boundary_warning <- function(region, verdict) {
+  warning(boundary_warning_start, region, "): ", verdict, call. = FALSE)
 }
 
 # The line of a print that says how each pair's k was set.

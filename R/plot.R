@@ -27,7 +27,8 @@ plot.fitsmith2 <- function(x, ci = NULL, which.k = NULL, ...) {
   t <- seq(0, 1, length.out = 201L)
   emp <- ellemp(t, 1 - t, x$data, which.k, ties.method = x$ties.method)
   has_band <- !is.null(band) && all(is.finite(band[jb, ]) | band[jb, ] == Inf)
-  leg <- list(legend = c("empirical", sprintf("Smith, a = %.3g", x$a[j]), "bounds",
+  # a as print() shows it, to its 4 significant digits.
+  leg <- list(legend = c("empirical", paste("Smith, a =", format(x$a[j], digits = 4L)), "bounds",
                          if (has_band) "interval"),
               col = c("black", "red", "black", if (has_band) "mistyrose"),
               lty = c(1, 1, 3, if (has_band) NA), lwd = c(1, 2, 1, if (has_band) NA),

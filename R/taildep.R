@@ -187,9 +187,17 @@ fitted_chi <- function(fit) {
 
 plot.taildep <- function(x, fit = NULL, ...) {
   chi_fit <- if (!is.null(fit)) fitted_chi(fit)
-  op <- graphics::par(mfrow = c(1, 2))
-  on.exit(graphics::par(op))
   d <- as.data.frame(unclass(x))
+  # A subset of the columns (x[, 1:4]) draws the panels whose estimates it
+  # holds, each with its band where both ends are there.
+  has <- c(chi = all(c("u", "chi") %in% names(d)), chibar = all(c("u", "chibar") %in% names(d)))
+  if (!any(has))
+    stop_arg("`x` must hold the column u and chi or chibar (their lower and upper ends for ",
+             "the band), not only ", paste(names(d), collapse = ", "))
+  if (!is.null(chi_fit) && !has[["chi"]])
+    stop_arg("`fit` is drawn on the chi(u) panel, which needs the columns u and chi of `x`")
+  op <- graphics::par(mfrow = c(1, sum(has)))
+  on.exit(graphics::par(op))
   # One panel: the finite estimates with their band, or where there are
   # none an empty frame that says why.
   panel <- function(est, lo, hi, ylim, ref, ylab, main, why) {
@@ -199,22 +207,26 @@ plot.taildep <- function(x, fit = NULL, ...) {
       graphics::text(mean(range(d$u)), mean(ylim), why, cex = 0.8)
       return(invisible())
     }
-    graphics::polygon(c(d$u[ok], rev(d$u[ok])), c(pmax(lo[ok], ylim[1]), rev(pmin(hi[ok], ylim[2]))),
-                      col = "grey85", border = NA)
+    if (!is.null(lo) && !is.null(hi))
+      graphics::polygon(c(d$u[ok], rev(d$u[ok])), c(pmax(lo[ok], ylim[1]), rev(pmin(hi[ok], ylim[2]))),
+                        col = "grey85", border = NA)
     graphics::lines(d$u[ok], est[ok])
     graphics::abline(h = ref, lty = 3)
   }
-  panel(d$chi, d$chi.lower, d$chi.upper, c(-0.1, 1), 0, expression(chi(u)),
-        expression("Tail dependence " * chi(u)),
-        "chi(u) undefined at every u:\nno observation lies above u")
-  if (!is.null(chi_fit)) {
-    graphics::abline(h = chi_fit, col = "firebrick", lwd = 2)
-    graphics::legend("bottomleft", sprintf("fitted chi = 2 - theta = %.3f", chi_fit),
-                     col = "firebrick", lwd = 2, bty = "n", cex = 0.8)
+  if (has[["chi"]]) {
+    panel(d$chi, d$chi.lower, d$chi.upper, c(-0.1, 1), 0, expression(chi(u)),
+          expression("Tail dependence " * chi(u)),
+          "chi(u) undefined at every u:\nno observation lies above u")
+    if (!is.null(chi_fit)) {
+      graphics::abline(h = chi_fit, col = "firebrick", lwd = 2)
+      graphics::legend("bottomleft", sprintf("fitted chi = 2 - theta = %.3f", chi_fit),
+                       col = "firebrick", lwd = 2, bty = "n", cex = 0.8)
+    }
   }
-  panel(d$chibar, d$chibar.lower, d$chibar.upper, c(-1, 1), 1, expression(bar(chi)(u)),
-        expression(bar(chi)(u) * ": 1 if dependent"),
-        "chibar(u) undefined at every u:\nno pair exceeds u in both variables")
+  if (has[["chibar"]])
+    panel(d$chibar, d$chibar.lower, d$chibar.upper, c(-1, 1), 1, expression(bar(chi)(u)),
+          expression(bar(chi)(u) * ": 1 if dependent"),
+          "chibar(u) undefined at every u:\nno pair exceeds u in both variables")
   invisible(x)
 }
 

@@ -39,7 +39,8 @@ rev2(n, model = "log", par, nu = 4)
   \item{x, y}{the sample: two numeric vectors, or a two-column matrix or
     data frame as \code{x} with \code{y} missing.}
   \item{k}{the number of upper order statistics, one whole number; by
-    default the \eqn{k}{k} that \code{\link{fitsmith2}} chooses.}
+    default the \eqn{k}{k} that \code{\link{fitsmith2}} chooses.  Below 10
+    it is warned of, as in the field fits.}
   \item{model}{the family: \code{"log"}, \code{"neglog"} and
     \code{"alog"} as evd's \code{fbvevd} names them, \code{"smith"} (evd's
     \code{"hr"}) or \code{"extt"}, the extremal-t (copula's

@@ -41,7 +41,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
     \code{x} is a fit.}
   \item{k}{one or more whole numbers in \eqn{1, \dots, n}{1, ..., n}; one estimate is
     made for each (sorted, repeats dropped). If missing, \eqn{k}{k} is chosen:
-    see Details.}
+    see Details.  A \eqn{k}{k} below 10 is warned of, as in the field fits.}
   \item{u}{the threshold as a probability instead of \code{k}: \eqn{k = n -
     \lfloor n u\rfloor}{k = n - floor(n u)}, the pairs above the \code{u}
     quantile of each variable, as in \code{\link{fitmargins}}.}
@@ -66,9 +66,13 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
     term first (moment method only): see Bias correction in Details.}
   \item{rho}{the second-order index \eqn{\rho}{rho} of the correction, a
     number in \eqn{[-2, -0.2]}{[-2, -0.2]}: \eqn{-1}{-1} (the default) is that of every
-    max-stable pair; \code{NA} estimates it from the path.}
+    max-stable pair; \code{NA} estimates it from the path.  With
+    \code{bias = "none"} it has no role, and a number other than
+    \eqn{-1}{-1} is warned of as ignored.}
   \item{object}{a fit, of class \code{"fitsmith2"}.}
-  \item{digits}{significant digits to print.}
+  \item{digits}{significant digits to print.  \code{print} shows a row
+    per given \eqn{k}{k}, up to 20; of a longer grid the first 10 and a
+    count of the rest, which \code{as.data.frame} and \code{summary} hold.}
   \item{parm}{which parameters: \code{"a"}, \code{"theta"} or both.}
   \item{level}{the confidence level.}
   \item{R}{the number of bootstrap replicates; in \code{summary},

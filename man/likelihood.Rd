@@ -14,7 +14,7 @@
 }
 \usage{
 \method{print}{likfit}(x, digits = 4L, ...)
-\method{vcov}{likfit}(object, R = 200L, ...)
+\method{vcov}{likfit}(object, R = 200L, cl = NULL, ...)
 \method{confint}{likfit}(object, parm = NULL, level = 0.95, R = 200L,
         type = NULL, cl = NULL, boot = NULL, ...)
 \method{summary}{likfit}(object, R = 200L, cl = NULL, boot = NULL, ...)
@@ -89,7 +89,8 @@
   of the observations, each ranked afresh, so that \eqn{K}{K} holds the noise
   of the ranks' margins.  For \code{fithr} they are those of the pairwise
   \eqn{\Gamma_{ij}}{Gamma_ij}, before the projection.  \code{vcov} computes
-  them on demand (a kept bootstrap, \code{boot}, is refused there: the
+  them on demand (scoring the resamples on the workers of \code{cl}, if
+  given, with the result of a run without it; a kept bootstrap, \code{boot}, is refused there: the
   sandwich is no covariance of replicates); \code{fitsmith2} stores them as
   \code{se}, from 50 resamples; where \eqn{a}{a} is held at an end of its
   range (12 under independence, 0.001 under complete dependence) it has no

@@ -14,7 +14,9 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
 }
 \arguments{
   \item{x, y}{the sample, as in \code{\link{stdf}}. In \code{plot},
-    \code{x} is the result of \code{taildep}.}
+    \code{x} is the result of \code{taildep}, or a subset of its
+    columns: the panels of the estimates it holds are drawn, each with
+    its band where both its ends are there.}
   \item{u}{thresholds strictly between 0 and 1, on the scale of the
     margins' distribution functions.}
   \item{level}{the confidence level.}

@@ -93,3 +93,12 @@ worker_cluster <- function() {
   invisible(parallel::clusterCall(cl, function(p) invisible(.libPaths(p)), c(lib, .libPaths())))
   cl
 }
+
+# Evaluate expr without the warning on a k below 10 (fits of tiny samples,
+# where a test looks at something else); other warnings pass.
+quiet_small_k <- function(expr) {
+  withCallingHandlers(expr, warning = function(w) {
+    if (grepl("is too small: each pair's integral rests on fewer than", conditionMessage(w), fixed = TRUE))
+      invokeRestart("muffleWarning")
+  })
+}

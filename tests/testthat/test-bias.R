@@ -484,6 +484,38 @@ test_that("bias = \"none\" is the plain fit, and the correction's refusals", {
   expect_error(fitev2(z, k = 60L, bias = "yes"), "`bias` must be one of")
 })
 
+test_that("a rho given without a correction is said to be ignored, once; NA and the default are not", {
+  set.seed(24)
+  z <- rev2(600, "neglog", 1)
+  co <- cbind(c(0, 1, 0), c(0, 0, 1))
+  set.seed(3); zs <- rsmith(400, co, diag(2))
+  drop_call <- function(f) f[names(f) != "call"]
+  fits <- list(fitsmith2 = function(...) fitsmith2(z, k = 60L, ...),
+               likelihood = function(...) fitsmith2(z, k = 60L, method = "likelihood", ...),
+               fitev2 = function(...) fitev2(z, k = 60L, model = "log", ...),
+               ev2choice = function(...) ev2choice(z, k = 60L, models = c("log", "neglog"), R = 19, ...),
+               fitsmith = function(...) fitsmith(zs, co, ...),          # k chosen: the fit refits
+               fitbr = function(...) fitbr(zs, co, k = 40L, smooth = 1, ...),
+               fithr = function(...) suppressMessages(fithr(zs, k = 40L, ...)))
+  for (nm in names(fits)) {
+    set.seed(1); plain <- fits[[nm]]()
+    for (r in list(-0.5, -2)) {
+      w <- character()
+      set.seed(1)
+      f <- withCallingHandlers(fits[[nm]](rho = r),
+                               warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
+      expect_identical(w, paste0("`rho` = ", r, " is ignored: it is the second-order index of a bias ",
+                                 "correction, and bias = \"none\" makes none; give bias = ",
+                                 "\"corrected\" or \"aggregated\" to use it"), info = nm)
+      expect_identical(drop_call(f), drop_call(plain), info = nm)
+    }
+    for (r in list(NA, -1)) {
+      set.seed(1); expect_silent(f <- fits[[nm]](bias = "none", rho = r))
+      expect_identical(drop_call(f), drop_call(plain), info = nm)
+    }
+  }
+})
+
 test_that("ev2choice(bias = ) tables the corrected fits beside the plain fits' tests", {
   skip_in_reruns()
   set.seed(25)

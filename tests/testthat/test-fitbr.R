@@ -116,13 +116,20 @@ test_that("the boundary warning names the end of (range, smooth) the estimate si
   set.seed(5); zi <- matrix(1 / rexp(600 * 9), 600)             # independence
   z1 <- 1 / rexp(600); zc <- z1 * matrix(runif(600 * 9, 1, 1.0001), 600)   # complete dependence
   d9 <- as.matrix(dist(co9))[upper.tri(diag(9))]
+  # At smooth = 2 alone the field is the isotropic Smith field, in which
+  # range is identified; at an end of range neither is.
+  none <- "(range, smooth) is not identified by these data"
+  smith <- paste0("the closest power variogram is the isotropic Smith field's, Sigma = (range^2/2) I, ",
+                  "in which range is identified, as in a fit with smooth = 2; smooth is held at its ",
+                  "bound, where its bootstrap replicates pile up; fitsmith() fits a full Sigma")
   cases <- list(
     list(z = zs, co = co4, k = 40, at = function(p) p[["smooth"]] == 2,
-         end = "smooth = 2, the upper end of its range 0.02..2: the Smith field's variogram"),
+         end = "smooth = 2, the upper end of its range 0.02..2: the Smith field's variogram",
+         verdict = smith),
     list(z = zi, co = co9, k = 60, at = function(p) abs(p[["range"]] - min(d9) / 1000) < 1e-9,
-         end = "range at 1/1000 of the shortest distance"),
+         end = "range at 1/1000 of the shortest distance", verdict = none),
     list(z = zc, co = co9, k = 60, at = function(p) abs(p[["range"]] / (1000 * max(d9)) - 1) < 1e-9,
-         end = "range at 1000 times the longest distance"))
+         end = "range at 1000 times the longest distance", verdict = none))
   for (cs in cases) {
     w <- character()
     f <- withCallingHandlers(fitbr(cs$z, cs$co, k = cs$k),
@@ -130,6 +137,12 @@ test_that("the boundary warning names the end of (range, smooth) the estimate si
     expect_true(cs$at(coef(f)), info = cs$end)
     expect_identical(grep("boundary", w, value = TRUE),
                      paste0("the estimate sits on the boundary of the parameter region (", cs$end,
-                            "): (range, smooth) is not identified by these data"))
+                            "): ", cs$verdict))
   }
+  # At smooth = 2 range is identified: the fit with smooth = 2 given finds it.
+  f <- suppressWarnings(fitbr(zs, co4, k = 40))
+  expect_equal(coef(f)[["range"]], coef(fitbr(zs, co4, k = 40, smooth = 2))[["range"]], tolerance = 1e-5)
+  # And the smooth-end replicates of the bootstrap sit at the bound.
+  set.seed(2); r <- attr(suppressWarnings(confint(f, R = 20)), "replicates")
+  expect_gt(mean(r[, 2] == 2), 0.25)
 })

@@ -431,3 +431,27 @@ test_that("fitev2 and ev2choice without k pass on the eta test's warning only, n
     }
   }
 })
+
+test_that("fitev2 and ev2choice warn of a k below 10 as the field fits do, once", {
+  warnings_of <- function(expr) {
+    w <- character()
+    withCallingHandlers(expr, warning = function(c) {
+      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+    })
+    grep("too small", w, value = TRUE)
+  }
+  set.seed(30)
+  z <- rev2(60, "log", 0.5)
+  co <- cbind(c(0, 1, 0), c(0, 0, 1))
+  set.seed(31); zs <- rsmith(60, co, diag(2))
+  for (k in c(3L, 8L)) {
+    field <- warnings_of(fitsmith(zs, co, k = k))
+    expect_length(field, 1L)
+    for (m in c("moment", "likelihood"))
+      expect_identical(warnings_of(fitev2(z, k = k, model = "log", method = m)), field,
+                       info = paste(k, m))
+    expect_identical(warnings_of(ev2choice(z, k = k, models = c("log", "neglog"), R = 19)), field,
+                     info = k)
+  }
+  expect_identical(warnings_of(fitev2(z, k = 10L, model = "log")), character())
+})

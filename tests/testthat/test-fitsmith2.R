@@ -130,7 +130,7 @@ test_that("a fit's data read and assigned as a list element", {
 test_that("fitsmith2 handles the ends of the model, ties, NA and bad k", {
   # Counter-monotone ranks 1..5 and 5..1 with k = 2: the empirical
   # integral is exactly 1, its value under independence.
-  expect_warning(f <- fitsmith2(1:5, 5:1, k = 2), "at or above 1.*a is set to Inf")
+  expect_warning(f <- quiet_small_k(fitsmith2(1:5, 5:1, k = 2)), "at or above 1.*a is set to Inf")
   expect_identical(f$a, Inf)
   expect_identical(f$theta, 2)
   # Complete dependence: the empirical integral is 2/3 + 1/(12 k^2), just
@@ -403,4 +403,59 @@ test_that("a path whose top reaches a tied group at the minimum ranks as stdf do
     g <- suppressWarnings(fitsmith2(x[o, ], k = cs$ks, ties.method = cs$ties))
     expect_equal(g$a, f$a, tolerance = 1e-14, label = lab)
   }
+})
+
+test_that("print of a fit on a long grid of k shows its first rows and counts the rest", {
+  set.seed(71)
+  z <- rsmith2(1500, 1)
+  # The rows print() shows: the lines under the table's header, up to the se line.
+  shown <- function(f) {
+    out <- capture.output(print(f))
+    at <- grep("^ *k +a +se ", out)
+    end <- grep("^se (asymptotic|sandwich)", out)
+    out[(at + 1L):(end - 1L)]
+  }
+  for (K in c(20L, 21L, 200L)) {
+    ks <- seq(20L, by = 2L, length.out = K)
+    f <- fitsmith2(z, k = ks)
+    rows <- shown(f)
+    if (K <= 20L) {
+      expect_identical(as.integer(sub("^ *([0-9]+) .*", "\\1", rows)), ks, info = K)
+    } else {
+      expect_identical(rows[11L], paste0("... and ", K - 10L, " more k; as.data.frame() for all"),
+                       info = K)
+      expect_identical(as.integer(sub("^ *([0-9]+) .*", "\\1", rows[1:10])), ks[1:10], info = K)
+      expect_length(rows, 11L)
+    }
+    # The table itself keeps every k.
+    expect_identical(as.data.frame(f)$k, ks, info = K)
+  }
+  # The likelihood fit's print too.
+  f <- fitsmith2(z, k = seq(20L, 250L, by = 10L), method = "likelihood")
+  expect_identical(tail(shown(f), 1L), "... and 14 more k; as.data.frame() for all")
+})
+
+test_that("a k below 10 is warned of in the field fits' words, once, each k named", {
+  warnings_of <- function(expr) {
+    w <- character()
+    withCallingHandlers(expr, warning = function(c) {
+      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+    })
+    grep("too small", w, value = TRUE)
+  }
+  set.seed(30)
+  z <- rsmith2(60, 1)
+  co <- cbind(c(0, 1, 0), c(0, 0, 1))
+  set.seed(31); zs <- rsmith(60, co, diag(2))
+  for (k in c(2L, 5L, 9L)) {
+    field <- warnings_of(fitsmith(zs, co, k = k))
+    expect_length(field, 1L)
+    expect_identical(warnings_of(fitsmith2(z, k = k)), field, info = k)
+    expect_identical(warnings_of(fitsmith2(z, k = k, method = "likelihood")), field, info = k)
+  }
+  # A grid names its small k together; from 10 on, nothing.
+  expect_identical(warnings_of(fitsmith2(z, k = c(3, 8, 10, 20))),
+                   paste0("k = 3, 8 are too small: each pair's integral rests on fewer than 10 ",
+                          "extremes per site, and the estimate is mostly noise"))
+  expect_identical(warnings_of(fitsmith2(z, k = c(10, 20))), character())
 })

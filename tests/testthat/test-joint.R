@@ -391,6 +391,36 @@ test_that("jrl's refusal of a p too large for the curve says how large p may be"
   }
 })
 
+test_that("jrl checks every argument before its warning on the fit", {
+  # Independent normals: the eta test rejects asymptotic dependence.
+  set.seed(3)
+  f <- suppressWarnings(fitsmith2(cbind(rnorm(2000), rnorm(2000))))
+  expect_true(f$eta$rejected)
+  top <- f$k.chosen / f$n * (2 - f$theta[f$k == f$k.chosen])   # the largest p for the curve
+  outcome <- function(expr) {
+    w <- character()
+    e <- tryCatch(withCallingHandlers(expr, warning = function(c) {
+      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+    }), error = function(c) conditionMessage(c))
+    list(error = if (is.character(e)) e else NA_character_, warnings = w)
+  }
+  bad <- list(list(quote(jrl(f, p = 1.01 * top, R = 0)), "is too large for a curve within pmax"),
+              list(quote(jrl(f, p = 0.5, R = 0)), "must be below pmax"),
+              list(quote(jrl(f, p = 0.5 * top, points = 2, R = 0)), "`points`"),
+              list(quote(jrl(f, p = 0.5 * top, level = 2)), "`level`"),
+              list(quote(jrl(f, p = 0.5 * top, R = -1)), "`R`"),
+              list(quote(jrl(f, p = 0.5 * top, R = 0, cl = "a")), "`cl` must be a cluster"))
+  for (cs in bad) {
+    o <- outcome(eval(cs[[1]]))
+    expect_true(grepl(cs[[2]], o$error, fixed = TRUE), label = deparse(cs[[1]]))
+    expect_identical(o$warnings, character(), label = deparse(cs[[1]]))
+  }
+  # A call that runs gives the verdict once.
+  o <- outcome(jrl(f, p = 0.5 * top, R = 0, points = 5))
+  expect_identical(o$error, NA_character_)
+  expect_identical(length(grep("rejected by the eta test", o$warnings, fixed = TRUE)), 1L)
+})
+
 test_that("pjoint and jrl of a likelihood pair fit resample the likelihood, gof tests at the moment estimate", {
   skip_in_reruns()
   set.seed(1)

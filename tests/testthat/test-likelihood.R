@@ -407,8 +407,10 @@ test_that("a likelihood field fit warns that it sits on the boundary when its ow
   }
   at2 <- function(f) abs(coef(f)[["smooth"]] - 2) < 1e-6 * 1.98
   end2 <- paste0("the estimate sits on the boundary of the parameter region (smooth = 2, the upper ",
-                 "end of its range 0.02..2: the Smith field's variogram): (range, smooth) is not ",
-                 "identified by these data")
+                 "end of its range 0.02..2: the Smith field's variogram): the closest power variogram ",
+                 "is the isotropic Smith field's, Sigma = (range^2/2) I, in which range is identified, ",
+                 "as in a fit with smooth = 2; smooth is held at its bound, where its bootstrap ",
+                 "replicates pile up; fitsmith() fits a full Sigma")
   # Seed 3: the moment start inside, the likelihood at smooth = 2; seed 5
   # the other way round.
   for (cs in list(list(seed = 3, lik = TRUE), list(seed = 5, lik = FALSE))) {
@@ -579,4 +581,39 @@ test_that("the stability panel of a likelihood field fit marks its estimate at t
   usr <- graphics::par("usr")
   grDevices::dev.off()
   expect_true(usr[3] <= f$Sigma[1, 1] && f$Sigma[1, 1] <= usr[4])
+})
+
+test_that("vcov() of a likelihood fit scores its resamples on a cluster: the serial sandwich", {
+  skip_in_reruns()
+  co <- cbind(c(0, 1, 0, 1.5), c(0, 0, 1, 1))
+  set.seed(1)
+  z <- rsmith(300, co, diag(2))
+  fits <- list(fitsmith = fitsmith(z, co, k = 40, method = "likelihood"),
+               fitbr = fitbr(z, co, k = 40, smooth = 1, method = "likelihood"),
+               fithr = suppressMessages(fithr(z, k = 40, method = "likelihood")),
+               tree = suppressMessages(fithr(z, k = 40, graph = "tree", method = "likelihood")))
+  cl <- worker_cluster()
+  on.exit(parallel::stopCluster(cl))
+  # Count the resamples scored in this session.
+  ns <- asNamespace("merovane")
+  scored <- 0L
+  suppressMessages(trace("resample_tails", where = ns, print = FALSE, tracer = bquote(
+    assign("scored", get("scored", .(environment())) + 1L, .(environment())))))
+  on.exit(suppressMessages(untrace("resample_tails", where = ns)), add = TRUE)
+  for (nm in names(fits)) {
+    f <- fits[[nm]]
+    scored <- 0L
+    set.seed(2); v <- vcov(f, R = 12)
+    expect_identical(scored, 12L, info = nm)
+    scored <- 0L
+    set.seed(2); w <- vcov(f, R = 12, cl = cl)
+    expect_identical(scored, 0L, info = nm)
+    expect_identical(w, v, info = nm)
+    # The stream after it is the serial one too.
+    expect_identical(runif(1), {set.seed(2); vcov(f, R = 12); runif(1)}, info = nm)
+  }
+  # The Wald interval's se comes from the same sandwich.
+  set.seed(3); a <- confint(fits$fitsmith, type = "wald", R = 12)
+  set.seed(3); expect_identical(confint(fits$fitsmith, type = "wald", R = 12, cl = cl), a)
+  expect_error(vcov(fits$fitbr, R = 12, cl = "a"), "`cl` must be a cluster")
 })

@@ -96,3 +96,30 @@ test_that("an interval at the chosen k bands the Pickands panel, one at every k 
   expect_error(plot(f, ci = one, which.k = other), "`ci` must be TRUE, NULL or confint() of this fit",
                fixed = TRUE)
 })
+
+test_that("the Pickands legend gives a as print() shows it", {
+  labels <- character()
+  gr <- asNamespace("graphics")
+  suppressMessages(trace("legend", where = gr, print = FALSE, tracer = bquote(
+    assign("labels", c(get("labels", .(environment())), legend), .(environment())))))
+  on.exit(suppressMessages(untrace("legend", where = gr)))
+  set.seed(20261222)
+  z <- rsmith2(4000, 1)
+  set.seed(5)
+  w <- cbind(rexp(500), rexp(500))                      # independent: a = Inf at k = 20
+  fits <- list(claims = fitsmith2(claims$loss, claims$alae), k200 = fitsmith2(z, k = 200),
+               lik = fitsmith2(z, k = 150, method = "likelihood"),
+               inf = suppressWarnings(fitsmith2(w, k = 20)))
+  pdf(NULL); on.exit(dev.off(), add = TRUE)
+  for (nm in names(fits)) {
+    f <- fits[[nm]]
+    # The a column of print()'s table: its row whose first field is the k shown.
+    out <- capture.output(print(f))
+    head_at <- grep("^ *k +a ", out)[1L]
+    row <- strsplit(trimws(out[head_at + 1L]), " +")[[1L]]
+    labels <- character()
+    plot(f)
+    expect_identical(grep("^Smith, a = ", labels, value = TRUE), paste("Smith, a =", row[2L]),
+                     info = nm)
+  }
+})

@@ -268,3 +268,33 @@ test_that("taildep keeps chibar and its interval above the Frechet bound below u
     expect_equal(td$chibar.upper, cut(est + q * sd), tolerance = 1e-12, label = nm)
   }
 })
+
+test_that("plot of a column subset draws the panels it holds, or says what it lacks", {
+  set.seed(91)
+  td <- taildep(rsmith2(500, 1), u = seq(0.5, 0.95, by = 0.05))
+  # The y-limits of each panel drawn: chi's (-0.1, 1), chibar's (-1, 1).
+  ylims <- list()
+  gr <- asNamespace("graphics")
+  suppressMessages(trace("plot.window", where = gr, print = FALSE, tracer = bquote(
+    assign("ylims", c(get("ylims", .(environment())), list(ylim)), .(environment())))))
+  on.exit(suppressMessages(untrace("plot.window", where = gr)))
+  drawn <- function(x) {
+    ylims <<- list()
+    pdf(NULL); on.exit(dev.off())
+    plot(x)
+    ylims
+  }
+  chi <- c(-0.1, 1); chibar <- c(-1, 1)
+  cases <- list(list(td, list(chi, chibar)),
+                list(td[, 1:4], list(chi)),
+                list(td[, 1:3], list(chi)),                     # no upper end: no band
+                list(td[, c("u", "chibar", "chibar.lower", "chibar.upper")], list(chibar)),
+                list(td[, c("u", "chibar", "chi")], list(chi, chibar)),
+                list(td[3:6, ], list(chi, chibar)))
+  for (i in seq_along(cases)) expect_identical(drawn(cases[[i]][[1]]), cases[[i]][[2]], info = i)
+  pdf(NULL); on.exit(dev.off(), add = TRUE)
+  for (x in list(td[, -1], td["chi"], td[, c("u", "joint")]))
+    expect_error(plot(x), "`x` must hold the column u and chi or chibar", fixed = TRUE)
+  expect_error(plot(td[, c(1, 5:7)], fit = fitsmith2(rsmith2(500, 1), k = 50)),
+               "`fit` is drawn on the chi(u) panel", fixed = TRUE)
+})
