@@ -681,28 +681,48 @@ path_ratio <- function(x, at, r) {
 # Only the rows near the top of a column can exceed in a resample: a row
 # with at least max(ks) draws above it has rank at most n - max(ks).  So
 # each column is ranked within a window of its top ranks (whole groups of
-# ties) that holds that many draws in every resample, else within all
-# rows, and the draws are counted only on the windows' rows (top_draws).
-resampled_grads_pair <- function(data, ks, a, R) {
+# ties), widened until it holds that many draws in every resample, and
+# the draws are counted only on the windows' rows (top_draws).
+resampled_grads_pair <- function(data, ks, a, R, max_counts = lik_counts_max) {
   pl <- resample_plan(data)
   n <- nrow(data)
   dp <- depth_order(pl)
   L <- lik_window(max(ks))
-  W <- top_draws(sum(dp$depth <= L), n, R)
-  S <- dp$row[seq_len(nrow(W))]
-  at_S <- integer(n); at_S[S] <- seq_along(S)
-  p0 <- vapply(pl, window_start, integer(1L), L = L)
-  short <- vapply(seq_along(pl), function(s) p0[s] > 1L &&
-    any(colSums(W[at_S[pl[[s]]$o[p0[s]:n]], , drop = FALSE]) < max(ks)), logical(1L))
-  if (any(short)) {
-    W <- top_draws(n, n, R); S <- dp$row
-    p0[short] <- 1L
-  }
   # Blocks of resamples of about 2^16 tail rows (1.5 sum(ks) a resample)
   # bound the memory, and keep the vectors near the cache.
   per <- max(1L, as.integer(2^16 %/% (1.5 * sum(ks))))
-  do.call(cbind, lapply(split(seq_len(R), (seq_len(R) - 1L) %/% per), function(bl)
-    counted_grads(pl, W[, bl, drop = FALSE], S, p0, ks, a)))
+  blocks <- split(seq_len(R), (seq_len(R) - 1L) %/% per)
+  grads <- if (as.double(sum(dp$depth <= L)) * R <= max_counts) {
+    wd <- window_draws(pl, dp, L, R, max(ks))
+    lapply(blocks, function(bl) counted_grads(pl, wd$W[, bl, drop = FALSE], wd$S, wd$p0, ks, a))
+  } else {
+    # Windows so wide that the counts of all R resamples would not fit in
+    # max_counts: each block of resamples draws its own.
+    lapply(blocks, function(bl) {
+      wd <- window_draws(pl, dp, L, length(bl), max(ks))
+      counted_grads(pl, wd$W, wd$S, wd$p0, ks, a)
+    })
+  }
+  do.call(cbind, grads)
+}
+# Counts of 2^24 cells, 64 MB.
+lik_counts_max <- 2^24
+
+# The counts of R resamples on the rows of the columns' windows of their
+# top L ranks (W, on the rows S), and the windows' first positions p0,
+# with L doubled until every window holds kmax draws in every resample.
+window_draws <- function(plan, dp, L, R, kmax) {
+  n <- length(dp$row)
+  repeat {
+    W <- top_draws(sum(dp$depth <= L), n, R)
+    S <- dp$row[seq_len(nrow(W))]
+    at_S <- integer(n); at_S[S] <- seq_along(S)
+    p0 <- vapply(plan, window_start, integer(1L), L = L)
+    short <- vapply(seq_along(plan), function(s) p0[s] > 1L &&
+      any(colSums(W[at_S[plan[[s]]$o[p0[s]:n]], , drop = FALSE]) < kmax), logical(1L))
+    if (!any(short)) return(list(W = W, S = S, p0 = p0))
+    L <- 2 * L
+  }
 }
 
 # The first position of a column's window of its top L ranks, moved down

@@ -188,6 +188,19 @@ test_that("a resample's tails from the counts of draws are those of the drawn ro
   expect_identical(full[seq_len(nrow(WS)), ], WS)
   expect_equal(merovane:::counted_grads(pl, WS, dp$row[seq_len(nrow(WS))], p0, ks, a),
                merovane:::counted_grads(pl, full, dp$row, c(1L, 1L), ks, a), tolerance = 1e-12)
+  # A window too narrow for some resample is widened until every window
+  # holds max(ks) draws in every resample.
+  set.seed(410)
+  wd <- merovane:::window_draws(pl, dp, max(ks), 20L, max(ks))
+  at_S <- integer(1500); at_S[wd$S] <- seq_along(wd$S)
+  for (s in 1:2) if (wd$p0[s] > 1L)
+    expect_gte(min(colSums(wd$W[at_S[pl[[s]]$o[wd$p0[s]:1500]], ])), max(ks))
+  expect_true(all(wd$p0 < vapply(pl, merovane:::window_start, 1L, L = max(ks))))   # widened
+  # Counts too many for one matrix are drawn block by block: with one
+  # block, the same draws.
+  set.seed(411); g1 <- merovane:::resampled_grads_pair(z[, 1:2], ks, a, 4L)
+  set.seed(411); g2 <- merovane:::resampled_grads_pair(z[, 1:2], ks, a, 4L, max_counts = 0)
+  expect_identical(g1, g2)
   # The counts are multinomial, n draws uniform on n places, across the
   # blocks of places too: on 200 places (blocks of 64, 64, 64, 8) each
   # place's count has mean 1, a block's is Binomial(200, 64/200) (mean 64,
