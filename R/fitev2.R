@@ -135,6 +135,7 @@ fitev2 <- function(x, y, k, model = c("log", "neglog", "extt", "alog", "smith"),
   k <- if (chosen) k_path_fit(p$x, p$y, ties)$k.chosen else check_k(k, n)
   fit <- ev2_fit(fam, p$x, p$y, k, ties, call = match.call(), method = method, bias = bias,
                  rho = rho, rho.se = rho.se)
+  large_k_warning(k, n)
   small_k_warning(k)
   fit$vars <- p$vars
   # A k taken from fitsmith2's path is said so in print(), as a given one is not.
@@ -632,6 +633,7 @@ ev2choice <- function(x, y, k, models = c("log", "neglog", "extt", "alog", "smit
   k <- if (chosen) gof_k(k_path_fit(p$x, p$y, ties), NULL) else check_k(k, n)
   fits <- lapply(models, function(m) ev2_fit(ev2_family(m, nu), p$x, p$y, k, ties, method = method,
                                              bias = bias, rho = rho, rho.se = rho.se))
+  large_k_warning(k, n)
   small_k_warning(k)
   names(fits) <- models
   check_cluster(cl)

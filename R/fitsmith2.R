@@ -38,12 +38,7 @@ fitsmith2 <- function(x, y, k, ties.method = "expected", na.rm = FALSE,
   choose <- missing(k)
   ks <- if (choose) k_grid(n) else check_ks(k, n)
   ties <- check_ties(ties.method)
-  # Beyond n/2 the "tail" holds most of the sample and lhat no longer
-  # estimates l: at k = n it is 1 on the diagonal whatever the dependence.
-  if (any(ks > n / 2))
-    warning("k = ", paste(ks[ks > n / 2], collapse = ", "), " exceeds n/2 = ", n / 2,
-            ": the empirical tail function then describes the body of the sample, ",
-            "not its tail", call. = FALSE)
+  large_k_warning(ks, n)
   small_k_warning(ks)
   # One candidate set and ordering of each variable serves the integral,
   # the ties in the tail and the eta test; the first two read it cut down

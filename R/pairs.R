@@ -307,9 +307,7 @@ diagnose_fit <- function(k, n, pk, nobs, informative, boundary, what,
                          region = "a between 1e-3 and 1e3 at the pairs' distances",
                          verdict = not_identified(what)) {
   small_k_warning(k)
-  if (k > tail_fraction_max * n)
-    warning("k = ", k, " exceeds n/2 = ", n / 2, ": the tail holds most of the sample, ",
-            "and lhat no longer estimates the tail dependence", call. = FALSE)
+  if (k > tail_fraction_max * n) large_k_warning(k, n)
   else if (any(wide <- pk > tail_fraction_max * nobs))
     warning(sum(wide), " of ", length(pk), " pairs look at more than half of their joint ",
             "rows (the widest: k = ", pk[wide][which.max((pk / nobs)[wide])], " of ",
@@ -333,6 +331,16 @@ small_k_warning <- function(k) {
     warning("k = ", paste(small, collapse = ", "), if (length(small) > 1L) " are" else " is",
             " too small: each pair's integral rests on fewer than ", k_min,
             " extremes per site, and the estimate is mostly noise", call. = FALSE)
+}
+
+# Beyond n/2 the "tail" holds most of the sample and lhat no longer
+# estimates l: at k = n it is 1 on the diagonal whatever the dependence.
+large_k_warning <- function(k, n) {
+  large <- k[k > tail_fraction_max * n]
+  if (length(large))
+    warning("k = ", paste(large, collapse = ", "), " exceeds n/2 = ", n / 2,
+            ": the empirical tail function then describes the body of the sample, ",
+            "not its tail", call. = FALSE)
 }
 
 boundary_warning_start <- "the estimate sits on the boundary of the parameter region ("

@@ -455,3 +455,25 @@ test_that("fitev2 and ev2choice warn of a k below 10 as the field fits do, once"
   }
   expect_identical(warnings_of(fitev2(z, k = 10L, model = "log")), character())
 })
+
+test_that("a k beyond n/2 is warned of in every fit of a pair and of a field, in the same words", {
+  big_k <- function(expr) {
+    w <- character()
+    withCallingHandlers(expr, warning = function(c) {
+      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+    })
+    grep("exceeds n/2", w, value = TRUE)
+  }
+  set.seed(32)
+  z <- rsmith2(200, 1)
+  co <- cbind(c(0, 1, 0), c(0, 0, 1))
+  set.seed(33); zs <- rsmith(200, co, diag(2))
+  ref <- paste0("k = 120 exceeds n/2 = 100: the empirical tail function then describes the ",
+                "body of the sample, not its tail")
+  fits <- list(fitsmith2 = quote(fitsmith2(z, k = 120)),
+               fitev2 = quote(fitev2(z, k = 120)),
+               ev2choice = quote(ev2choice(z, k = 120, models = c("log", "smith"), R = 20)),
+               fitsmith = quote(fitsmith(zs, co, k = 120)))
+  for (f in names(fits)) expect_identical(big_k(eval(fits[[f]])), ref, info = f)
+  expect_identical(big_k(fitev2(z, k = 100)), character())
+})
