@@ -59,7 +59,8 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \item{cl}{a cluster from \code{parallel::makeCluster} whose workers
     compute the replicates, or \code{NULL} to compute them here. The
     resamples are drawn in this session, so the result is the same with or
-    without a cluster.}
+    without a cluster, except with \code{ties.method = "random"}, where
+    each worker breaks the resamples' ties with its own random numbers.}
   \item{ties.method, na.rm}{as in \code{\link{stdf}}.}
   \item{bias}{\code{"none"} (the default) for the plain empirical integral;
     \code{"corrected"} or \code{"aggregated"} to remove its second-order

@@ -63,7 +63,8 @@ pjoint(fit, \dots)
   \item{cl}{a cluster from \code{parallel::makeCluster} whose workers
     compute the bootstrap replicates, or \code{NULL} to compute them here.
     The resamples are drawn in this session, so the result is the same with
-    or without a cluster.}
+    or without a cluster, except with \code{ties.method = "random"}, where
+    each worker breaks the resamples' ties with its own random numbers.}
   \item{p}{for the fields, and for a pair instead of \code{p1},
     \code{p2}: the upper-tail probability of each chosen site or variable
     (one for all, one per site, or a matrix with a row per question).}
