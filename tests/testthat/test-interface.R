@@ -87,7 +87,8 @@ test_that("a threshold given as a probability u is k = n - floor(n u) in every b
     f <- suppressWarnings(fitsmith2(z, u = c$u))
     expect_identical(f$k, c$k, label = lab)
     expect_identical(f$a, suppressWarnings(fitsmith2(z, k = c$k))$a, label = lab)
-    expect_identical(fitev2(z, u = c$u)$par, fitev2(z, k = c$k)$par, label = lab)
+    expect_identical(suppressWarnings(fitev2(z, u = c$u))$par,         # k = 475 > n/2 warns
+                     suppressWarnings(fitev2(z, k = c$k))$par, label = lab)
   }
   expect_identical(ev2choice(z, models = "log", R = 2, u = 0.913)$k, 44L)
   # A data frame is a two-column matrix.
