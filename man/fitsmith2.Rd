@@ -146,10 +146,10 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   \code{confint(type = "wald")} the intervals \eqn{\hat a \pm z
   \sigma(\hat a)/\sqrt{k}}{ahat +- z sigma(ahat)/sqrt(k)}. At \eqn{n}{n} = 2000
   (200 data sets, exact Smith samples and the same with exponential
-  noise), the 95\% Wald and bootstrap intervals both covered 91--97.5\%
+  noise), the 95\% Wald and bootstrap intervals both covered 91.5--97.5\%
   where the bias of \eqn{\hat a}{ahat} is small against its sd
   (\eqn{k/n \le 5\%}{k/n <= 5\%}, \eqn{a \le 2}{a <= 2}), and both fall
-  together where it is not (17--32\% at \eqn{a}{a} = 4, \eqn{k}{k} = 200).
+  together where it is not (19--20.5\% at \eqn{a}{a} = 4, \eqn{k}{k} = 200).
   % Coverage: Rscript bench/fitsmith2-coverage.R 200 (NEWS.md)
 
   \strong{Choosing k.} With \code{k} missing, the estimate is computed on
