@@ -140,7 +140,7 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   The variance is reduced to one-dimensional integrals of \eqn{1 - I_3}{1 - I_3}
   and \eqn{x + y - \ell}{x + y - l} (and one two-dimensional integral), computed by
   quadrature and tabulated once per session. At \eqn{n = 10^4}{n = 10^4}, \eqn{k =
-  200}{k = 200}, \eqn{\sigma(a)/\sqrt{k}}{sigma(a)/sqrt(k)} is within 7\% of the simulated sd of
+  200}{k = 200}, \eqn{\sigma(a)/\sqrt{k}}{sigma(a)/sqrt(k)} is within 7.2\% of the simulated sd of
   \eqn{\hat a}{ahat} for \eqn{a}{a} = 0.5, 1, 2 and 4. The fit holds it as
   \code{se}; \code{vcov} gives \eqn{\sigma^2(\hat a)/k}{sigma^2(ahat)/k} and
   \code{confint(type = "wald")} the intervals \eqn{\hat a \pm z
