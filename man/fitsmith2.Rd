@@ -145,16 +145,16 @@ fitsmith2(x, y, k, ties.method = "expected", na.rm = FALSE,
   The variance is reduced to one-dimensional integrals of \eqn{1 - I_3}{1 - I_3}
   and \eqn{x + y - \ell}{x + y - l} (and one two-dimensional integral), computed by
   quadrature and tabulated once per session. At \eqn{n = 10^4}{n = 10^4}, \eqn{k =
-  200}{k = 200}, \eqn{\sigma(a)/\sqrt{k}}{sigma(a)/sqrt(k)} is within 7\% of the simulated sd of
+  200}{k = 200}, \eqn{\sigma(a)/\sqrt{k}}{sigma(a)/sqrt(k)} is within 7.2\% of the simulated sd of
   \eqn{\hat a}{ahat} for \eqn{a}{a} = 0.5, 1, 2 and 4. The fit holds it as
   \code{se}; \code{vcov} gives \eqn{\sigma^2(\hat a)/k}{sigma^2(ahat)/k} and
   \code{confint(type = "wald")} the intervals \eqn{\hat a \pm z
   \sigma(\hat a)/\sqrt{k}}{ahat +- z sigma(ahat)/sqrt(k)}. At \eqn{n}{n} = 2000
   (200 data sets, exact Smith samples and the same with exponential
-  noise), the 95\% Wald and bootstrap intervals both covered 91--97.5\%
+  noise), the 95\% Wald and bootstrap intervals both covered 91.5--97.5\%
   where the bias of \eqn{\hat a}{ahat} is small against its sd
   (\eqn{k/n \le 5\%}{k/n <= 5\%}, \eqn{a \le 2}{a <= 2}), and both fall
-  together where it is not (17--32\% at \eqn{a}{a} = 4, \eqn{k}{k} = 200).
+  together where it is not (19--20.5\% at \eqn{a}{a} = 4, \eqn{k}{k} = 200).
   % Coverage: Rscript bench/fitsmith2-coverage.R 200 (NEWS.md)
 
   \strong{Choosing k.} With \code{k} missing, the estimate is computed on

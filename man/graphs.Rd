@@ -199,7 +199,7 @@ rhrtree(n, tree, Gamma)
     \item \code{danube}: of the 30 edges of the tree learned at \eqn{k = 30, 50,
       85}{k = 30, 50, 85}, 20, 23 and 26 are river-network edges
       (\code{danube$flow}); over 200 bootstrap samples at \eqn{k = 50}{k = 50}
-      mean 22.2, sd 1.6 (the empirical-variogram tree: 23, 23, 24; 22.7, sd 1.8);
+      mean 22.3, sd 1.6 (the empirical-variogram tree: 23, 23, 24; 22.7, sd 1.7);
     \item a given tree with \eqn{d = 1000}{d = 1000}, \eqn{n = 1000}{n = 1000}: 0.16 s,
       and a live peak of R's vector heap during the fit of 9.8 MB (2.2, 5.2
       and 19.0 MB at \eqn{d = 250, 500, 2000}{d = 250, 500, 2000}: linear in

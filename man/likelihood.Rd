@@ -112,7 +112,7 @@
   1.01--1.23 for the entries of \eqn{\Sigma}{Sigma}, 1.00--1.20 for
   \code{fitbr}'s range and smooth, and 0.99--3.30 for \code{fithr}'s
   \eqn{\Gamma}{Gamma} (at least 1 on 44 of the 46 entries, the other two
-  ties at 0.99 with 9 sites or variables); mvPot takes 186--1190 times as
+  ties just below 1, 0.998 and 0.992, with 9 sites or variables); mvPot takes 186--1190 times as
   long.  The likelihood fit takes 1.2--2.6 times the moment fit's CPU time
   for the fields and 1.7--3.9 times for \code{fithr}.  The moment
   estimator stays the default: it is the more accurate one for the

@@ -59,7 +59,7 @@ taildep(x, y, u = seq(0.5, 0.995, by = 0.005), level = 0.95, na.rm = FALSE)
   mid-rank score passes each \eqn{u}{u} comes from a radix ordering of its
   top, each observation's place among those values from one
   \code{findInterval}, and one tabulation of the larger and the smaller
-  place of each pair serves every \eqn{u}{u}: 0.18 s at
+  place of each pair serves every \eqn{u}{u}: 0.16 s at
   \eqn{n = 10^6}{n = 10^6}. % Rscript bench/speed-r.R
   At a fixed high threshold, \eqn{\bar\chi(u)}{chibar(u)}
   does not tell the two kinds of dependence apart reliably: at \eqn{u =
