@@ -115,6 +115,7 @@ st <- danube$stations
 cat("k = 50, learned edges that are not river edges:",
     paste0(off$i, "-", off$j, " (", st$river[off$i], "-", st$river[off$j], ")", collapse = ", "),
     "\n")
+if (Rd > 0) {
 b <- parallel::mclapply(seq_len(Rd), function(r) {
   xb <- x[sample.int(nrow(x), replace = TRUE), ]
   c(sum(key(fithr(xb, 50L, graph = "tree")$edges[, 1:2]) %in% key(flow)),
@@ -129,4 +130,5 @@ f <- fithr(x, 50L, graph = "tree")
 fq <- edgefreq(f, R = min(Rd, 100L))
 cat(sprintf("edgefreq (R = %d): %d of 30 edges learned in >= 90%% of samples; lowest %.2f\n",
             min(Rd, 100L), sum(fq >= 0.9), min(fq)))
+}
 

@@ -181,20 +181,20 @@ rhrtree(n, tree, Gamma)
   and \code{k}.
 }
 \section{Performance}{
-  % Rscript bench/graphs.R 50 30 200
+  % Rscript bench/graphs.R 50 30 200 (recovery and RMSE re-run as 50 30 0)
   Measured on random trees with edge
   \eqn{\Gamma}{Gamma} uniform on [0.2, 2]; 50 trees per line):
   \itemize{
     \item share of wrong edges of the learned tree, \code{fithr} and, on
       the same data, the minimum spanning tree of the empirical variogram
       of Engelke and Volgushev (2022): \eqn{d = 20}{d = 20}, \eqn{n = 1000}{n = 1000},
-      \eqn{k = 100}{k = 100}: 0.012 and 0.002 (0.006 from the pairwise
+      \eqn{k = 100}{k = 100}: 0.016 and 0.003 (0.008 from the pairwise
       \eqn{\Gamma}{Gamma} of \code{fithr(method = "likelihood")});
-      \eqn{d = 50}{d = 50}: 0.019 and 0.002 (0.009); at
+      \eqn{d = 50}{d = 50}: 0.019 and 0.002 (0.011); at
       \eqn{n = 10^4}{n = 10^4}, \eqn{k = 500}{k = 500}, none for all three;
     \item \eqn{\Gamma}{Gamma} on a known tree, \eqn{d = 50}{d = 50}, \eqn{n =
-      1000}{n = 1000}: RMSE over all entries 0.834 given the tree, 0.838 on the
-      learned tree, 1.436 for the unconstrained \code{fithr} (42\% lower; 30
+      1000}{n = 1000}: RMSE over all entries 0.814 given the tree, 0.834 on the
+      learned tree, 1.387 for the unconstrained \code{fithr} (41\% lower; 30
       data sets);
     \item \code{danube}: of the 30 edges of the tree learned at \eqn{k = 30, 50,
       85}{k = 30, 50, 85}, 20, 23 and 26 are river-network edges
