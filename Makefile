@@ -72,10 +72,12 @@ test: deps
 	tools/check-help.sh
 	rm -rf "$(BUILD)" && mkdir -p "$(BUILD)"
 	cd "$(BUILD)" && $(R) CMD build --no-manual "$(CURDIR)" >build.log 2>&1 || { cat build.log; exit 1; }
+	# The suite's summary line for the closing count: testthat prints it a
+	# second time after warnings, so only the last one counts.
 	cd "$(BUILD)" && $(R) CMD check --as-cran --no-manual merovane_*.tar.gz; \
 	  rc=$$?; \
 	  for f in merovane.Rcheck/tests/testthat.Rout merovane.Rcheck/tests/testthat.Rout.fail; do \
-	    [ -f "$$f" ] && { grep -E '^\[ FAIL' "$$f" | sed 's/$$/ R CMD check/'; \
+	    [ -f "$$f" ] && { grep -E '^\[ FAIL' "$$f" | tail -1 | sed 's/$$/ R CMD check/'; \
 	      case "$$f" in *.fail) tail -60 "$$f";; esac; }; \
 	  done; \
 	  tools_ok=0; "$(CURDIR)/tools/check-log.sh" merovane.Rcheck/00check.log || tools_ok=1; \
