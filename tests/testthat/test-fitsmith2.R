@@ -459,3 +459,36 @@ test_that("a k below 10 is warned of in the field fits' words, once, each k name
                           "extremes per site, and the estimate is mostly noise"))
   expect_identical(warnings_of(fitsmith2(z, k = c(10, 20))), character())
 })
+
+test_that("the ties counted among the k largest include a k-th value tied just below", {
+  # Counted step by step: of the k largest values, those that occur more
+  # than once in the sample.  x has tied pairs at places 10-11 and 20-21
+  # from the top, y at 10-11 only: at the largest k, 20, the count of x
+  # needs the 21st value, and y's 20th value is untied.
+  n <- 300
+  x <- as.double(seq_len(n)); x[n - 10] <- x[n - 9]; x[n - 20] <- x[n - 19]
+  set.seed(3)
+  y <- sort(as.double(seq_len(n)))[rank(x + rnorm(n, sd = 40), ties.method = "first")]
+  y[y == n - 10] <- n - 9
+  ref <- function(v, k) {
+    top <- sort(v, decreasing = TRUE)[seq_len(k)]
+    sum(top %in% v[duplicated(v)])
+  }
+  ks <- c(10, 15, 20)
+  f <- quiet_eta(fitsmith2(x, y, k = ks))
+  expect_identical(f$ties, rbind(x = vapply(ks, ref, 0L, v = x), y = vapply(ks, ref, 0L, v = y)))
+  expect_identical(unname(f$ties["x", ]), c(1L, 2L, 3L))
+})
+
+test_that("a fit's integrals are stdf's for every ties method that breaks ties by position", {
+  # The fit ranks from one ordering of each variable shared with its other
+  # statistics; ties broken by position must still be broken as rank() does.
+  set.seed(21)
+  x <- round(rnorm(600), 1); y <- round(x + rnorm(600), 1)
+  ks <- c(20, 50, 90)
+  for (ties in c("first", "last", "min", "max", "average", "expected")) {
+    f <- quiet_eta(fitsmith2(x, y, k = ks, ties.method = ties))
+    expect_bits(f$empirical, vapply(ks, function(k) stdf(x, y, k, ties.method = ties), 0),
+                paste(ties, "k =", ks))
+  }
+})
