@@ -492,3 +492,33 @@ test_that("a fit's integrals are stdf's for every ties method that breaks ties b
                 paste(ties, "k =", ks))
   }
 })
+
+test_that("the path of k searched runs from max(10, n/1000) to n/5", {
+  # Ends worked out by hand: 10 and 11 at n = 50, 10 and 600 at n = 3000,
+  # 20 and 4000 at n = 20000, 200 and 40000 at n = 200000.
+  cases <- list(c(50, 10, 11), c(3000, 10, 600), c(20000, 20, 4000), c(200000, 200, 40000))
+  for (cs in cases) {
+    g <- merovane:::k_grid(cs[1])
+    expect_identical(range(g), cs[2:3], label = paste("n =", cs[1]))
+    expect_false(is.unsorted(g, strictly = TRUE), label = paste("n =", cs[1]))
+  }
+})
+
+test_that("complete dependence in the tail is warned of only for comonotone tails", {
+  # Comonotone tails: the integral is 2/3 + 1/(12 k^2).  One swap of the two
+  # largest values of y lifts it to about 2/3 + 1.24/(12 k^2), still far
+  # below 2/3 + 1/(12 k), and is not complete dependence.
+  x <- as.double(1:400)
+  k <- 50
+  warned <- function(y) {
+    w <- character(0)
+    withCallingHandlers(fitsmith2(x, y, k = k),
+                        warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
+    any(grepl("paired in the same order", w, fixed = TRUE))
+  }
+  expect_equal(stdf(x, x, k), 2 / 3 + 1 / (12 * k^2), tolerance = 1e-14)
+  expect_true(warned(x))
+  y <- x; y[c(400, 399)] <- y[c(399, 400)]
+  expect_gt(stdf(x, y, k), 2 / 3 + 1 / (12 * k^2))
+  expect_false(warned(y))
+})
