@@ -522,3 +522,13 @@ test_that("complete dependence in the tail is warned of only for comonotone tail
   expect_gt(stdf(x, y, k), 2 / 3 + 1 / (12 * k^2))
   expect_false(warned(y))
 })
+
+test_that("the methods' default k on a given grid is its middle, the lower of two", {
+  set.seed(8)
+  z <- rsmith2(2000, 1.5)
+  for (cs in list(list(ks = 60, at = 1L), list(ks = c(30, 60, 90), at = 2L),
+                  list(ks = c(30, 60, 90, 120), at = 2L), list(ks = c(20, 30, 60, 90, 120, 150), at = 3L))) {
+    f <- fitsmith2(z, k = cs$ks)
+    expect_identical(vcov(f)[1, 1], f$se[cs$at]^2, label = paste(cs$ks, collapse = " "))
+  }
+})
