@@ -879,3 +879,17 @@ test_that("a corrected fit's warnings on a at an end tell the plain path from th
              "its value under independence: a is set to Inf")))
   }
 })
+
+test_that("a field's variance factor with rho estimated per pair is the bivariate one at the median rho", {
+  # h' Sigma h of the field's corrected integrals at the pairs' median rho,
+  # tau held there: the factor of fitsmith2() corrected with that rho given.
+  ns <- asNamespace("merovane")
+  set.seed(61)
+  z <- rsmith2(2000, 1)
+  k <- 100
+  for (type in c("corrected", "aggregated")) {
+    f <- fitsmith2(z, k = k, bias = type, rho = -0.8)
+    b <- list(estimated = TRUE, rho = c(-0.5, -0.8, -1.2), grid = f$bias$grid, type = type)
+    expect_equal(ns$field_bias_factor(b, 2000, k), f$bias$factor, tolerance = 1e-12, label = type)
+  }
+})

@@ -459,3 +459,93 @@ test_that("a k below 10 is warned of in the field fits' words, once, each k name
                           "extremes per site, and the estimate is mostly noise"))
   expect_identical(warnings_of(fitsmith2(z, k = c(10, 20))), character())
 })
+
+test_that("the ties counted among the k largest include a k-th value tied just below", {
+  # Counted step by step: of the k largest values, those that occur more
+  # than once in the sample.  x has tied pairs at places 10-11 and 20-21
+  # from the top, y at 10-11 only: at the largest k, 20, the count of x
+  # needs the 21st value, and y's 20th value is untied.
+  n <- 300
+  x <- as.double(seq_len(n)); x[n - 10] <- x[n - 9]; x[n - 20] <- x[n - 19]
+  set.seed(3)
+  y <- sort(as.double(seq_len(n)))[rank(x + rnorm(n, sd = 40), ties.method = "first")]
+  y[y == n - 10] <- n - 9
+  ref <- function(v, k) {
+    top <- sort(v, decreasing = TRUE)[seq_len(k)]
+    sum(top %in% v[duplicated(v)])
+  }
+  ks <- c(10, 15, 20)
+  f <- quiet_eta(fitsmith2(x, y, k = ks))
+  expect_identical(f$ties, rbind(x = vapply(ks, ref, 0L, v = x), y = vapply(ks, ref, 0L, v = y)))
+  expect_identical(unname(f$ties["x", ]), c(1L, 2L, 3L))
+})
+
+test_that("a fit's integrals are stdf's for every ties method that breaks ties by position", {
+  # The fit ranks from one ordering of each variable shared with its other
+  # statistics; ties broken by position must still be broken as rank() does.
+  set.seed(21)
+  x <- round(rnorm(600), 1); y <- round(x + rnorm(600), 1)
+  ks <- c(20, 50, 90)
+  for (ties in c("first", "last", "min", "max", "average", "expected")) {
+    f <- quiet_eta(fitsmith2(x, y, k = ks, ties.method = ties))
+    expect_bits(f$empirical, vapply(ks, function(k) stdf(x, y, k, ties.method = ties), 0),
+                paste(ties, "k =", ks))
+  }
+})
+
+test_that("the path of k searched runs from max(10, n/1000) to n/5", {
+  # Ends worked out by hand: 10 and 11 at n = 50, 10 and 600 at n = 3000,
+  # 20 and 4000 at n = 20000, 200 and 40000 at n = 200000.
+  cases <- list(c(50, 10, 11), c(3000, 10, 600), c(20000, 20, 4000), c(200000, 200, 40000))
+  for (cs in cases) {
+    g <- merovane:::k_grid(cs[1])
+    expect_identical(range(g), cs[2:3], label = paste("n =", cs[1]))
+    expect_false(is.unsorted(g, strictly = TRUE), label = paste("n =", cs[1]))
+  }
+})
+
+test_that("complete dependence in the tail is warned of only for comonotone tails", {
+  # Comonotone tails: the integral is 2/3 + 1/(12 k^2).  One swap of the two
+  # largest values of y lifts it to about 2/3 + 1.24/(12 k^2), still far
+  # below 2/3 + 1/(12 k), and is not complete dependence.
+  x <- as.double(1:400)
+  k <- 50
+  warned <- function(y) {
+    w <- character(0)
+    withCallingHandlers(fitsmith2(x, y, k = k),
+                        warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
+    any(grepl("paired in the same order", w, fixed = TRUE))
+  }
+  expect_equal(stdf(x, x, k), 2 / 3 + 1 / (12 * k^2), tolerance = 1e-14)
+  expect_true(warned(x))
+  y <- x; y[c(400, 399)] <- y[c(399, 400)]
+  expect_gt(stdf(x, y, k), 2 / 3 + 1 / (12 * k^2))
+  expect_false(warned(y))
+})
+
+test_that("the methods' default k on a given grid is its middle, the lower of two", {
+  set.seed(8)
+  z <- rsmith2(2000, 1.5)
+  for (cs in list(list(ks = 60, at = 1L), list(ks = c(30, 60, 90), at = 2L),
+                  list(ks = c(30, 60, 90, 120), at = 2L), list(ks = c(20, 30, 60, 90, 120, 150), at = 3L))) {
+    f <- fitsmith2(z, k = cs$ks)
+    expect_identical(vcov(f)[1, 1], f$se[cs$at]^2, label = paste(cs$ks, collapse = " "))
+  }
+})
+
+test_that("Wald intervals are a -+ z se with z the normal quantile of the level, cut at 0", {
+  # z written out: qnorm(0.95), qnorm(0.975) and qnorm(1 - 5e-7), the last
+  # to within the rounding of (1 + level)/2 (relative 1e-11).  At the last
+  # level the interval at k = 30 reaches below 0 and is cut there.
+  set.seed(5)
+  f <- fitsmith2(rsmith2(3000, 0.25), k = c(30, 300))
+  for (cs in list(c(0.9, 1.6448536269514722), c(0.95, 1.959963984540054),
+                  c(1 - 1e-6, 4.8916384757147791))) {
+    want <- cbind(pmax(f$a - cs[2] * f$se, 0), f$a + cs[2] * f$se)
+    est <- summary(f, R = 0, level = cs[1])$estimate
+    expect_equal(unname(as.matrix(est[4:5])), want, tolerance = 1e-10, label = cs[1])
+    ci <- confint(f, "a", type = "wald", level = cs[1])
+    expect_equal(unname(unclass(ci)[, 1:2]), want, tolerance = 1e-10, label = cs[1])
+  }
+  expect_identical(summary(f, R = 0, level = 1 - 1e-6)$estimate[1, 4], 0)
+})

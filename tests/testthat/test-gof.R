@@ -126,3 +126,22 @@ test_that("a cluster refits the null samples drawn here: the same test", {
   set.seed(96); a <- ev2choice(z, k = 100, models = c("log", "neglog"), R = 8)
   set.seed(96); expect_identical(ev2choice(z, k = 100, models = c("log", "neglog"), R = 8, cl = cl), a)
 })
+
+test_that("the simulated tail's counts above t are those of unit Frechet Smith pairs", {
+  # Of n pairs from the model, Binomial(n, p) have a coordinate above t,
+  # with p = 1 - exp(-theta/t), theta = 2 Phi(a/2); X > t for
+  # 1 - exp(-1/t) of them, and both for 1 - 2 exp(-1/t) + exp(-theta/t).
+  # Each count within 5 sd of its mean; every pair returned is above t.
+  ns <- asNamespace("merovane")
+  set.seed(101)
+  n <- 1e6; t <- 100
+  for (a in c(0.5, 2)) {
+    s <- ns$rsmith2_tail(n, a, t, 1L)
+    theta <- 2 * pnorm(a / 2)
+    p <- c(N = 1 - exp(-theta / t), x = 1 - exp(-1 / t), y = 1 - exp(-1 / t),
+           both = 1 - 2 * exp(-1 / t) + exp(-theta / t))
+    got <- c(N = s$N, x = sum(s$x > t), y = sum(s$y > t), both = sum(s$x > t & s$y > t))
+    expect_true(all(pmax(s$x, s$y) > t), label = paste("a =", a))
+    expect_lt(max(abs(got - n * p) / sqrt(n * p * (1 - p))), 5, label = paste("a =", a))
+  }
+})

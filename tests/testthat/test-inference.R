@@ -209,3 +209,20 @@ test_that("confint of fitsmith2 gives the parameters in the order of parm, as th
   expect_identical(rownames(l2), c("theta", "a"))
   expect_identical(unclass(l2)[c("theta", "a"), ], unclass(l1)[c("theta", "a"), ])
 })
+
+test_that("bootstrap intervals of every type are cut at the lower end given", {
+  # Replicates 0.1, 0.2, 3 around an estimate 0.5, level 0.9: the basic
+  # and normal intervals reach below 0, the percentile one does not.
+  ns <- asNamespace("merovane")
+  t <- c(0.1, 0.2, 3)
+  q <- quantile(t, c(0.05, 0.95), names = FALSE)
+  z <- 1.6448536269514722
+  raw <- list(perc = q, basic = c(1 - q[2], 1 - q[1]),
+              norm = 1 - mean(t) + c(-1, 1) * z * sd(t))
+  for (type in names(raw)) {
+    r <- ns$replicate_ci(cbind(t), 0.5, 0.9, type, "a", lower = 0)
+    expect_equal(unname(r[1, ]), c(max(raw[[type]][1], 0), raw[[type]][2]), tolerance = 1e-14,
+                 label = type)
+  }
+  expect_lt(raw$basic[1], 0); expect_lt(raw$norm[1], 0)
+})

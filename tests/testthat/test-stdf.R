@@ -281,6 +281,11 @@ test_that("an empty tail is refused, with the reason and the way out", {
                  fixed = TRUE)
   }
   expect_error(stdf(x, y, 30, ties.method = "average"), "use ties.method = \"expected\"", fixed = TRUE)
+  # At the edge: for k = 50 the mid-rank 250.5 equals n + 1/2 - k, so
+  # u = 1 for the whole group and the tail is empty; from k = 51 it is not.
+  expect_error(stdf(x, y, 50, ties.method = "average"), "is empty for k = 50", fixed = TRUE)
+  expect_identical(stdf(x, y, 51, ties.method = "average"),
+                   ref_stdf(rank(x), rank(y), 300, 51))
   # With a tail left on each side, or with "expected", the values stay in
   # the range of l: stdf in [2/3, 1], lhat(1, 1) in [1, 2].
   expect_true(all(vapply(c(160, 300), function(k) stdf(x, y, k, ties.method = "average"), 0) >= 2 / 3))
