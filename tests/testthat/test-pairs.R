@@ -128,6 +128,22 @@ test_that("with gaps each pair's k is k/n of its joint rows, and a wide tail is 
                  "8 of 36 pairs look at more than half of their joint rows")
 })
 
+test_that("with gaps and k below k_min a pair's k is floored at k, not at k_min", {
+  ns <- asNamespace("merovane")
+  set.seed(204)
+  z <- rsmith(400, co9[1:4, ], diag(2))
+  z[1:200, 1] <- NA                          # pairs of site 1: 200 joint rows
+  # (k, each pair's k): at k = 6 the pairs of site 1 have round(6 / 2) = 3
+  # extremes by k/n, raised to k = 6 itself; at k = 30, 15 are raised to 10.
+  cases <- list(list(6L, c(6L, 6L, 6L, 6L, 6L, 6L)), list(30L, c(15L, 15L, 15L, 30L, 30L, 30L)),
+                list(16L, c(10L, 10L, 10L, 16L, 16L, 16L)))
+  ap <- ns$all_pairs(4)
+  for (cs in cases) {
+    pw <- ns$pair_integrals(z, ap$i, ap$j, cs[[1]], "first")
+    expect_identical(pw$k, cs[[2]], info = cs[[1]])
+  }
+})
+
 test_that("the field fits warn where k is past the sample or too small", {
   skip_in_reruns()
   set.seed(204)
