@@ -80,6 +80,17 @@ test_that("simulate() draws from the fitted model, on the data scale with margin
   }
 })
 
+test_that("simulate() of a pair fitted at several k draws at the k asked for", {
+  set.seed(64)
+  z <- rsmith2(600, 1)
+  f <- fitsmith2(z, k = c(30, 60, 120))
+  for (kk in c(30, 120)) {
+    set.seed(11)
+    ref <- rsmith2(600, f$a[f$k == kk])
+    expect_identical(unname(simulate(f, seed = 11, which.k = kk)[[1]]), ref, info = kk)
+  }
+})
+
 test_that("too few exceedances for a GPD: the count in the refusal, in the singular for one", {
   x <- c(1:99, 200)
   cases <- list(list(0.99, "has 1 observation above its threshold (u = 0.99)"),
