@@ -144,6 +144,15 @@ test_that("with gaps and k below k_min a pair's k is floored at k, not at k_min"
   }
 })
 
+test_that("maxdist keeps the pairs at exactly that distance", {
+  ns <- asNamespace("merovane")
+  # On the unit grid: 12 pairs at distance 1, 8 at sqrt(2), 6 at 2.
+  for (cs in list(list(1, 12L), list(sqrt(2), 20L), list(2, 26L), list(1.999, 20L))) {
+    sp <- ns$site_pairs(NULL, co9, cs[[1]], identify_sigma = FALSE)
+    expect_identical(length(sp$i), cs[[2]], info = cs[[1]])
+  }
+})
+
 test_that("the field fits warn where k is past the sample or too small", {
   skip_in_reruns()
   set.seed(204)
