@@ -153,6 +153,27 @@ test_that("maxdist keeps the pairs at exactly that distance", {
   }
 })
 
+test_that("the comonotone warning names exactly comonotone tails, not a swap of two ranks", {
+  ns <- asNamespace("merovane")
+  set.seed(205)
+  x <- rnorm(500); k <- 50L
+  o <- order(x, decreasing = TRUE)
+  y <- x; y[o[1:2]] <- y[o[2:1]]             # the two largest swapped
+  e <- c(stdf(x, x, k = k), stdf(x, y, k = k))
+  # Comonotone: 2/3 + 1/(12 k^2) exactly; one swap lies above it.
+  expect_equal(e[1], 2 / 3 + 1 / (12 * k^2), tolerance = 1e-12)
+  expect_warning(ns$warn_comonotone(e, c(k, k), 1:2, c(3L, 3L)), "for 1 of 2 pairs (1-3)",
+                 fixed = TRUE)
+  expect_silent(ns$warn_comonotone(e[2], k, 2L, 3L))
+})
+
+test_that("each pair's offset is its second site minus its first", {
+  ns <- asNamespace("merovane")
+  co <- cbind(c(0, 2, 0, 5), c(0, 0, 3, 1))
+  sp <- ns$site_pairs(NULL, co, Inf)
+  expect_identical(sp$H, co[sp$j, ] - co[sp$i, ])
+})
+
 test_that("the field fits warn where k is past the sample or too small", {
   skip_in_reruns()
   set.seed(204)
