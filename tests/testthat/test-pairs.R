@@ -174,6 +174,41 @@ test_that("each pair's offset is its second site minus its first", {
   expect_identical(sp$H, co[sp$j, ] - co[sp$i, ])
 })
 
+test_that("with gaps each pair's lhat(1, 1) counts its joint rows above n - k at either site", {
+  ns <- asNamespace("merovane")
+  set.seed(206)
+  z <- rsmith(300, co9[1:3, ], diag(2))
+  z[1:120, 1] <- NA; z[sample(300, 40), 3] <- NA
+  ap <- ns$all_pairs(3)
+  # Mid-ranks of ties: a row counts where its rank exceeds n + 1/2 - k,
+  # that is where u = (n + 1/2 - r)/k < 1.
+  zt <- round(z * 4) / 4
+  for (cs in list(list(z, "first"), list(zt, "average"))) {
+    pw <- ns$pair_integrals(cs[[1]], ap$i, ap$j, 40L, cs[[2]])
+    for (p in seq_along(ap$i)) {
+      x <- cs[[1]][, ap$i[p]]; y <- cs[[1]][, ap$j[p]]
+      rows <- which(!is.na(x) & !is.na(y))
+      n <- length(rows); k <- pw$k[p]
+      r1 <- rank(x[rows]); r2 <- rank(y[rows])
+      expect_equal(pw$theta[p], sum(r1 > n + 0.5 - k | r2 > n + 0.5 - k) / k, tolerance = 1e-15,
+                   info = paste(cs[[2]], p))
+    }
+  }
+})
+
+test_that("a pair with no more joint rows than its k is left out, one more row is kept", {
+  ns <- asNamespace("merovane")
+  set.seed(207)
+  z <- rsmith(200, co9[1:3, ], diag(2))
+  z[1:190, 1] <- NA                          # pairs of site 1: 10 joint rows, k = 10
+  z[1:189, 2] <- NA                          # site 2: 11 rows
+  ap <- ns$all_pairs(3)
+  pw <- ns$pair_integrals(z, ap$i, ap$j, 20L, "first")
+  # (1, 2) and (1, 3): 10 joint rows at k = 10; (2, 3): 11 rows at k = 10.
+  expect_identical(is.na(pw$emp), c(TRUE, TRUE, FALSE))
+  expect_identical(pw$k, c(10L, 10L, 10L))
+})
+
 test_that("the field fits warn where k is past the sample or too small", {
   skip_in_reruns()
   set.seed(204)
