@@ -37,6 +37,10 @@ test_that("pjoint gives p1 + p2 - l(p1, p2), the empirical count and their inter
   expect_match(w2$warnings, "up to 0.1 exceed k/n = 0.02", all = FALSE)
   j2 <- w2$value
   expect_equal(j2$model, 0.01 + c(0.01, 0.1) - ellsmith2(0.01, c(0.01, 0.1), f$a[1]))
+  # Each variable at its own level: ranks above n (1 - p1) and n (1 - p2);
+  # the conditional probability given the first above its level.
+  expect_identical(j2$empirical, vapply(c(0.01, 0.1), function(q) mean(r1 > 4950 & r2 > 5000 * (1 - q)), 0))
+  expect_identical(j2$conditional, j2$model / 0.01)
 })
 
 test_that("pjoint stays within the Frechet bounds and warns where p is not in the tail", {
