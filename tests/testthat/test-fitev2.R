@@ -98,6 +98,26 @@ test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
   expect_identical(rownames(confint(f, "theta", R = 5)), "theta")
 })
 
+test_that("the asymmetric logistic's theta se is of the size of the model-free one", {
+  # Both are delta-method se at k: theta = l(1, 1) fitted through three
+  # rectangles, and lhat(1, 1) with Var B(1, 1) / k; a se that missed its
+  # 1/k would be sqrt(k) = 14 times larger.
+  set.seed(21)
+  z <- rev2(4000, "alog", c(0.6, 0.9, 0.4))
+  f <- fitev2(z, k = 200, model = "alog")
+  expect_lt(abs(log(f$theta.se / f$free$se)), log(2))
+})
+
+test_that("Wald intervals of theta stop at its bounds 1 and 2", {
+  set.seed(22)
+  z <- rev2(1000, "log", 0.1)
+  f <- fitev2(z, k = 15, model = "log")
+  ci <- confint(f, type = "wald", level = 0.999)
+  # theta - z se falls below 1 here: the interval is cut there.
+  expect_lt(f$theta - qnorm(0.9995) * f$theta.se, 1)
+  expect_identical(unname(ci["theta", 1]), 1)
+})
+
 test_that("gof tests every family with a bootstrap p-value", {
   skip_in_reruns()
   set.seed(15)
