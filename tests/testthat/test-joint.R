@@ -219,6 +219,12 @@ test_that("field fits give a pair's joint probability from its a, and sets by in
   expect_true(jx$model.lower <= jx$model && jx$model <= jx$model.upper)
   expect_identical(jx$return.period, 1 / (5 * jx$model))
   expect_error(pjoint(fs, p = 0.01), "`sites` must name the sites")
+  # The same replicates at two levels: the 50% interval, of positive width,
+  # lies inside the 95% one.
+  set.seed(91); j50 <- pjoint(fh, p = p, sites = c(1, 4), R = 20, level = 0.5)
+  set.seed(91); j95 <- pjoint(fh, p = p, sites = c(1, 4), R = 20, level = 0.95)
+  expect_lt(j50$model.lower, j50$model.upper)
+  expect_true(j95$model.lower <= j50$model.lower && j50$model.upper <= j95$model.upper)
 })
 
 test_that("pjoint on a Huesler-Reiss fit agrees with Monte Carlo from its simulate()", {
