@@ -219,6 +219,12 @@ test_that("field fits give a pair's joint probability from its a, and sets by in
   expect_true(jx$model.lower <= jx$model && jx$model <= jx$model.upper)
   expect_identical(jx$return.period, 1 / (5 * jx$model))
   expect_error(pjoint(fs, p = 0.01), "`sites` must name the sites")
+  # The empirical shares: rows with a site's rank above n (1 - p), here
+  # the whole numbers 1485 and 1455, which do not count.
+  r1 <- rank(z[, 1]); r4 <- rank(z[, 4])
+  expect_identical(pjoint(fh, p = p, sites = c(1, 4))$empirical, mean(r1 > 1485 & r4 > 1455))
+  expect_identical(pjoint(fh, p = p, sites = c(1, 4), type = "any")$empirical,
+                   mean(r1 > 1485 | r4 > 1455))
   # The same replicates at two levels: the 50% interval, of positive width,
   # lies inside the 95% one.
   set.seed(91); j50 <- pjoint(fh, p = p, sites = c(1, 4), R = 20, level = 0.5)
