@@ -74,6 +74,16 @@ test_that("the estimates recover each family's parameter", {
   }
 })
 
+test_that("the asymmetric logistic tells its two asymmetry parameters apart", {
+  # asy = (0.2, 0.9): the first variable mostly alone, the second mostly
+  # in the logistic pair.
+  set.seed(13)
+  z <- rev2(5000, "alog", c(0.2, 0.9, 0.3))
+  f <- fitev2(z, k = 250, model = "alog")
+  expect_lt(abs(f$par[["asy1"]] - 0.2), 0.15)
+  expect_lt(abs(f$par[["asy2"]] - 0.9), 0.15)
+})
+
 test_that("a parameter at its bound gets no se, and the others keep theirs", {
   set.seed(13)
   z <- rev2(3000, "alog", c(0.3, 1, 0.5))
