@@ -92,6 +92,12 @@ test_that("a parameter at its bound gets no se, and the others keep theirs", {
   expect_true(all(is.na(V[2, ])) && all(is.na(V[, 2])))
   expect_true(all(is.finite(V[c(1, 3), c(1, 3)])))
   expect_true(all(is.na(ns$ev2_vcov(ns$fam_log, c(dep = 1), 150))))
+  # Countermonotone data, no joint tail: the logistic at dep = 1, no se
+  # for it nor for theta.
+  x <- rnorm(2000)
+  fi <- suppressWarnings(fitev2(x, -x, k = 100, model = "log"))
+  expect_identical(unname(fi$par), 1)
+  expect_identical(c(unname(fi$se), fi$theta.se), c(NA_real_, NA_real_))
 })
 
 test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
@@ -142,6 +148,11 @@ test_that("gof tests every family with a bootstrap p-value", {
     want <- 75 * mean((ellemp(gr$x, gr$y, z, 75) - ns$fit_family(f)$ell(gr$x, gr$y, f$par))^2)
     expect_equal(unname(g$statistic), want)
     expect_identical(g$p.value, (1 + sum(g$null >= g$statistic)) / 10)
+    # A null draw's statistic is the same sum on that sample, refitted at k.
+    z0 <- rev2(1500, "log", 0.5)
+    f0 <- fitev2(z0, k = 75, model = m, ties.method = "first")
+    want0 <- 75 * mean((ellemp(gr$x, gr$y, z0, 75) - ns$fit_family(f0)$ell(gr$x, gr$y, f0$par))^2)
+    expect_equal(ns$ev2_gof_refit(z0, ns$fit_family(f), 75, "moment"), want0, tolerance = 1e-6)
   }
 })
 
