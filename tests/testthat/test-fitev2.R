@@ -336,6 +336,7 @@ test_that("pjoint of a family's fit is p1 + p2 - l(p1, p2) with intervals", {
     expect_true(all(j$model.lower <= j$model & j$model <= j$model.upper), info = me)
     expect_equal(j$empirical, vapply(1:2, function(i)
       mean(rank(z[, 1]) > 3000 * (1 - p[i]) & rank(z[, 2]) > 3000 * (1 - q[i])), 0), info = me)
+    expect_identical(j$conditional, j$model / p, info = me)   # given the first above its level
   }
   # The Smith family's answer is that of pjoint.fitsmith2 at the same a.
   f <- fitev2(z, k = 150, model = "smith")
