@@ -233,6 +233,20 @@ test_that("field fits give a pair's joint probability from its a, and sets by in
   expect_true(j95$model.lower <= j50$model.lower && j50$model.upper <= j95$model.upper)
 })
 
+test_that("the Huesler-Reiss l of three variables tends to the pair's as one level vanishes", {
+  # l(x1, x2, x3) -> l(x1, x2) as x3 -> 0, for unequal x1, x2: the pair's
+  # is ellsmith2 at a = sqrt(Gamma_12).
+  ns <- asNamespace("merovane")
+  G <- matrix(c(0, 1, 2, 1, 0, 1.5, 2, 1.5, 0), 3)
+  for (x in list(c(0.01, 0.03), c(0.05, 0.002))) {
+    for (o in list(1:3, c(3, 1, 2))) {
+      xx <- c(x, 1e-12)[o]
+      expect_equal(ns$hr_ell(xx, G[o, o]), ellsmith2(x[1], x[2], 1), tolerance = 1e-8,
+                   info = paste(x, collapse = ","))
+    }
+  }
+})
+
 test_that("pjoint on a Huesler-Reiss fit agrees with Monte Carlo from its simulate()", {
   skip_in_reruns()
   set.seed(89)
