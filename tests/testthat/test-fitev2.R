@@ -114,7 +114,7 @@ test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
   expect_identical(rownames(confint(f, "theta", R = 5)), "theta")
 })
 
-test_that("the asymmetric logistic's theta se is of the size of the model-free one", {
+test_that("each family's theta se is of the size of the model-free one", {
   # Both are delta-method se at k: theta = l(1, 1) fitted through three
   # rectangles, and lhat(1, 1) with Var B(1, 1) / k; a se that missed its
   # 1/k would be sqrt(k) = 14 times larger.
@@ -122,6 +122,15 @@ test_that("the asymmetric logistic's theta se is of the size of the model-free o
   z <- rev2(4000, "alog", c(0.6, 0.9, 0.4))
   f <- fitev2(z, k = 200, model = "alog")
   expect_lt(abs(log(f$theta.se / f$free$se)), log(2))
+  # The one-parameter families: theta.se through M'(p) by central
+  # differences, within 20% of the model-free se on a logistic sample
+  # (a derivative off by 2 halves it).
+  set.seed(23)
+  z1 <- rev2(4000, "log", 0.5)
+  for (m in c("log", "neglog", "extt", "smith")) {
+    f1 <- fitev2(z1, k = 200, model = m)
+    expect_lt(abs(log(f1$theta.se / f1$free$se)), log(1.2), label = m)
+  }
 })
 
 test_that("Wald intervals of theta stop at its bounds 1 and 2", {
