@@ -347,6 +347,9 @@ test_that("pjoint of a family's fit is p1 + p2 - l(p1, p2) with intervals", {
       mean(rank(z[, 1]) > 3000 * (1 - p[i]) & rank(z[, 2]) > 3000 * (1 - q[i])), 0), info = me)
     expect_identical(j$conditional, j$model / p, info = me)   # given the first above its level
   }
+  # A level beyond k/n: the tail is read down to it.
+  jw <- suppressWarnings(pjoint(f, p1 = 0.1, p2 = 0.01, R = 0))
+  expect_identical(jw$empirical, mean(rank(z[, 1]) > 2700 & rank(z[, 2]) > 2970))
   # The Smith family's answer is that of pjoint.fitsmith2 at the same a.
   f <- fitev2(z, k = 150, model = "smith")
   expect_equal(pjoint(f, p1 = p, R = 5)$model, pjoint(fitsmith2(z, k = 150), p1 = p, R = 5)$model,
