@@ -123,6 +123,27 @@ test_that("the simulators have unit Frechet margins and the family's theta", {
   }
 })
 
+test_that("the extremal-t simulator at small nu has the joint distribution exp(-l(1/x, 1/y))", {
+  skip_in_reruns()
+  # At nu = 1 the tilted X1 is chi with 2 degrees of freedom; another
+  # number of degrees of freedom moves P(Z1 <= x, Z2 <= y) by many sds.
+  set.seed(15)
+  n <- 20000
+  for (rho in c(0.5, -0.3)) {
+    z <- ns$fam_sim(ns$fam_extt(1), n, rho)
+    pts <- rbind(c(1, 1), c(0.5, 2), c(2, 0.5), c(3, 3))
+    for (r in seq_len(nrow(pts))) {
+      x <- pts[r, 1]; y <- pts[r, 2]
+      # l(1/x, 1/y) written out: T_2 the Student distribution with 2 df.
+      l <- pt(sqrt(2 / (1 - rho^2)) * (y / x - rho), 2) / x +
+        pt(sqrt(2 / (1 - rho^2)) * (x / y - rho), 2) / y
+      want <- exp(-l)
+      got <- mean(z[, 1] <= x & z[, 2] <= y)
+      expect_lt(abs(got - want), 4 * sqrt(want * (1 - want) / n))
+    }
+  }
+})
+
 test_that("the model-free theta is lhat(1, 1) with the variance of B(1, 1)", {
   set.seed(6)
   z <- rev2(2000, "log", 0.6)

@@ -74,6 +74,16 @@ test_that("the estimates recover each family's parameter", {
   }
 })
 
+test_that("the asymmetric logistic tells its two asymmetry parameters apart", {
+  # asy = (0.2, 0.9): the first variable mostly alone, the second mostly
+  # in the logistic pair.
+  set.seed(13)
+  z <- rev2(5000, "alog", c(0.2, 0.9, 0.3))
+  f <- fitev2(z, k = 250, model = "alog")
+  expect_lt(abs(f$par[["asy1"]] - 0.2), 0.15)
+  expect_lt(abs(f$par[["asy2"]] - 0.9), 0.15)
+})
+
 test_that("a parameter at its bound gets no se, and the others keep theirs", {
   set.seed(13)
   z <- rev2(3000, "alog", c(0.3, 1, 0.5))
@@ -82,6 +92,12 @@ test_that("a parameter at its bound gets no se, and the others keep theirs", {
   expect_true(all(is.na(V[2, ])) && all(is.na(V[, 2])))
   expect_true(all(is.finite(V[c(1, 3), c(1, 3)])))
   expect_true(all(is.na(ns$ev2_vcov(ns$fam_log, c(dep = 1), 150))))
+  # Countermonotone data, no joint tail: the logistic at dep = 1, no se
+  # for it nor for theta.
+  x <- rnorm(2000)
+  fi <- suppressWarnings(fitev2(x, -x, k = 100, model = "log"))
+  expect_identical(unname(fi$par), 1)
+  expect_identical(c(unname(fi$se), fi$theta.se), c(NA_real_, NA_real_))
 })
 
 test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
@@ -98,6 +114,35 @@ test_that("confint gives bootstrap and Wald intervals that hold the estimate", {
   expect_identical(rownames(confint(f, "theta", R = 5)), "theta")
 })
 
+test_that("each family's theta se is of the size of the model-free one", {
+  # Both are delta-method se at k: theta = l(1, 1) fitted through three
+  # rectangles, and lhat(1, 1) with Var B(1, 1) / k; a se that missed its
+  # 1/k would be sqrt(k) = 14 times larger.
+  set.seed(21)
+  z <- rev2(4000, "alog", c(0.6, 0.9, 0.4))
+  f <- fitev2(z, k = 200, model = "alog")
+  expect_lt(abs(log(f$theta.se / f$free$se)), log(2))
+  # The one-parameter families: theta.se through M'(p) by central
+  # differences, within 20% of the model-free se on a logistic sample
+  # (a derivative off by 2 halves it).
+  set.seed(23)
+  z1 <- rev2(4000, "log", 0.5)
+  for (m in c("log", "neglog", "extt", "smith")) {
+    f1 <- fitev2(z1, k = 200, model = m)
+    expect_lt(abs(log(f1$theta.se / f1$free$se)), log(1.2), label = m)
+  }
+})
+
+test_that("Wald intervals of theta stop at its bounds 1 and 2", {
+  set.seed(22)
+  z <- rev2(1000, "log", 0.1)
+  f <- fitev2(z, k = 15, model = "log")
+  ci <- confint(f, type = "wald", level = 0.999)
+  # theta - z se falls below 1 here: the interval is cut there.
+  expect_lt(f$theta - qnorm(0.9995) * f$theta.se, 1)
+  expect_identical(unname(ci["theta", 1]), 1)
+})
+
 test_that("gof tests every family with a bootstrap p-value", {
   skip_in_reruns()
   set.seed(15)
@@ -112,6 +157,11 @@ test_that("gof tests every family with a bootstrap p-value", {
     want <- 75 * mean((ellemp(gr$x, gr$y, z, 75) - ns$fit_family(f)$ell(gr$x, gr$y, f$par))^2)
     expect_equal(unname(g$statistic), want)
     expect_identical(g$p.value, (1 + sum(g$null >= g$statistic)) / 10)
+    # A null draw's statistic is the same sum on that sample, refitted at k.
+    z0 <- rev2(1500, "log", 0.5)
+    f0 <- fitev2(z0, k = 75, model = m, ties.method = "first")
+    want0 <- 75 * mean((ellemp(gr$x, gr$y, z0, 75) - ns$fit_family(f0)$ell(gr$x, gr$y, f0$par))^2)
+    expect_equal(ns$ev2_gof_refit(z0, ns$fit_family(f), 75, "moment"), want0, tolerance = 1e-6)
   }
 })
 
@@ -295,7 +345,11 @@ test_that("pjoint of a family's fit is p1 + p2 - l(p1, p2) with intervals", {
     expect_true(all(j$model.lower <= j$model & j$model <= j$model.upper), info = me)
     expect_equal(j$empirical, vapply(1:2, function(i)
       mean(rank(z[, 1]) > 3000 * (1 - p[i]) & rank(z[, 2]) > 3000 * (1 - q[i])), 0), info = me)
+    expect_identical(j$conditional, j$model / p, info = me)   # given the first above its level
   }
+  # A level beyond k/n: the tail is read down to it.
+  jw <- suppressWarnings(pjoint(f, p1 = 0.1, p2 = 0.01, R = 0))
+  expect_identical(jw$empirical, mean(rank(z[, 1]) > 2700 & rank(z[, 2]) > 2970))
   # The Smith family's answer is that of pjoint.fitsmith2 at the same a.
   f <- fitev2(z, k = 150, model = "smith")
   expect_equal(pjoint(f, p1 = p, R = 5)$model, pjoint(fitsmith2(z, k = 150), p1 = p, R = 5)$model,

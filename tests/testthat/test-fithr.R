@@ -50,6 +50,15 @@ test_that("the projection leaves a valid Gamma alone and mends an invalid one", 
   expect_message(fithr(cbind(Z, pmax(Z, Z2), Z2), k = 50), "not conditionally negative definite")
 })
 
+test_that("strongly dependent pairs, below a = 0.25, share the se of a = 0.25", {
+  # Points at 0, 0.08 and -0.1 on a line: a = 0.08, 0.1 and 0.18.
+  G <- as.matrix(dist(c(0, 0.08, -0.1)))^2
+  set.seed(117)
+  f <- suppressMessages(fithr(rhr(3000, G), k = 150))
+  expect_true(all(f$pairs$a < 0.25))
+  expect_identical(length(unique(f$pairs$se)), 1L)
+})
+
 test_that("the projection weights each entry by its precision", {
   ns <- asNamespace("merovane")
   # Three points: sqrt(Gamma_13) = 3 exceeds sqrt(Gamma_12) + sqrt(Gamma_23)

@@ -37,6 +37,10 @@ test_that("pjoint gives p1 + p2 - l(p1, p2), the empirical count and their inter
   expect_match(w2$warnings, "up to 0.1 exceed k/n = 0.02", all = FALSE)
   j2 <- w2$value
   expect_equal(j2$model, 0.01 + c(0.01, 0.1) - ellsmith2(0.01, c(0.01, 0.1), f$a[1]))
+  # Each variable at its own level: ranks above n (1 - p1) and n (1 - p2);
+  # the conditional probability given the first above its level.
+  expect_identical(j2$empirical, vapply(c(0.01, 0.1), function(q) mean(r1 > 4950 & r2 > 5000 * (1 - q)), 0))
+  expect_identical(j2$conditional, j2$model / 0.01)
 })
 
 test_that("pjoint stays within the Frechet bounds and warns where p is not in the tail", {
@@ -215,6 +219,32 @@ test_that("field fits give a pair's joint probability from its a, and sets by in
   expect_true(jx$model.lower <= jx$model && jx$model <= jx$model.upper)
   expect_identical(jx$return.period, 1 / (5 * jx$model))
   expect_error(pjoint(fs, p = 0.01), "`sites` must name the sites")
+  # The empirical shares: rows with a site's rank above n (1 - p), here
+  # the whole numbers 1485 and 1455, which do not count.
+  r1 <- rank(z[, 1]); r4 <- rank(z[, 4])
+  expect_identical(pjoint(fh, p = p, sites = c(1, 4))$empirical, mean(r1 > 1485 & r4 > 1455))
+  expect_identical(pjoint(fh, p = p, sites = c(1, 4), type = "any")$empirical,
+                   mean(r1 > 1485 | r4 > 1455))
+  # The same replicates at two levels: the 50% interval, of positive width,
+  # lies inside the 95% one.
+  set.seed(91); j50 <- pjoint(fh, p = p, sites = c(1, 4), R = 20, level = 0.5)
+  set.seed(91); j95 <- pjoint(fh, p = p, sites = c(1, 4), R = 20, level = 0.95)
+  expect_lt(j50$model.lower, j50$model.upper)
+  expect_true(j95$model.lower <= j50$model.lower && j50$model.upper <= j95$model.upper)
+})
+
+test_that("the Huesler-Reiss l of three variables tends to the pair's as one level vanishes", {
+  # l(x1, x2, x3) -> l(x1, x2) as x3 -> 0, for unequal x1, x2: the pair's
+  # is ellsmith2 at a = sqrt(Gamma_12).
+  ns <- asNamespace("merovane")
+  G <- matrix(c(0, 1, 2, 1, 0, 1.5, 2, 1.5, 0), 3)
+  for (x in list(c(0.01, 0.03), c(0.05, 0.002))) {
+    for (o in list(1:3, c(3, 1, 2))) {
+      xx <- c(x, 1e-12)[o]
+      expect_equal(ns$hr_ell(xx, G[o, o]), ellsmith2(x[1], x[2], 1), tolerance = 1e-8,
+                   info = paste(x, collapse = ","))
+    }
+  }
 })
 
 test_that("pjoint on a Huesler-Reiss fit agrees with Monte Carlo from its simulate()", {

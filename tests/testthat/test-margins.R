@@ -26,6 +26,12 @@ test_that("the margins follow the empirical law below the threshold and the GPD 
   # Below the threshold the quantile is an order statistic (type 1); a
   # vector is one point, a value per margin.
   expect_identical(unname(qmargins(c(0.25, 0.5), m)[1, ]), c(sort(x[, 1])[500], sort(x[, 2])[1000]))
+  # At levels between order statistics, the type-1 quantile of stats.
+  pb <- c(0.3337, 0.7001, 0.12345)
+  expect_identical(unname(qmargins(cbind(pb, pb), m)[, 1]), unname(quantile(x[, 1], pb, type = 1)))
+  # A margin refitted to its own sample keeps its threshold and share.
+  rf <- asNamespace("merovane")$refit_margin(g[[1]], x[, 1], 0.9)
+  expect_identical(c(rf$threshold, rf$zeta, rf$n), c(g[[1]]$threshold, g[[1]]$zeta, g[[1]]$n))
   # Return levels: upper-tail probability 1 / (period npy).
   rl <- rlevels(m, c(10, 100), npy = 50)
   pr <- 1 - 1 / (c(10, 100) * 50)
@@ -77,6 +83,17 @@ test_that("simulate() draws from the fitted model, on the data scale with margin
     s <- simulate(fits[[i]], seed = 9, n = 30)[[1]]
     set.seed(9)
     expect_identical(unname(s), refs[[i]](30), label = class(fits[[i]]))
+  }
+})
+
+test_that("simulate() of a pair fitted at several k draws at the k asked for", {
+  set.seed(64)
+  z <- rsmith2(600, 1)
+  f <- fitsmith2(z, k = c(30, 60, 120))
+  for (kk in c(30, 120)) {
+    set.seed(11)
+    ref <- rsmith2(600, f$a[f$k == kk])
+    expect_identical(unname(simulate(f, seed = 11, which.k = kk)[[1]]), ref, info = kk)
   }
 })
 

@@ -128,6 +128,87 @@ test_that("with gaps each pair's k is k/n of its joint rows, and a wide tail is 
                  "8 of 36 pairs look at more than half of their joint rows")
 })
 
+test_that("with gaps and k below k_min a pair's k is floored at k, not at k_min", {
+  ns <- asNamespace("merovane")
+  set.seed(204)
+  z <- rsmith(400, co9[1:4, ], diag(2))
+  z[1:200, 1] <- NA                          # pairs of site 1: 200 joint rows
+  # (k, each pair's k): at k = 6 the pairs of site 1 have round(6 / 2) = 3
+  # extremes by k/n, raised to k = 6 itself; at k = 30, 15 are raised to 10.
+  cases <- list(list(6L, c(6L, 6L, 6L, 6L, 6L, 6L)), list(30L, c(15L, 15L, 15L, 30L, 30L, 30L)),
+                list(16L, c(10L, 10L, 10L, 16L, 16L, 16L)))
+  ap <- ns$all_pairs(4)
+  for (cs in cases) {
+    pw <- ns$pair_integrals(z, ap$i, ap$j, cs[[1]], "first")
+    expect_identical(pw$k, cs[[2]], info = cs[[1]])
+  }
+})
+
+test_that("maxdist keeps the pairs at exactly that distance", {
+  ns <- asNamespace("merovane")
+  # On the unit grid: 12 pairs at distance 1, 8 at sqrt(2), 6 at 2.
+  for (cs in list(list(1, 12L), list(sqrt(2), 20L), list(2, 26L), list(1.999, 20L))) {
+    sp <- ns$site_pairs(NULL, co9, cs[[1]], identify_sigma = FALSE)
+    expect_identical(length(sp$i), cs[[2]], info = cs[[1]])
+  }
+})
+
+test_that("the comonotone warning names exactly comonotone tails, not a swap of two ranks", {
+  ns <- asNamespace("merovane")
+  set.seed(205)
+  x <- rnorm(500); k <- 50L
+  o <- order(x, decreasing = TRUE)
+  y <- x; y[o[1:2]] <- y[o[2:1]]             # the two largest swapped
+  e <- c(stdf(x, x, k = k), stdf(x, y, k = k))
+  # Comonotone: 2/3 + 1/(12 k^2) exactly; one swap lies above it.
+  expect_equal(e[1], 2 / 3 + 1 / (12 * k^2), tolerance = 1e-12)
+  expect_warning(ns$warn_comonotone(e, c(k, k), 1:2, c(3L, 3L)), "for 1 of 2 pairs (1-3)",
+                 fixed = TRUE)
+  expect_silent(ns$warn_comonotone(e[2], k, 2L, 3L))
+})
+
+test_that("each pair's offset is its second site minus its first", {
+  ns <- asNamespace("merovane")
+  co <- cbind(c(0, 2, 0, 5), c(0, 0, 3, 1))
+  sp <- ns$site_pairs(NULL, co, Inf)
+  expect_identical(sp$H, co[sp$j, ] - co[sp$i, ])
+})
+
+test_that("with gaps each pair's lhat(1, 1) counts its joint rows above n - k at either site", {
+  ns <- asNamespace("merovane")
+  set.seed(206)
+  z <- rsmith(300, co9[1:3, ], diag(2))
+  z[1:120, 1] <- NA; z[sample(300, 40), 3] <- NA
+  ap <- ns$all_pairs(3)
+  # Mid-ranks of ties: a row counts where its rank exceeds n + 1/2 - k,
+  # that is where u = (n + 1/2 - r)/k < 1.
+  zt <- round(z * 4) / 4
+  for (cs in list(list(z, "first"), list(zt, "average"))) {
+    pw <- ns$pair_integrals(cs[[1]], ap$i, ap$j, 40L, cs[[2]])
+    for (p in seq_along(ap$i)) {
+      x <- cs[[1]][, ap$i[p]]; y <- cs[[1]][, ap$j[p]]
+      rows <- which(!is.na(x) & !is.na(y))
+      n <- length(rows); k <- pw$k[p]
+      r1 <- rank(x[rows]); r2 <- rank(y[rows])
+      expect_equal(pw$theta[p], sum(r1 > n + 0.5 - k | r2 > n + 0.5 - k) / k, tolerance = 1e-15,
+                   info = paste(cs[[2]], p))
+    }
+  }
+})
+
+test_that("a pair with no more joint rows than its k is left out, one more row is kept", {
+  ns <- asNamespace("merovane")
+  set.seed(207)
+  z <- rsmith(200, co9[1:3, ], diag(2))
+  z[1:190, 1] <- NA                          # pairs of site 1: 10 joint rows, k = 10
+  z[1:189, 2] <- NA                          # site 2: 11 rows
+  ap <- ns$all_pairs(3)
+  pw <- ns$pair_integrals(z, ap$i, ap$j, 20L, "first")
+  # (1, 2) and (1, 3): 10 joint rows at k = 10; (2, 3): 11 rows at k = 10.
+  expect_identical(is.na(pw$emp), c(TRUE, TRUE, FALSE))
+  expect_identical(pw$k, c(10L, 10L, 10L))
+})
+
 test_that("the field fits warn where k is past the sample or too small", {
   skip_in_reruns()
   set.seed(204)

@@ -83,6 +83,21 @@ test_that("sites too far apart to interact are simulated as independent groups",
               label = paste(s, collapse = ","))
 })
 
+test_that("sites split into independent groups only where chi underflows to 0", {
+  # A pair's chi = 2 Phi(-sqrt(Gamma)/2) is a positive double up to Gamma
+  # about 5929 and 0 beyond: only there may its sites be drawn apart.
+  ns <- asNamespace("merovane")
+  chi <- function(g) 2 * pnorm(-sqrt(g) / 2)
+  for (g in c(50, 500, 5000, 6000, 1e6)) {
+    G <- matrix(c(0, g, g, 0), 2)
+    want <- if (chi(g) > 0) c(1L, 1L) else c(1L, 2L)
+    expect_identical(ns$vario_groups(G), want, info = g)
+  }
+  # A chain joins what its links join: 1-2 and 2-3 near, 1-3 far.
+  G3 <- matrix(c(0, 4, 6000, 4, 0, 4, 6000, 4, 0), 3)
+  expect_identical(ns$vario_groups(G3), c(1L, 1L, 1L))
+})
+
 test_that("bad parameters are refused by name", {
   co <- cbind(1:3, 0)
   cases <- list(

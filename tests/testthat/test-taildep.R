@@ -235,7 +235,12 @@ test_that("taildep warns where a large tied group holds the levels u", {
     list(quote(taildep(cbind(rain = x90, flow = y), u = 0.7)),
          msg("0.7", "rain has 90% of its values tied at 0")),
     list(quote(taildep(y, x10, u = c(0.5, 0.9))), NULL),
-    list(quote(taildep(y, rank(y) + rnorm(n), u = c(0.5, 0.9))), NULL))
+    list(quote(taildep(y, rank(y) + rnorm(n), u = c(0.5, 0.9))), NULL),
+    # 10% tied at the top: places 1801..2000, so u from 0.9 to 1.
+    list(quote(taildep(c(runif(1800), rep(100, 200)), y, u = c(0.5, 0.95, 0.99))),
+         msg("0.95 to 0.99", "the first variable has 10% of its values tied at 100")),
+    # 4% tied, below the share that is warned of.
+    list(quote(taildep(c(rep(0, 80), 1 / rexp(1920)), y, u = c(0.02, 0.5))), NULL))
   for (cs in cases) {
     if (is.null(cs[[2]])) expect_silent(eval(cs[[1]]))
     else expect_warning(eval(cs[[1]]), cs[[2]], fixed = TRUE)
