@@ -85,6 +85,13 @@ quiet_eta <- function(expr) {
   })
 }
 
+# A PSOCK cluster's default port is drawn from the random stream, which
+# the tests seed, and from the clock: test processes that reach the same
+# test at the same moment (the reruns run side by side) would ask for the
+# same port.  Each process takes its own, from its id.
+if (!nzchar(Sys.getenv("R_PARALLEL_PORT")))
+  Sys.setenv(R_PARALLEL_PORT = 11000L + Sys.getpid() %% 1000L)
+
 # A 2-worker PSOCK cluster whose workers load merovane from the library
 # this session loaded it from.
 worker_cluster <- function() {
