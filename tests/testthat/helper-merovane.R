@@ -85,6 +85,16 @@ quiet_eta <- function(expr) {
   })
 }
 
+# The messages of the warnings expr gives (those matching pattern, if
+# given), each muffled.
+warnings_of <- function(expr, pattern = NULL) {
+  w <- character()
+  withCallingHandlers(expr, warning = function(c) {
+    w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
+  })
+  if (is.null(pattern)) w else grep(pattern, w, value = TRUE)
+}
+
 # A PSOCK cluster's default port is drawn from the random stream, which
 # the tests seed, and from the clock: test processes that reach the same
 # test at the same moment (the reruns run side by side) would ask for the

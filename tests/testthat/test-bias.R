@@ -861,11 +861,7 @@ test_that("a corrected fithr's replicates with a pair too short for its path are
 
 test_that("a corrected fit's warnings on a at an end tell the plain path from the corrected one", {
   set.seed(35); zi <- cbind(rnorm(1200), rnorm(1200))        # independence: integrals at 1
-  warns <- function(e) {
-    w <- character()
-    withCallingHandlers(e, warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
-    grep("its value under independence", w, value = TRUE)
-  }
+  warns <- function(e) warnings_of(e, "its value under independence")
   for (type in c("corrected", "aggregated")) {
     f <- suppressWarnings(fitsmith2(zi, k = c(20, 60), bias = type))
     w <- warns(fitsmith2(zi, k = c(20, 60), bias = type))

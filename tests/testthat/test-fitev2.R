@@ -470,16 +470,11 @@ test_that("fitev2 and ev2choice without k pass on the eta test's warning only, n
   skip_in_reruns()     # paths and the eta test
   set.seed(33); zi <- cbind(rnorm(1500), rnorm(1500))        # independent: a = Inf at small k
   set.seed(34); zd <- rsmith2(1500, 1)
-  warns <- function(e) {
-    w <- character()
-    withCallingHandlers(e, warning = function(c) { w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning") })
-    w
-  }
-  expect_true(any(grepl("^for k = ", warns(fitsmith2(zi)))))   # the path itself does warn on a
+  expect_true(any(grepl("^for k = ", warnings_of(fitsmith2(zi)))))   # the path itself does warn on a
   cases <- list(list(z = zi, eta = TRUE), list(z = zd, eta = FALSE))
   for (cs in cases) {
-    for (w in list(warns(fitev2(cs$z, model = "log")),
-                   warns(ev2choice(cs$z, models = "neglog", R = 9)))) {
+    for (w in list(warnings_of(fitev2(cs$z, model = "log")),
+                   warnings_of(ev2choice(cs$z, models = "neglog", R = 9)))) {
       expect_length(w, as.integer(cs$eta))
       if (cs$eta) expect_match(w, "^asymptotic dependence is rejected by the eta test")
     }
@@ -487,37 +482,25 @@ test_that("fitev2 and ev2choice without k pass on the eta test's warning only, n
 })
 
 test_that("fitev2 and ev2choice warn of a k below 10 as the field fits do, once", {
-  warnings_of <- function(expr) {
-    w <- character()
-    withCallingHandlers(expr, warning = function(c) {
-      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
-    })
-    grep("too small", w, value = TRUE)
-  }
+  small_k <- function(expr) warnings_of(expr, "too small")
   set.seed(30)
   z <- rev2(60, "log", 0.5)
   co <- cbind(c(0, 1, 0), c(0, 0, 1))
   set.seed(31); zs <- rsmith(60, co, diag(2))
   for (k in c(3L, 8L)) {
-    field <- warnings_of(fitsmith(zs, co, k = k))
+    field <- small_k(fitsmith(zs, co, k = k))
     expect_length(field, 1L)
     for (m in c("moment", "likelihood"))
-      expect_identical(warnings_of(fitev2(z, k = k, model = "log", method = m)), field,
+      expect_identical(small_k(fitev2(z, k = k, model = "log", method = m)), field,
                        info = paste(k, m))
-    expect_identical(warnings_of(ev2choice(z, k = k, models = c("log", "neglog"), R = 19)), field,
+    expect_identical(small_k(ev2choice(z, k = k, models = c("log", "neglog"), R = 19)), field,
                      info = k)
   }
-  expect_identical(warnings_of(fitev2(z, k = 10L, model = "log")), character())
+  expect_identical(small_k(fitev2(z, k = 10L, model = "log")), character())
 })
 
 test_that("a k beyond n/2 is warned of in every fit of a pair and of a field, in the same words", {
-  big_k <- function(expr) {
-    w <- character()
-    withCallingHandlers(expr, warning = function(c) {
-      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
-    })
-    grep("exceeds n/2", w, value = TRUE)
-  }
+  big_k <- function(expr) warnings_of(expr, "exceeds n/2")
   set.seed(32)
   z <- rsmith2(200, 1)
   co <- cbind(c(0, 1, 0), c(0, 0, 1))

@@ -205,13 +205,7 @@ test_that("fithr warns once where pairs' tails are exactly comonotone, naming th
   set.seed(1)
   x <- 1 / -log(runif(400)); y <- 1 / -log(runif(400))
   X <- cbind(A = x, B = x, C = y, D = y^2)        # A = B and C, D increasing in y
-  warns <- function(expr) {
-    w <- character(0)
-    withCallingHandlers(expr, warning = function(c) {
-      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
-    })
-    grep("paired in the same order", w, value = TRUE)
-  }
+  warns <- function(expr) warnings_of(expr, "paired in the same order")
   msg <- function(m, p, lab) paste0("for ", m, " of ", p, " pairs (", lab, ") the k largest values ",
     "of the two variables are paired in the same order: complete dependence in the tail, where ",
     "Gamma_ij = a^2 is only bounded by the ranks' resolution (a about 1/(k sqrt 2))")

@@ -436,28 +436,22 @@ test_that("print of a fit on a long grid of k shows its first rows and counts th
 })
 
 test_that("a k below 10 is warned of in the field fits' words, once, each k named", {
-  warnings_of <- function(expr) {
-    w <- character()
-    withCallingHandlers(expr, warning = function(c) {
-      w <<- c(w, conditionMessage(c)); invokeRestart("muffleWarning")
-    })
-    grep("too small", w, value = TRUE)
-  }
+  small_k <- function(expr) warnings_of(expr, "too small")
   set.seed(30)
   z <- rsmith2(60, 1)
   co <- cbind(c(0, 1, 0), c(0, 0, 1))
   set.seed(31); zs <- rsmith(60, co, diag(2))
   for (k in c(2L, 5L, 9L)) {
-    field <- warnings_of(fitsmith(zs, co, k = k))
+    field <- small_k(fitsmith(zs, co, k = k))
     expect_length(field, 1L)
-    expect_identical(warnings_of(fitsmith2(z, k = k)), field, info = k)
-    expect_identical(warnings_of(fitsmith2(z, k = k, method = "likelihood")), field, info = k)
+    expect_identical(small_k(fitsmith2(z, k = k)), field, info = k)
+    expect_identical(small_k(fitsmith2(z, k = k, method = "likelihood")), field, info = k)
   }
   # A grid names its small k together; from 10 on, nothing.
-  expect_identical(warnings_of(fitsmith2(z, k = c(3, 8, 10, 20))),
+  expect_identical(small_k(fitsmith2(z, k = c(3, 8, 10, 20))),
                    paste0("k = 3, 8 are too small: each pair's integral rests on fewer than 10 ",
                           "extremes per site, and the estimate is mostly noise"))
-  expect_identical(warnings_of(fitsmith2(z, k = c(10, 20))), character())
+  expect_identical(small_k(fitsmith2(z, k = c(10, 20))), character())
 })
 
 test_that("the ties counted among the k largest include a k-th value tied just below", {
